@@ -1,0 +1,11 @@
+# Numbers are bit-exact across compilers and architectures: no contraction of
+# multiply-adds behind our back, no fast-math.
+add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra -Wshadow -Wformat=2)
+if(FINDSHARP_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(FINDSHARP_SANITIZE)
+  add_compile_options(-fsanitize=${FINDSHARP_SANITIZE} -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${FINDSHARP_SANITIZE})
+endif()

@@ -1,0 +1,27 @@
+// One frame's record in the burst being collected.
+#pragma once
+
+#include <cstdint>
+
+namespace findsharp {
+
+struct FramePriority {
+  float avgm;  // the frame's motion score, pixels
+};
+
+struct FrameInfo {
+  int32_t index;              // arrival position within the burst
+  int32_t frameNo;            // the caller's frame number
+  uint64_t mSensorTimesTamp;  // sensor timestamp
+  uint64_t mApkCaptureTime;   // capture request time, same clock
+  int32_t faceEyeOpen;        // faces with open eyes
+  int64_t shutterlag;         // sensor minus request time, each divided by 1000000
+  FramePriority priority;
+  uint8_t reserved[4];        // the frame description's reserved bytes, carried along
+};
+
+// Sort predicate: more open eyes first, then the smaller absolute shutter lag,
+// then the sharper frame.
+bool CompareFrameInfo(const FrameInfo& l, const FrameInfo& r);
+
+}  // namespace findsharp

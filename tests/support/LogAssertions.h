@@ -1,0 +1,20 @@
+// Helpers for asserting the library's log lines.
+#pragma once
+
+#include <android/log.h>
+
+#include <string>
+#include <vector>
+
+#include "recording/RecordingLog.h"
+
+namespace findsharp::test {
+
+// The recorded lines reduced to "P Function: message" (P = D, I, W or E),
+// which is how most tests state what they expect.
+std::vector<std::string> LoggedMessages();
+
+// Whether a line with this priority, function and message was recorded.
+bool Logged(int priority, const std::string& function, const std::string& message);
+
+}  // namespace findsharp::test
