@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Checks that a shared library defines no dynamic symbol but the entry points.
+set -euo pipefail
+library=$1
+allowed="FindsharpframeInit FindsharpframeDeinit FindsharpframeProcess FindsharpframeProcessSencond FindsharpframeProcessWithEyeOpen"
+exported=$(nm -D --defined-only "$library" | awk '{print $NF}' | sort)
+status=0
+for symbol in $exported; do
+  case " $allowed " in
+    *" $symbol "*) ;;
+    *) echo "unexpected export: $symbol"; status=1 ;;
+  esac
+done
+for required in FindsharpframeInit FindsharpframeDeinit; do
+  grep -qx "$required" <<<"$exported" || { echo "missing export: $required"; status=1; }
+done
+echo "exports: $(echo $exported)"
+exit $status
