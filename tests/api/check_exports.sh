@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks that a shared library defines no dynamic symbol but the entry points.
 set -euo pipefail
-library=$1
+nm=$1
+library=$2
 allowed="FindsharpframeInit FindsharpframeDeinit FindsharpframeProcess FindsharpframeProcessSencond FindsharpframeProcessWithEyeOpen"
-exported=$(nm -D --defined-only "$library" | awk '{print $NF}' | sort)
+exported=$("$nm" -D --defined-only "$library" | awk '{print $NF}' | sort)
 status=0
 for symbol in $exported; do
   case " $allowed " in
