@@ -14,11 +14,11 @@ namespace findsharp {
 
 // Results of the memory and string functions.
 inline constexpr int32_t kEok = 0;
-inline constexpr int32_t kEinval = 22;             // destination null
-inline constexpr int32_t kErange = 34;             // destination size 0 or above the limit
-inline constexpr int32_t kEinvalCleared = 150;     // source null; destination cleared
-inline constexpr int32_t kErangeCleared = 162;     // does not fit; destination cleared
-inline constexpr int32_t kEoverlapCleared = 182;   // ranges overlap; destination cleared
+inline constexpr int32_t kEinval = 22;            // destination null
+inline constexpr int32_t kErange = 34;            // destination size 0 or above the limit
+inline constexpr int32_t kEinvalCleared = 150;    // source null; destination cleared
+inline constexpr int32_t kErangeCleared = 162;    // does not fit; destination cleared
+inline constexpr int32_t kEoverlapCleared = 182;  // ranges overlap; destination cleared
 
 // Largest destination size any function accepts.
 inline constexpr size_t kSecureMaxSize = 0x7fffffff;
@@ -28,9 +28,12 @@ int32_t memcpy_s(void* dest, size_t destMax, const void* src, size_t count);
 int32_t strcpy_s(char* dest, size_t destMax, const char* src);
 int32_t strncpy_s(char* dest, size_t destMax, const char* src, size_t count);
 
-// Return the characters written without the terminator, or -1.
-int sprintf_s(char* dest, size_t destMax, const char* format, ...);
-int vsprintf_s(char* dest, size_t destMax, const char* format, va_list args);
+// Return the characters written without the terminator, or -1. A text that
+// does not fit leaves an empty string: the destination never keeps a cut text.
+int sprintf_s(char* dest, size_t destMax, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+int vsprintf_s(char* dest, size_t destMax, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
 
 // Every %c, %s and %[ destination is followed by its size in characters
 // (unsigned 32-bit). Return the fields assigned, or -1.
