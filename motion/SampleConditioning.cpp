@@ -1,0 +1,203 @@
+#include "motion/SampleConditioning.h"
+
+#include <cmath>
+#include <limits>
+
+#include "diag/Log.h"
+#include "handle/FrameSelectHandle.h"
+#include "motion/RowGrid.h"
+
+namespace findsharp {
+
+namespace {
+
+struct PlaneSet {
+  double* x;
+  double* y;
+  double* z;
+};
+
+// Samples one cell's slice start and end from one sample array.
+class CellSampler {
+ public:
+  CellSampler(const SensorSample* samples, int32_t num, PairLookup lookup, double baseTimeUs,
+              PlaneSet start, PlaneSet end)
+      : mSamples(samples),
+        mPairs(samples, num, lookup),
+        mBaseTimeUs(baseTimeUs),
+        mStart(start),
+        mEnd(end) {}
+
+  bool HasPairs() const { return mPairs.HasPairs(); }
+
+  void Sample(size_t cell, float sliceOffset, float rowOffset, float sliceLength) const {
+    const double start =
+        (mBaseTimeUs - static_cast<double>(sliceOffset)) + static_cast<double>(rowOffset);
+    const double end = start + static_cast<double>(sliceLength);
+    // A negative time reads as a huge unsigned one.
+    Write(mStart, cell, static_cast<uint64_t>(TruncateTimeUs(start)));
+    Write(mEnd, cell, static_cast<uint64_t>(TruncateTimeUs(end)));
+  }
+
+ private:
+  void Write(const PlaneSet& planes, size_t cell, uint64_t time) const {
+    const int32_t k = mPairs.Find(time);
+    if (k < 0) {
+      return;
+    }
+    const SampledValue value = InterpolateSample(mSamples, k, time);
+    planes.x[cell] = value.x;
+    planes.y[cell] = value.y;
+    planes.z[cell] = value.z;
+  }
+
+  const SensorSample* mSamples;
+  SamplePairLocator mPairs;
+  double mBaseTimeUs;
+  PlaneSet mStart;
+  PlaneSet mEnd;
+};
+
+}  // namespace
+
+int64_t TruncateTimeUs(double timeUs) {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (std::isnan(timeUs)) {
+    return 0;
+  }
+  if (timeUs >= kTwoTo63) {
+    return std::numeric_limits<int64_t>::max();
+  }
+  if (timeUs < -kTwoTo63) {
+    return std::numeric_limits<int64_t>::min();
+  }
+  return static_cast<int64_t>(timeUs);
+}
+
+int32_t FrameSelectHandle::GyroDataProcess(GyroInfo* gyroInfo) {
+  FS_LOGD("gyroInfo->num=%d", gyroInfo->num);
+  const int32_t num = gyroInfo->num;
+  SensorSample* samples = gyroInfo->data;
+  if (num <= 0 || samples == nullptr) {
+    return 0;
+  }
+  // Sample 0 keeps its values: its previous rates count as 0.
+  uint64_t previousTime = samples[0].timestampUs;
+  float rateX = samples[0].x;
+  float rateY = samples[0].y;
+  float rateZ = samples[0].z;
+  float angleX = rateX;
+  float angleY = rateY;
+  float angleZ = rateZ;
+  for (int32_t i = 1; i < num; ++i) {
+    SensorSample& sample = samples[i];
+    const uint64_t time = sample.timestampUs;
+    // A timestamp below its predecessor wraps to a huge step; that is the
+    // caller's data and is integrated as it is.
+    const float dt =
+        static_cast<float>(static_cast<double>(static_cast<float>(time - previousTime)) * 1e-6);
+    const float incomingX = sample.x;
+    const float incomingY = sample.y;
+    const float incomingZ = sample.z;
+    angleX = std::fma(rateX, dt, angleX);
+    angleY = std::fma(rateY, dt, angleY);
+    angleZ = std::fma(rateZ, dt, angleZ);
+    sample.x = angleX;
+    sample.y = angleY;
+    sample.z = angleZ;
+    rateX = incomingX;
+    rateY = incomingY;
+    rateZ = incomingZ;
+    previousTime = time;
+  }
+  return 0;
+}
+
+int32_t FrameSelectHandle::OisDataProcess(OisInfo* oisInfo, int32_t oisMode, float gainX,
+                                          float gainY) {
+  if (oisMode > 2) {
+    FS_LOGE("oisflag = %d is error ", oisMode);
+    return kGeneralFailure;
+  }
+  // A missing record is a frame without OIS samples.
+  if (oisInfo == nullptr || oisInfo->data == nullptr || oisInfo->num <= 0) {
+    return 0;
+  }
+  SensorSample* samples = oisInfo->data;
+  const int32_t num = oisInfo->num;
+  if (oisMode == 2) {
+    for (int32_t i = 0; i < num; ++i) {
+      samples[i].x = samples[i].x * gainX;
+      samples[i].y = samples[i].y * gainY;
+    }
+  } else if (oisMode == 1) {
+    // Single-axis data: both shifts come from x.
+    for (int32_t i = 0; i < num; ++i) {
+      const float position = samples[i].x;
+      samples[i].x = position * gainX;
+      samples[i].y = position * gainY;
+      samples[i].z = -(position * gainX);
+    }
+  }
+  return 0;
+}
+
+int32_t FrameSelectHandle::SampleRowGrid(const ImageInfo* imageInfo, const GyroInfo* gyroInfo,
+                                         const OisInfo* oisInfo, int32_t bandHeight,
+                                         int32_t sliceWidth, float oisOffset, float gyroOffset) {
+  SampleRowGridWith(*this, imageInfo, gyroInfo, oisInfo, bandHeight, sliceWidth, oisOffset,
+                    gyroOffset, PairLookup::kSearchWhenIncreasing);
+  return 0;
+}
+
+void SampleRowGridWith(FrameSelectHandle& handle, const ImageInfo* imageInfo,
+                       const GyroInfo* gyroInfo, const OisInfo* oisInfo, int32_t bandHeight,
+                       int32_t sliceWidth, float oisOffset, float gyroOffset, PairLookup lookup) {
+  const int32_t rows = GridCount(imageInfo->imageH, bandHeight);
+  const int32_t cols = GridCount(imageInfo->imageW, sliceWidth);
+  if (rows < 0 || cols < 0) {
+    return;
+  }
+  const int64_t planeCells = (static_cast<int64_t>(rows) + 1) * (static_cast<int64_t>(cols) + 1);
+  if (!handle.mRowGridReady || static_cast<uint64_t>(planeCells) > handle.mRowGridPlaneCells) {
+    return;
+  }
+
+  const double frameTimeUs = static_cast<double>(imageInfo->frameTimeUs);
+  const CellSampler gyro(
+      gyroInfo != nullptr ? gyroInfo->data : nullptr, gyroInfo != nullptr ? gyroInfo->num : 0,
+      lookup, frameTimeUs + static_cast<double>(gyroOffset),
+      {handle.mRowLineStartGyroXX, handle.mRowLineStartGyroYY, handle.mRowLineStartGyroZZ},
+      {handle.mRowLineEndGyroXX, handle.mRowLineEndGyroYY, handle.mRowLineEndGyroZZ});
+  const CellSampler ois(
+      oisInfo != nullptr ? oisInfo->data : nullptr, oisInfo != nullptr ? oisInfo->num : 0, lookup,
+      frameTimeUs + static_cast<double>(oisOffset),
+      {handle.mRowLineStartOISXX, handle.mRowLineStartOISYY, handle.mRowLineStartOISZZ},
+      {handle.mRowGridEndOISXX, handle.mRowGridEndOISYY, handle.mRowGridEndOISZZ});
+  if (!gyro.HasPairs() && !ois.HasPairs()) {
+    return;
+  }
+
+  // Both counts are at least 1 here: MalloAllBuf refuses a zero product.
+  const float inverseRows = 1.0f / static_cast<float>(rows);
+  const float inverseCols = 1.0f / static_cast<float>(cols);
+  const float readoutTimeUs = imageInfo->readoutTimeUs;
+  const float exposureTimeUs = static_cast<float>(imageInfo->exposureTimeUs);
+  const float sliceLength = exposureTimeUs * inverseCols;
+  size_t cell = 0;
+  for (int64_t i = 0; i <= rows; ++i) {
+    const float rowOffset = (readoutTimeUs * static_cast<float>(i)) * inverseRows;
+    for (int64_t j = 0; j <= cols; ++j, ++cell) {
+      // Slice 0 starts at the band's row time; later slices reach back.
+      const float sliceOffset = (exposureTimeUs * static_cast<float>(j)) * inverseCols;
+      if (gyro.HasPairs()) {
+        gyro.Sample(cell, sliceOffset, rowOffset, sliceLength);
+      }
+      if (ois.HasPairs()) {
+        ois.Sample(cell, sliceOffset, rowOffset, sliceLength);
+      }
+    }
+  }
+}
+
+}  // namespace findsharp
