@@ -13,38 +13,16 @@
 #include <type_traits>
 
 #include "boundscheck/BoundsChecked.h"
+#include "boundscheck/FormatGrammar.h"
 
 namespace findsharp {
 namespace {
 
-// A width or precision written in the format may not exceed this.
-constexpr size_t kMaxWrittenField = 214748369;
 // Limits on widths and precisions taken from the arguments with '*'.
 constexpr int kMinStarWidth = -214748360;
 constexpr int kMaxStarPrecision = 214748360;
 // Floating-point fields up to this size (terminator included) use the stack.
 constexpr size_t kFloatAreaSize = 512;
-
-// va_list is an array type on some ABIs; a struct lets it be passed by pointer.
-struct ArgList {
-  va_list list;
-};
-
-enum class Length {
-  kNone,
-  kChar,        // hh
-  kShort,       // h
-  kLong,        // l
-  kLongLong,    // ll, q
-  kLongDouble,  // L (long long for integer conversions)
-  kIntMax,      // j
-  kSize,        // z, Z
-  kPtrDiff,     // t
-  kWide,        // w
-  kPointer,     // I
-  kInt32,       // I32
-  kInt64,       // I64
-};
 
 struct FieldSpec {
   bool leftAlign = false;
@@ -91,82 +69,6 @@ class Output {
   size_t capacity_;
   size_t length_ = 0;
 };
-
-// Reads a decimal field of the format; fails above the written-field limit.
-bool ParseDecimal(const char*& cursor, size_t& value) {
-  value = 0;
-  while (*cursor >= '0' && *cursor <= '9') {
-    value = value * 10 + static_cast<size_t>(*cursor - '0');
-    if (value > kMaxWrittenField) {
-      return false;
-    }
-    ++cursor;
-  }
-  return true;
-}
-
-bool ParseLength(const char*& cursor, Length& length) {
-  switch (*cursor) {
-    case 'h':
-      ++cursor;
-      if (*cursor == 'h') {
-        ++cursor;
-        length = Length::kChar;
-      } else {
-        length = Length::kShort;
-      }
-      return true;
-    case 'l':
-      ++cursor;
-      if (*cursor == 'l') {
-        ++cursor;
-        length = Length::kLongLong;
-      } else {
-        length = Length::kLong;
-      }
-      return true;
-    case 'q':
-      ++cursor;
-      length = Length::kLongLong;
-      return true;
-    case 'L':
-      ++cursor;
-      length = Length::kLongDouble;
-      return true;
-    case 'j':
-      ++cursor;
-      length = Length::kIntMax;
-      return true;
-    case 'z':
-    case 'Z':
-      ++cursor;
-      length = Length::kSize;
-      return true;
-    case 't':
-      ++cursor;
-      length = Length::kPtrDiff;
-      return true;
-    case 'w':
-      ++cursor;
-      length = Length::kWide;
-      return true;
-    case 'I':
-      ++cursor;
-      if (cursor[0] == '3' && cursor[1] == '2') {
-        cursor += 2;
-        length = Length::kInt32;
-      } else if (cursor[0] == '6' && cursor[1] == '4') {
-        cursor += 2;
-        length = Length::kInt64;
-      } else {
-        length = Length::kPointer;
-      }
-      return true;
-    default:
-      length = Length::kNone;
-      return true;
-  }
-}
 
 // Parses flags, width, precision and length modifier up to the conversion
 // letter; '*' values are taken from the arguments.
@@ -219,9 +121,7 @@ bool ParseFieldSpec(const char*& cursor, ArgList* args, FieldSpec& spec) {
       return false;
     }
   }
-  if (!ParseLength(cursor, spec.length)) {
-    return false;
-  }
+  spec.length = ParseLength(cursor);
   spec.conversion = *cursor;
   if (spec.conversion != '\0') {
     ++cursor;
