@@ -179,6 +179,7 @@ FINDSHARP_EXPORT int FindsharpframeProcessWithEyeOpen(
 
 /* The layouts are shared with separately built callers: pin them. */
 FINDSHARP_STATIC_ASSERT(sizeof(ImageInfo) == 72, "ImageInfo layout");
+FINDSHARP_STATIC_ASSERT(offsetof(ImageInfo, frameNo) == 0, "ImageInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(ImageInfo, frameTimeUs) == 4, "ImageInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(ImageInfo, exposureTimeUs) == 12, "ImageInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(ImageInfo, readoutTimeUs) == 16, "ImageInfo layout");
@@ -188,26 +189,33 @@ FINDSHARP_STATIC_ASSERT(offsetof(ImageInfo, cameraID) == 28, "ImageInfo layout")
 FINDSHARP_STATIC_ASSERT(offsetof(ImageInfo, deviceType) == 32, "ImageInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(ImageInfo, frontFlag) == 36, "ImageInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(ImageInfo, reserved) == 40, "ImageInfo layout");
+FINDSHARP_STATIC_ASSERT(offsetof(ImageInfo, unused) == 44, "ImageInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(ImageInfo, mSensorTimesTamp) == 56, "ImageInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(ImageInfo, mApkCaptureTime) == 64, "ImageInfo layout");
 FINDSHARP_STATIC_ASSERT(sizeof(SensorSample) == 20, "SensorSample layout");
+FINDSHARP_STATIC_ASSERT(offsetof(SensorSample, timestampUs) == 0, "SensorSample layout");
 FINDSHARP_STATIC_ASSERT(offsetof(SensorSample, x) == 8, "SensorSample layout");
 FINDSHARP_STATIC_ASSERT(offsetof(SensorSample, y) == 12, "SensorSample layout");
 FINDSHARP_STATIC_ASSERT(offsetof(SensorSample, z) == 16, "SensorSample layout");
 FINDSHARP_STATIC_ASSERT(sizeof(GyroInfo) == 24, "GyroInfo layout");
+FINDSHARP_STATIC_ASSERT(offsetof(GyroInfo, deviceName) == 0, "GyroInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(GyroInfo, data) == 8, "GyroInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(GyroInfo, num) == 16, "GyroInfo layout");
 FINDSHARP_STATIC_ASSERT(sizeof(OisInfo) == 24, "OisInfo layout");
+FINDSHARP_STATIC_ASSERT(offsetof(OisInfo, unused) == 0, "OisInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(OisInfo, data) == 8, "OisInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(OisInfo, num) == 16, "OisInfo layout");
 FINDSHARP_STATIC_ASSERT(sizeof(FaceRect) == 16, "FaceRect layout");
+FINDSHARP_STATIC_ASSERT(offsetof(FaceRect, left) == 0, "FaceRect layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FaceRect, top) == 4, "FaceRect layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FaceRect, right) == 8, "FaceRect layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FaceRect, bottom) == 12, "FaceRect layout");
 FINDSHARP_STATIC_ASSERT(sizeof(FaceAngle) == 12, "FaceAngle layout");
+FINDSHARP_STATIC_ASSERT(offsetof(FaceAngle, faceRoll) == 0, "FaceAngle layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FaceAngle, facePitch) == 4, "FaceAngle layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FaceAngle, faceYaw) == 8, "FaceAngle layout");
 FINDSHARP_STATIC_ASSERT(sizeof(FindSharpAlgoInfo) == 32, "FindSharpAlgoInfo layout");
+FINDSHARP_STATIC_ASSERT(offsetof(FindSharpAlgoInfo, mGainX) == 0, "FindSharpAlgoInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FindSharpAlgoInfo, mGainY) == 4, "FindSharpAlgoInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FindSharpAlgoInfo, oisOffsetUs) == 8, "FindSharpAlgoInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FindSharpAlgoInfo, gyroOffsetUs) == 12,
@@ -216,6 +224,16 @@ FINDSHARP_STATIC_ASSERT(offsetof(FindSharpAlgoInfo, focalLength) == 16, "FindSha
 FINDSHARP_STATIC_ASSERT(offsetof(FindSharpAlgoInfo, offsetH) == 20, "FindSharpAlgoInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FindSharpAlgoInfo, offsetW) == 24, "FindSharpAlgoInfo layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FindSharpAlgoInfo, oisflag) == 28, "FindSharpAlgoInfo layout");
+/* The declaration ends in 4 bytes of tail padding (sizeof 192) that the
+ * caller's 188-byte record need not have: the record is never copied whole. */
+FINDSHARP_STATIC_ASSERT(sizeof(FindSharpAlgoInfoWithEyeOpen) == 192,
+                        "FindSharpAlgoInfoWithEyeOpen layout");
+FINDSHARP_STATIC_ASSERT(offsetof(FindSharpAlgoInfoWithEyeOpen, pFindSharpAlgoInfo) == 0,
+                        "FindSharpAlgoInfoWithEyeOpen layout");
+FINDSHARP_STATIC_ASSERT(offsetof(FindSharpAlgoInfoWithEyeOpen, unused0) == 8,
+                        "FindSharpAlgoInfoWithEyeOpen layout");
+FINDSHARP_STATIC_ASSERT(offsetof(FindSharpAlgoInfoWithEyeOpen, unused1) == 24,
+                        "FindSharpAlgoInfoWithEyeOpen layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FindSharpAlgoInfoWithEyeOpen, rawBit) == 16,
                         "FindSharpAlgoInfoWithEyeOpen layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FindSharpAlgoInfoWithEyeOpen, bayerPattern) == 20,
@@ -226,6 +244,8 @@ FINDSHARP_STATIC_ASSERT(offsetof(FindSharpAlgoInfoWithEyeOpen, faceRect) + 10 * 
                             188,
                         "FindSharpAlgoInfoWithEyeOpen layout");
 FINDSHARP_STATIC_ASSERT(sizeof(FindSharpProcessInput) == 32, "FindSharpProcessInput layout");
+FINDSHARP_STATIC_ASSERT(offsetof(FindSharpProcessInput, xmlPath) == 0,
+                        "FindSharpProcessInput layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FindSharpProcessInput, imageInfo) == 8,
                         "FindSharpProcessInput layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FindSharpProcessInput, gyroInfo) == 16,
@@ -233,9 +253,13 @@ FINDSHARP_STATIC_ASSERT(offsetof(FindSharpProcessInput, gyroInfo) == 16,
 FINDSHARP_STATIC_ASSERT(offsetof(FindSharpProcessInput, oisInfo) == 24,
                         "FindSharpProcessInput layout");
 FINDSHARP_STATIC_ASSERT(sizeof(FindSharpProcessOutput) == 36, "FindSharpProcessOutput layout");
+FINDSHARP_STATIC_ASSERT(offsetof(FindSharpProcessOutput, algoInfo) == 0,
+                        "FindSharpProcessOutput layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FindSharpProcessOutput, angularVelocity) == 32,
                         "FindSharpProcessOutput layout");
 FINDSHARP_STATIC_ASSERT(sizeof(FindSharpProcessParam) == 16, "FindSharpProcessParam layout");
+FINDSHARP_STATIC_ASSERT(offsetof(FindSharpProcessParam, processInput) == 0,
+                        "FindSharpProcessParam layout");
 FINDSHARP_STATIC_ASSERT(offsetof(FindSharpProcessParam, processOutput) == 8,
                         "FindSharpProcessParam layout");
 FINDSHARP_STATIC_ASSERT(sizeof(FindSharpAllocator) == 32, "FindSharpAllocator layout");
