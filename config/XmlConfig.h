@@ -9,22 +9,49 @@ class XmlConfig {
  public:
   // Characters of one word slot of GetFloatArray, terminator included.
   static constexpr int kWordSize = 100;
+  // Bytes of mFileName; a path must leave room for its terminator.
+  static constexpr int kPathSize = 256;
+
+  // What one reading of an element's numbers and words got to.
+  struct ArrayReading {
+    bool found = false;   // the element and its text exist
+    int numbersRead = 0;  // number slots filled from the text, from the first on
+    int wordsRead = 0;    // word slots filled from the text, from the first on
+  };
 
   XmlConfig();
   ~XmlConfig() = default;
   XmlConfig(const XmlConfig&) = delete;
   XmlConfig& operator=(const XmlConfig&) = delete;
 
+  // Parses the file unless it is the one already loaded. True when a document
+  // with at least one element is loaded for this path. A path longer than 255
+  // characters changes nothing; any other failure leaves nothing loaded.
   bool LoadConfig(const char* path);
+
+  // "/A/B/C": the first element named A among the top-level elements, then
+  // the first named B among A's child elements, and so on. Names are compared
+  // exactly; an empty segment matches nothing; there is no backtracking into a
+  // later element of the same name.
   tinyxml2::XMLElement* FindNode(const char* path) const;
+
+  // The number that the element's text begins with, or defaultValue.
   float GetFloat(const char* path, float defaultValue) const;
+
+  // Reads numberCount numbers, then wordCount words, from the element's text;
+  // slots that the reading does not get to keep their contents. True when the
+  // element and its text exist.
   bool GetFloatArray(const char* path, float* numbers, int numberCount, char (*words)[kWordSize],
                      int wordCount) const;
 
+  // GetFloatArray, also telling how far the reading got.
+  ArrayReading ReadFloatArray(const char* path, float* numbers, int numberCount,
+                              char (*words)[kWordSize], int wordCount) const;
+
  private:
-  tinyxml2::XMLDocument mDoc;  // default options: entities processed, white space kept
+  tinyxml2::XMLDocument mDoc;   // default options: entities processed, white space kept
   tinyxml2::XMLElement* mRoot;  // first element of the loaded document; null when none
-  char mFileName[256];          // path of the loaded document; all zero when none
+  char mFileName[kPathSize];    // path of the loaded document; all zero when none
 };
 
 }  // namespace findsharp

@@ -1,0 +1,64 @@
+#include "TuningFiles.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace findsharp::test {
+
+void TuningFileTest::SetUp() {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name) {
+    if (c == '/') {
+      c = '_';
+    }
+  }
+  dir_ = testing::TempDir() + "findsharp_config_" + std::to_string(getpid()) + "_" + name + "/";
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
+}
+
+void TuningFileTest::TearDown() { std::filesystem::remove_all(dir_); }
+
+std::string TuningFileTest::Write(const std::string& name, const std::string& content) const {
+  const std::string path = PathOf(name);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  EXPECT_TRUE(out.good()) << path;
+  return path;
+}
+
+std::string TuningFileTest::WriteAtPathLength(size_t length, const std::string& content) const {
+  std::string folder = dir_;
+  // Keep every name well below the file system's limit of 255 bytes.
+  while (length - folder.size() > 200) {
+    folder += std::string(100, 'd') + "/";
+    std::filesystem::create_directories(folder);
+  }
+  EXPECT_LT(folder.size(), length);
+  const std::string path = folder + std::string(length - folder.size(), 'f');
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  EXPECT_TRUE(out.good()) << path;
+  return path;
+}
+
+std::string TuningXml(const std::vector<EntryText>& entries, const char* lamda) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Config>\n";
+  xml += "  <Full_of_view_Params>\n";
+  for (const EntryText& entry : entries) {
+    const std::string name = "param" + std::to_string(entry.index);
+    xml += "    <" + name + ">" + entry.text + "</" + name + ">\n";
+  }
+  xml += "  </Full_of_view_Params>\n";
+  if (lamda != nullptr) {
+    xml += "  <QP_XML_BestFrame_PARAMS>\n    <lamda>" + std::string(lamda) +
+           "</lamda>\n  </QP_XML_BestFrame_PARAMS>\n";
+  }
+  xml += "</Config>\n";
+  return xml;
+}
+
+}  // namespace findsharp::test
