@@ -17,11 +17,16 @@ struct FrameInfo {
   int32_t faceEyeOpen;        // faces with open eyes
   int64_t shutterlag;         // sensor minus request time, each divided by 1000000
   FramePriority priority;
-  uint8_t reserved[4];        // the frame description's reserved bytes, carried along
+  uint8_t reserved[4];  // the frame description's reserved bytes, carried along
 };
 
 // Sort predicate: more open eyes first, then the smaller absolute shutter lag,
-// then the sharper frame.
+// then the sharper frame (a score that is not a number first of all).
+//
+// Lags of equal size and opposite sign tie on the lag, and so do distinct lags
+// too large for a double to tell apart; the score then decides between them as
+// it does for equal lags. Without that, +5/-5/+5 with three scores would make
+// the tie relation intransitive, which std::sort does not survive.
 bool CompareFrameInfo(const FrameInfo& l, const FrameInfo& r);
 
 }  // namespace findsharp
