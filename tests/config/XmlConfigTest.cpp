@@ -1,4 +1,5 @@
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
