@@ -1,0 +1,102 @@
+// The test detectors: small libraries that honour the blink detector's calls,
+// records and return codes, and record what they were given.
+//
+// Every variant exports FakeDetectorState(). A test reaches it by opening the
+// same file again (the loader hands back the library the handle already
+// holds), sets what the detector answers, and reads back each call.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "eyeopen/BlinkDetector.h"
+
+namespace findsharp::test {
+
+struct RecordedInit {
+  void** instanceSlot = nullptr;
+  int32_t paramSize = 0;
+  // The init record byte for byte, as far as the detector may read it.
+  uint8_t paramBytes[sizeof(BlinkInitParam)] = {};
+};
+
+struct RecordedProcess {
+  void* instance = nullptr;
+  int32_t paramSize = 0;
+  // The process record as given; its pointers are only valid during the call.
+  BlinkProcessParam param = {};
+  bool hasImage = false;
+  BlinkImage image = {};  // copy of the image record
+  // The crops as the detector consumed them: cropCount x 224 x 224 bytes
+  // (cropCount clamped to 0..12).
+  std::vector<uint8_t> crops;
+};
+
+struct RecordedDeInit {
+  void** instanceSlot = nullptr;
+  void* instance = nullptr;  // the slot's value on entry
+};
+
+struct DetectorState {
+  // ---- Set by the test ----
+  // What FaceAttributeBlinkProcess returns.
+  int32_t processResult = 0;
+  // Written to results[i].eyeState for all 12 entries, also beyond the crop
+  // count, so that a caller reading past its crops is caught.
+  int32_t eyeStates[kBlinkMaxResults] = {};
+
+  // ---- Recorded ----
+  std::vector<std::string> calls;  // "Init", "Process", "DeInit" in order
+  std::vector<RecordedInit> inits;
+  std::vector<RecordedProcess> processes;
+  std::vector<RecordedDeInit> deinits;
+  // How often the loader resolved FakeDetectorCountedSymbol (an indirect
+  // function, so every dlsym of it runs the detector's resolver).
+  int32_t countedSymbolResolutions = 0;
+};
+
+// Exported by every variant besides the detector's own calls.
+inline constexpr char kFakeStateSymbol[] = "FakeDetectorState";
+inline constexpr char kFakeResetSymbol[] = "FakeDetectorReset";
+inline constexpr char kFakeCountedSymbol[] = "FakeDetectorCountedSymbol";
+
+// Holds one more reference to a test detector for the life of the object.
+class FakeDetector {
+ public:
+  explicit FakeDetector(const char* path) : mLibrary(dlopen(path, RTLD_NOW)) {
+    if (mLibrary == nullptr) return;
+    using StateFunction = DetectorState* (*)();
+    auto stateFunction = reinterpret_cast<StateFunction>(dlsym(mLibrary, kFakeStateSymbol));
+    mState = stateFunction != nullptr ? stateFunction() : nullptr;
+    mReset = reinterpret_cast<void (*)()>(dlsym(mLibrary, kFakeResetSymbol));
+  }
+  ~FakeDetector() {
+    if (mLibrary != nullptr) dlclose(mLibrary);
+  }
+  FakeDetector(const FakeDetector&) = delete;
+  FakeDetector& operator=(const FakeDetector&) = delete;
+
+  bool Attached() const { return mState != nullptr; }
+  DetectorState& State() { return *mState; }
+  // Back to the variant's answers, with nothing recorded.
+  void Reset() { mReset(); }
+  void* Symbol(const char* name) { return dlsym(mLibrary, name); }
+
+  // Whether the process has the library loaded, without loading it.
+  static bool IsLoaded(const char* path) {
+    void* library = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr) return false;
+    dlclose(library);
+    return true;
+  }
+
+ private:
+  void* mLibrary;
+  DetectorState* mState = nullptr;
+  void (*mReset)() = nullptr;
+};
+
+}  // namespace findsharp::test
