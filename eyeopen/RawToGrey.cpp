@@ -1,0 +1,316 @@
+// Grey face crops straight from packed RAW frames: each output pixel of the
+// 224 x 224 grid reads two neighbouring pixels of one group in two adjacent
+// rows, weighs them into luma and applies the gamma curve.
+#include <math.h>
+
+#include <algorithm>
+#include <array>
+
+#include "diag/DebugSwitches.h"
+#include "diag/Log.h"
+#include "diag/Timing.h"
+#include "diag/Trace.h"
+#include "eyeopen/FaceCrop.h"
+#include "eyeopen/GammaTable.h"
+#include "eyeopen/PackedRaw.h"
+#include "handle/FrameSelectHandle.h"
+
+namespace findsharp {
+namespace {
+
+// The nearest single-precision value to 1/224, and 1.25 and 1.5 times it.
+constexpr float kPerOutputStep = 0.004464286f;
+constexpr float kQuad10BytesPerOutputStep = 0.0055803573f;
+constexpr float kQuad12BytesPerOutputStep = 0.0066964291f;
+constexpr float kReciprocal10 = 0.0009775171f;
+constexpr float kReciprocal12 = 0.00024420026f;
+// The gamma tables are built with 1.0f / maxCode; the quad-Bayer conversions
+// state their reciprocals as constants. They must be the same floats.
+static_assert(1.0f / 1023.0f == kReciprocal10, "10-bit reciprocal");
+static_assert(1.0f / 4095.0f == kReciprocal12, "12-bit reciprocal");
+
+// Luma weights per sample (upper left, upper right, lower left, lower right),
+// one row per colour order: BT.601 with the green share split over the two
+// green sites.
+constexpr float kLumaWeights[4][4] = {
+    {0.2935f, 0.299f, 0.114f, 0.2935f},
+    {0.299f, 0.2935f, 0.2935f, 0.114f},
+    {0.114f, 0.2935f, 0.2935f, 0.299f},
+    {0.2935f, 0.114f, 0.299f, 0.2935f},
+};
+
+// Where the value of output row y and column x goes in its slot:
+// start + y * rowStep + x * colStep, per faceRoll of the first face.
+struct Rotation {
+  int32_t start;
+  int32_t rowStep;
+  int32_t colStep;
+};
+constexpr Rotation kRotations[4] = {
+    {0, 224, 1},        // as sampled
+    {223, -1, 224},     // a quarter turn clockwise
+    {50175, -224, -1},  // half a turn
+    {49952, 1, -224},   // a quarter turn counter-clockwise
+};
+
+enum class Layout { kBayer, kQuad10, kQuad12 };
+
+struct Conversion {
+  Layout layout;
+  const char* name;     // reporting name of its messages
+  const char* section;  // trace section and [ALGOTIME] label
+};
+
+constexpr Conversion kBinRaw{Layout::kBayer, "BinRawPreProcess", "__BinRawPreProcess__"};
+constexpr Conversion kQuaRaw10{Layout::kQuad10, "QuaRaw10BitPreProcess",
+                               "__QuaRaw10BitPreProcess__"};
+constexpr Conversion kQuaRaw12{Layout::kQuad12, "QuaRaw12BitPreProcess",
+                               "__QuaRaw12BitPreProcess__"};
+
+struct Frame {
+  const uint8_t* raw;
+  int32_t imageW;
+  int32_t imageH;
+  int32_t bits;
+  int64_t stride;  // bytes per row
+};
+
+// Byte offsets of the upper sample row and of the sample group, per output
+// row and column: the same for every pixel of a row or column, so worked out
+// once per face.
+struct SamplingGrid {
+  std::array<int64_t, kCropSide> rowOffset;
+  std::array<int64_t, kCropSide> groupOffset;
+};
+
+int64_t Nearest(float value) { return static_cast<int64_t>(::roundf(value)); }
+
+int64_t LeftByte(Layout layout, int32_t bits, int64_t left) {
+  switch (layout) {
+    case Layout::kBayer:
+      return left * bits / 8;
+    case Layout::kQuad10:
+      return left * 5 / 4;
+    case Layout::kQuad12:
+      return left * 3 / 2;
+  }
+  return 0;
+}
+
+float BytesPerOutputColumn(Layout layout, int32_t bits, int64_t rectW) {
+  const float width = static_cast<float>(rectW);
+  switch (layout) {
+    case Layout::kBayer:
+      return (static_cast<float>(bits) * 0.125f) * (width * kPerOutputStep);
+    case Layout::kQuad10:
+      return width * kQuad10BytesPerOutputStep;
+    case Layout::kQuad12:
+      return width * kQuad12BytesPerOutputStep;
+  }
+  return 0.0f;
+}
+
+// Needs a frame of at least two rows and one whole group per row, which the
+// screening guarantees (a 224-pixel crop needs 223 rows and columns).
+//
+// Frames whose height leaves 1 over a multiple of 4 would pair their last row
+// with the row after the frame, and rows whose width is not a multiple of 4
+// end in a partial group: the pair and the group move back by one whole step
+// of the layout (4 rows, one group), which keeps the colour order of the
+// samples. Frames that fit the layout never need the move.
+SamplingGrid MakeSamplingGrid(const Frame& frame, Layout layout, const CropBox& box,
+                              int32_t groupBytes) {
+  SamplingGrid grid;
+  const float rowStep = static_cast<float>(box.Height()) * kPerOutputStep;
+  const int64_t lastPairRow = (static_cast<int64_t>(frame.imageH) - 2) & ~int64_t{3};
+  for (int32_t y = 0; y < kCropSide; ++y) {
+    int64_t row = Nearest(static_cast<float>(box.top) + static_cast<float>(y) * rowStep);
+    row = std::min<int64_t>(row, frame.imageH - 1);
+    int64_t pairRow = row & ~int64_t{3};
+    pairRow = std::min(pairRow, lastPairRow);
+    grid.rowOffset[static_cast<size_t>(y)] = pairRow * frame.stride;
+  }
+  const int64_t leftByte = LeftByte(layout, frame.bits, box.left);
+  const float columnStep = BytesPerOutputColumn(layout, frame.bits, box.Width());
+  const int64_t lastGroup = (frame.stride / groupBytes - 1) * groupBytes;
+  for (int32_t x = 0; x < kCropSide; ++x) {
+    int64_t byte = Nearest(static_cast<float>(leftByte) + static_cast<float>(x) * columnStep);
+    byte = std::min(byte, frame.stride - 1);
+    byte -= byte % groupBytes;
+    byte = std::min(byte, lastGroup);
+    grid.groupOffset[static_cast<size_t>(x)] = byte;
+  }
+  return grid;
+}
+
+// One face: group pixels LeftPixel and LeftPixel + 1 of the upper and lower
+// row give the four samples of each output pixel.
+template <int Bits, int LeftPixel>
+void SampleFace(const Frame& frame, const SamplingGrid& grid, const float* weights,
+                const Rotation& rotation, uint8_t* slot) {
+  using Group = PackedGroup<Bits>;
+  const uint8_t* gamma = GammaTable(Bits);
+  const float reciprocal = 1.0f / static_cast<float>(Group::kMaxCode);
+  const float wUpperLeft = weights[0];
+  const float wUpperRight = weights[1];
+  const float wLowerLeft = weights[2];
+  const float wLowerRight = weights[3];
+  for (int32_t y = 0; y < kCropSide; ++y) {
+    const uint8_t* upper = frame.raw + grid.rowOffset[static_cast<size_t>(y)];
+    const uint8_t* lower = upper + frame.stride;
+    uint8_t* out = slot + rotation.start + y * rotation.rowStep;
+    for (int32_t x = 0; x < kCropSide; ++x) {
+      const int64_t group = grid.groupOffset[static_cast<size_t>(x)];
+      const float upperLeft = static_cast<float>(Group::template Read<LeftPixel>(upper + group));
+      const float upperRight =
+          static_cast<float>(Group::template Read<LeftPixel + 1>(upper + group));
+      const float lowerLeft = static_cast<float>(Group::template Read<LeftPixel>(lower + group));
+      const float lowerRight =
+          static_cast<float>(Group::template Read<LeftPixel + 1>(lower + group));
+      float sum = upperLeft * wUpperLeft;
+      sum = sum + upperRight * wUpperRight;
+      sum = sum + lowerLeft * wLowerLeft;
+      sum = sum + lowerRight * wLowerRight;
+      const int32_t luma = static_cast<int32_t>(sum);
+      // The weights add up to 1 within rounding, so luma stays within the
+      // table; the formula covers any rounding beyond it.
+      out[x * rotation.colStep] =
+          luma <= Group::kMaxCode ? gamma[luma] : GreyFromLuma(luma, reciprocal);
+    }
+  }
+}
+
+void SampleFace(const Frame& frame, Layout layout, const SamplingGrid& grid, const float* weights,
+                const Rotation& rotation, uint8_t* slot) {
+  // Bayer frames use group pixels 2 and 3, quad-Bayer frames pixels 1 and 2.
+  const bool quad = layout != Layout::kBayer;
+  if (frame.bits == 10 && quad) {
+    SampleFace<10, 1>(frame, grid, weights, rotation, slot);
+  } else if (frame.bits == 10) {
+    SampleFace<10, 2>(frame, grid, weights, rotation, slot);
+  } else if (quad) {
+    SampleFace<12, 1>(frame, grid, weights, rotation, slot);
+  } else {
+    SampleFace<12, 2>(frame, grid, weights, rotation, slot);
+  }
+}
+
+// Only layouts with a defined packing, weight row and rotation are read. The
+// entry point already guarantees them; a direct call with anything else makes
+// no crops instead of reading outside the tables or the frame.
+bool Readable(int32_t bits, int32_t weightRow, int32_t faceNum, const uint8_t* raw,
+              const FaceRect* faceRect, const FaceAngle* faceAngle, const uint8_t* grey) {
+  if (bits != 10 && bits != 12) return false;
+  if (weightRow < 0 || weightRow > 3) return false;
+  if (faceNum < 1) return true;  // nothing will be read
+  if (raw == nullptr || faceRect == nullptr || faceAngle == nullptr || grey == nullptr) {
+    return false;
+  }
+  return faceAngle[0].faceRoll >= 0 && faceAngle[0].faceRoll <= 3;
+}
+
+// Shared by the three conversions; `bits` is fixed by the quad-Bayer ones.
+int32_t ConvertFaces(const FrameSelectHandle& handle, const Conversion& conversion,
+                     const uint8_t* raw, int32_t imageW, int32_t imageH, int32_t bits,
+                     int32_t bayerPattern, int32_t faceNum, const FaceRect* faceRect,
+                     const FaceAngle* faceAngle, uint8_t* grey) {
+  ScopedTrace trace(conversion.section);
+  Stopwatch stopwatch;
+  const int32_t weightRow = bayerPattern % 5;
+  int32_t accepted = 0;
+  if (Readable(bits, weightRow, faceNum, raw, faceRect, faceAngle, grey)) {
+    const int32_t groupBytes = bits == 10 ? PackedGroup<10>::kBytes : PackedGroup<12>::kBytes;
+    const Frame frame{raw, imageW, imageH, bits, static_cast<int64_t>(imageW) * bits / 8};
+    // The first face's roll turns every face; read only when there is one.
+    const Rotation& rotation = kRotations[faceNum >= 1 ? faceAngle[0].faceRoll : 0];
+    const float* weights = kLumaWeights[weightRow];
+    for (int32_t i = 0; i < faceNum; ++i) {
+      const FaceRect& face = faceRect[i];
+      const FaceAngle& angle = faceAngle[i];
+      const CropBox box = AlignCropBox(face, imageW, imageH);
+      const int32_t rectW = SaturateToInt32(box.Width());
+      const int32_t rectH = SaturateToInt32(box.Height());
+      if (!handle.FaceOK(rectW, rectH, angle.faceYaw, angle.facePitch)) {
+        FS_LOG_AS(ANDROID_LOG_WARN, conversion.name,
+                  "face %d is not suitable, rectW = %d, rectH = %d, faceYaw = %f, facePitch = %f",
+                  i, rectW, rectH, static_cast<double>(angle.faceYaw),
+                  static_cast<double>(angle.facePitch));
+        continue;
+      }
+      // Unreachable after the screening; keeps the reads inside even so.
+      if (frame.imageH < 2 || frame.stride < groupBytes) continue;
+      if (GetDebugSwitches().debuglogEnable) {
+        const float facW = static_cast<float>(rectW) / static_cast<float>(kCropSide);
+        const float facH = static_cast<float>(rectH) / static_cast<float>(kCropSide);
+        FS_LOG_AS(ANDROID_LOG_INFO, conversion.name,
+                  "face %d, faceRect.left = %d, faceRect.right = %d, faceRect.top = %d, "
+                  "faceRect.bottom = %d,rectCrop.left = %d, rectCrop.right = %d, "
+                  "rectCrop.top = %d, rectCrop.bottom = %d, bayerPattern = %d,rectW = %d, "
+                  "rectH = %d, facW = %f, facH = %f, faceRoll = %d, facePitch = %f, "
+                  "faceYaw = %f",
+                  i, face.left, face.right, face.top, face.bottom, SaturateToInt32(box.left),
+                  SaturateToInt32(box.right), SaturateToInt32(box.top), SaturateToInt32(box.bottom),
+                  bayerPattern, rectW, rectH, static_cast<double>(facW), static_cast<double>(facH),
+                  angle.faceRoll, static_cast<double>(angle.facePitch),
+                  static_cast<double>(angle.faceYaw));
+      }
+      const SamplingGrid grid = MakeSamplingGrid(frame, conversion.layout, box, groupBytes);
+      uint8_t* slot = grey + static_cast<size_t>(accepted) * kCropBytes;
+      SampleFace(frame, conversion.layout, grid, weights, rotation, slot);
+      ++accepted;
+    }
+  }
+  FS_LOG_ALGOTIME_AS(conversion.name, conversion.section, stopwatch.ElapsedMs());
+  return accepted;
+}
+
+}  // namespace
+
+int32_t FrameSelectHandle::RawDataPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH,
+                                             int32_t rawBit, int32_t bayerPattern, int32_t faceNum,
+                                             const FaceRect* faceRect, const FaceAngle* faceAngle,
+                                             uint8_t* grey) {
+  if (bayerPattern >= 5 && bayerPattern <= 8) {
+    if (rawBit == 10) {
+      return QuaRaw10BitPreProcess(raw, imageW, imageH, bayerPattern, faceNum, faceRect, faceAngle,
+                                   grey);
+    }
+    if (rawBit == 12) {
+      return QuaRaw12BitPreProcess(raw, imageW, imageH, bayerPattern, faceNum, faceRect, faceAngle,
+                                   grey);
+    }
+    return 0;  // no quad-Bayer conversion for this depth; silent by design
+  }
+  if (bayerPattern >= 0 && bayerPattern <= 3) {
+    return BinRawPreProcess(raw, imageW, imageH, rawBit, bayerPattern, faceNum, faceRect, faceAngle,
+                            grey);
+  }
+  FS_LOGE("FrameSelectHandle::RawDataPreProcess param incorrect!");
+  return 0;
+}
+
+int32_t FrameSelectHandle::BinRawPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH,
+                                            int32_t rawBit, int32_t bayerPattern, int32_t faceNum,
+                                            const FaceRect* faceRect, const FaceAngle* faceAngle,
+                                            uint8_t* grey) {
+  return ConvertFaces(*this, kBinRaw, raw, imageW, imageH, rawBit, bayerPattern, faceNum, faceRect,
+                      faceAngle, grey);
+}
+
+int32_t FrameSelectHandle::QuaRaw12BitPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH,
+                                                 int32_t bayerPattern, int32_t faceNum,
+                                                 const FaceRect* faceRect,
+                                                 const FaceAngle* faceAngle, uint8_t* grey) {
+  return ConvertFaces(*this, kQuaRaw12, raw, imageW, imageH, 12, bayerPattern, faceNum, faceRect,
+                      faceAngle, grey);
+}
+
+int32_t FrameSelectHandle::QuaRaw10BitPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH,
+                                                 int32_t bayerPattern, int32_t faceNum,
+                                                 const FaceRect* faceRect,
+                                                 const FaceAngle* faceAngle, uint8_t* grey) {
+  return ConvertFaces(*this, kQuaRaw10, raw, imageW, imageH, 10, bayerPattern, faceNum, faceRect,
+                      faceAngle, grey);
+}
+
+}  // namespace findsharp
