@@ -1,0 +1,178 @@
+#include <cstdint>
+#include <limits>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "handle/FrameSelectHandle.h"
+#include "motion/RowGrid.h"
+#include "support/LogAssertions.h"
+
+namespace findsharp {
+namespace {
+
+using test::LoggedMessages;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
+
+TEST(GridCountTest, TruncatesTowardZeroWithoutTrapping) {
+  struct Case {
+    int32_t size;
+    int32_t cellSize;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {3000, 160, 18},        {4000, 160, 25},         {159, 160, 0},
+      {-319, 160, -1},        {319, -160, -1},         {3000, 0, 0},
+      {kIntMin, -1, kIntMin}, {kIntMax, -1, -kIntMax}, {kIntMin, 1, kIntMin},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GridCount(c.size, c.cellSize), c.count) << c.size << " / " << c.cellSize;
+  }
+}
+
+class RowGridTest : public testing::Test {
+ protected:
+  void SetUp() override { test::ClearLog(); }
+
+  double* const* Planes() const {
+    planes[0] = handle.mRowLineStartGyroXX;
+    planes[1] = handle.mRowLineStartGyroYY;
+    planes[2] = handle.mRowLineStartGyroZZ;
+    planes[3] = handle.mRowLineEndGyroXX;
+    planes[4] = handle.mRowLineEndGyroYY;
+    planes[5] = handle.mRowLineEndGyroZZ;
+    planes[6] = handle.mRowLineStartOISXX;
+    planes[7] = handle.mRowLineStartOISYY;
+    planes[8] = handle.mRowLineStartOISZZ;
+    planes[9] = handle.mRowGridEndOISXX;
+    planes[10] = handle.mRowGridEndOISYY;
+    planes[11] = handle.mRowGridEndOISZZ;
+    return planes;
+  }
+
+  // Writes every cell of a rows x cols grid (the sanitizer catches an
+  // overrun) and checks that the planes follow each other without overlap.
+  void FillAndCheckLayout(int32_t rows, int32_t cols, double value) {
+    const size_t cells = static_cast<size_t>(rows + 1) * static_cast<size_t>(cols + 1);
+    double* const* plane = Planes();
+    for (int k = 0; k < kRowGridPlanes; ++k) {
+      ASSERT_EQ(plane[k], handle.mRowGridData.get() + k * handle.mRowGridPlaneCells);
+      for (size_t cell = 0; cell < cells; ++cell) {
+        plane[k][cell] = value + k;
+      }
+    }
+    for (int k = 0; k < kRowGridPlanes; ++k) {
+      EXPECT_EQ(plane[k][0], value + k);
+      EXPECT_EQ(plane[k][cells - 1], value + k);
+    }
+  }
+
+  bool AllClear() const {
+    const size_t total = kRowGridPlanes * handle.mRowGridPlaneCells;
+    for (size_t i = 0; i < total; ++i) {
+      if (handle.mRowGridData[i] != 0.0) return false;
+    }
+    return true;
+  }
+
+  FrameSelectHandle handle;
+  mutable double* planes[kRowGridPlanes] = {};
+};
+
+TEST_F(RowGridTest, FirstFrameAllocatesTwelveClearedPlanesOfItsCells) {
+  ASSERT_EQ(handle.MalloAllBuf(18, 25), 0);
+  EXPECT_TRUE(handle.mRowGridReady);
+  EXPECT_EQ(handle.mRowGridPlaneCells, 19u * 26u);
+  EXPECT_TRUE(AllClear());
+  FillAndCheckLayout(18, 25, 1.5);
+  EXPECT_THAT(LoggedMessages(), IsEmpty());
+}
+
+TEST_F(RowGridTest, LaterFramesClearTheBlockAndReuseOrGrowIt) {
+  ASSERT_EQ(handle.MalloAllBuf(4, 4), 0);
+  const double* first = handle.mRowGridData.get();
+  FillAndCheckLayout(4, 4, 3.0);
+
+  // A frame that fits keeps the block and its layout, and starts cleared.
+  ASSERT_EQ(handle.MalloAllBuf(2, 3), 0);
+  EXPECT_EQ(handle.mRowGridData.get(), first);
+  EXPECT_EQ(handle.mRowGridPlaneCells, 25u);
+  EXPECT_TRUE(AllClear());
+  FillAndCheckLayout(2, 3, 4.0);
+
+  // Fewer cells in another shape: still fits.
+  ASSERT_EQ(handle.MalloAllBuf(1, 11), 0);
+  EXPECT_EQ(handle.mRowGridData.get(), first);
+  FillAndCheckLayout(1, 11, 6.0);
+
+  // A frame with more cells gets a block of its own size, never an overrun.
+  ASSERT_EQ(handle.MalloAllBuf(18, 25), 0);
+  EXPECT_EQ(handle.mRowGridPlaneCells, 19u * 26u);
+  EXPECT_TRUE(AllClear());
+  FillAndCheckLayout(18, 25, 5.0);
+  EXPECT_THAT(LoggedMessages(), IsEmpty());
+}
+
+TEST_F(RowGridTest, SizesWithoutCellsFailWithoutAllocating) {
+  struct Case {
+    int32_t rows;
+    int32_t cols;
+  };
+  const Case cases[] = {
+      {0, 25},        {18, 0},  {0, 0},
+      {-1, 25},       {18, -2}, {65536, 65536},  // the 32-bit product wraps to 0
+      {50000, 50000},                            // and here to a negative value
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " x " << c.cols);
+    test::ClearLog();
+    EXPECT_EQ(handle.MalloAllBuf(c.rows, c.cols), kGeneralFailure);
+    EXPECT_FALSE(handle.mRowGridReady);
+    EXPECT_EQ(handle.mRowGridData, nullptr);
+    EXPECT_THAT(LoggedMessages(), ElementsAre("E MalloAllBuf: mRowGridEndOISZZ memset_s error"));
+  }
+}
+
+TEST_F(RowGridTest, BothCountsNegativeSucceedsWithoutAGrid) {
+  EXPECT_EQ(handle.MalloAllBuf(-2, -3), 0);
+  EXPECT_EQ(handle.MalloAllBuf(kIntMin + 1, -1), 0);
+  EXPECT_FALSE(handle.mRowGridReady);
+  EXPECT_EQ(handle.mRowGridData, nullptr);
+  EXPECT_THAT(LoggedMessages(), IsEmpty());
+}
+
+TEST_F(RowGridTest, GridTooLargeToClearIsRefusedBeforeAllocation) {
+  // 100001 x 50001 cells: the wrapped 32-bit product is positive, but the
+  // twelve planes would be far above what the bounds-checked fill clears.
+  EXPECT_EQ(handle.MalloAllBuf(100000, 50000), kGeneralFailure);
+  // Just past the limit: (rows + 1) x 2 cells of 96 bytes exceed 2^31 - 1.
+  const int32_t rows = static_cast<int32_t>(kMaxRowGridPlaneCells / 2);
+  EXPECT_EQ(handle.MalloAllBuf(rows, 1), kGeneralFailure);
+  EXPECT_FALSE(handle.mRowGridReady);
+  EXPECT_THAT(LoggedMessages(), ElementsAre("E MalloAllBuf: mRowGridEndOISZZ memset_s error",
+                                            "E MalloAllBuf: mRowGridEndOISZZ memset_s error"));
+}
+
+TEST_F(RowGridTest, NegativePlaneSizeBehindAPositiveProduct) {
+  // -3 x 1431655765 wraps to +1: no block of a negative size exists.
+  EXPECT_EQ(handle.MalloAllBuf(-3, 1431655765), kGeneralFailure);
+  EXPECT_THAT(LoggedMessages(), ElementsAre("E MalloAllBuf: mRowGridData malloc failed"));
+  EXPECT_FALSE(handle.mRowGridReady);
+
+  // With a block already held there is nothing to allocate: it is cleared
+  // and kept, and the later steps touch no cell of a negative count.
+  test::ClearLog();
+  ASSERT_EQ(handle.MalloAllBuf(2, 2), 0);
+  handle.mRowLineStartGyroXX[0] = 1.0;
+  EXPECT_EQ(handle.MalloAllBuf(1431655765, -3), 0);
+  EXPECT_EQ(handle.mRowGridPlaneCells, 9u);
+  EXPECT_TRUE(AllClear());
+  EXPECT_THAT(LoggedMessages(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace findsharp
