@@ -85,6 +85,8 @@ struct RankingCase {
   std::set<int32_t> acceptable;  // more than one where equivalent records may go either way
 };
 
+void PrintTo(const RankingCase& c, std::ostream* os) { *os << c.name; }
+
 class RankingTableTest : public FrameRankingTest,
                          public testing::WithParamInterface<RankingCase> {};
 

@@ -1,0 +1,631 @@
+// The first and second passes end to end, through the exported functions, on
+// frames whose gyro samples describe a known steady rotation.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <findsharpframe/findsharpframe.h>
+#include <gtest/gtest.h>
+
+#include "handle/FrameSelectHandle.h"
+#include "recording/RecordingLog.h"
+#include "support/LogAssertions.h"
+
+namespace findsharp {
+namespace {
+
+using test::LoggedMessages;
+using Messages = std::vector<std::string>;
+
+constexpr uint64_t kCaptureTime = 5000000000ull;
+constexpr int64_t kFrameTimeUs = 1000000;
+
+// A rotation of r rad/s about the sensor's X axis scores about 19.44 r pixels
+// on these frames; the rates below keep every score far from the limits.
+constexpr float kBlurry = 1.0f;     // about 19.4
+constexpr float kSharp = 0.1f;      // about 1.9: below 3.0
+constexpr float kSharpest = 0.05f;  // about 1.0
+
+std::string Pointer(const void* pointer) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%p", pointer);
+  return text;
+}
+
+// A score as the log lines print it: single precision, widened for "%f".
+std::string Fixed(double score) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%f", static_cast<double>(static_cast<float>(score)));
+  return text;
+}
+
+// One frame's records as a caller hands them over. The gyro samples are
+// rewritten by every scoring call, so each call gets a frame of its own.
+class Frame {
+ public:
+  Frame(int32_t frameNo, float rate, int64_t lag) : gyroSamples_(201) {
+    image.frameNo = frameNo;
+    image.frameTimeUs = kFrameTimeUs;
+    image.exposureTimeUs = 10000;
+    image.readoutTimeUs = 10000.0f;
+    image.imageW = 320;
+    image.imageH = 320;
+    image.deviceType = 1.0f;
+    image.mApkCaptureTime = kCaptureTime;
+    image.mSensorTimesTamp =
+        static_cast<uint64_t>(static_cast<int64_t>(kCaptureTime) + lag * 1000000);
+    // Samples every millisecond from 0.1 s before to 0.1 s after the frame time.
+    for (size_t i = 0; i < gyroSamples_.size(); ++i) {
+      gyroSamples_[i].timestampUs = static_cast<uint64_t>(kFrameTimeUs - 100000) + 1000 * i;
+      gyroSamples_[i].x = rate;
+    }
+    gyro.deviceName = "SensorAB";
+    gyro.data = gyroSamples_.data();
+    gyro.num = static_cast<int32_t>(gyroSamples_.size());
+  }
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+
+  SensorSample& Sample(size_t i) { return gyroSamples_[i]; }
+
+  ImageInfo image{};
+  GyroInfo gyro{};
+  OisInfo ois{};  // no OIS samples
+
+ private:
+  std::vector<SensorSample> gyroSamples_;
+};
+
+struct Calibration {
+  int32_t oisflag = 0;
+  float lamda = 1.25f;
+};
+
+// Writes tuning files into a directory of this process's own.
+class TuningFiles {
+ public:
+  TuningFiles() {
+    std::string pattern = testing::TempDir() + "passes_XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    dir_ = mkdtemp(name.data()) != nullptr ? name.data() : testing::TempDir();
+  }
+
+  // One entry for the test camera: gains 0.5/-0.5, no time offsets,
+  // focal length 1296, 160-pixel cells.
+  std::string Write(const std::string& name, const Calibration& calibration) const {
+    const std::string path = dir_ + "/" + name + ".xml";
+    std::ofstream(path) << "<Config>\n  <Full_of_view_Params>\n    <param0>1 0 0 0.5 -0.5 0 0 "
+                           "1296 160 "
+                        << calibration.oisflag
+                        << " Sensor unused</param0>\n  </Full_of_view_Params>\n"
+                           "  <QP_XML_BestFrame_PARAMS><lamda>"
+                        << calibration.lamda << "</lamda></QP_XML_BestFrame_PARAMS>\n</Config>\n";
+    return path;
+  }
+
+  std::string Missing() const { return dir_ + "/missing.xml"; }
+
+ private:
+  std::string dir_;
+};
+
+const TuningFiles& Files() {
+  static const TuningFiles files;
+  return files;
+}
+
+// "[ALGOTIME]" with the label right-aligned in 36 columns and any cost.
+bool IsAlgotime(const std::string& message, const char* reporter, const char* label) {
+  char head[128];
+  std::snprintf(head, sizeof(head), "I %s: [ALGOTIME] %36s cost: ", reporter, label);
+  return message.rfind(head, 0) == 0 && std::regex_match(message.substr(std::strlen(head)),
+                                                         std::regex(" *-?[0-9]+\\.[0-9]{2} ms\n"));
+}
+
+// The messages of the calls since the last look, with the timing line's
+// cost replaced so that whole sequences can be compared.
+Messages TakeMessages() {
+  Messages messages = LoggedMessages();
+  test::ClearLog();
+  for (std::string& message : messages) {
+    if (IsAlgotime(message, "FindsharpframeProcess", "Findsharpframe")) {
+      message = "I FindsharpframeProcess: [ALGOTIME] Findsharpframe";
+    } else if (IsAlgotime(message, "FindsharpframeProcessSencond", "FindsharpframeCal")) {
+      message = "I FindsharpframeProcessSencond: [ALGOTIME] FindsharpframeCal";
+    }
+  }
+  return messages;
+}
+
+bool Contains(const Messages& messages, const std::string& message) {
+  return std::find(messages.begin(), messages.end(), message) != messages.end();
+}
+
+const char kCalibrationLine[] =
+    "I Findsharpframe: mGainX =0.500000, mGainY=-0.500000, oisOffsetUs=0.000000, gyroOffsetUs "
+    "=0.000000, focalLength=1296.000000, offsetH = 160,oisflag = 0, cal ret = 0";
+const char kSelectFail[] = "W FindsharpframeProcess: frame select fail";
+const char kSelectTime[] = "I FindsharpframeProcess: [ALGOTIME] Findsharpframe";
+
+class PassEntryPointsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(FindsharpframeInit(&handle_, nullptr, 0), 1);
+    ASSERT_NE(handle_, nullptr);
+    tuning_ = Files().Write("tuning", Calibration{});
+    test::ClearLog();
+  }
+  void TearDown() override { FindsharpframeDeinit(&handle_); }
+
+  FrameSelectHandle& State() { return *static_cast<FrameSelectHandle*>(handle_); }
+
+  int Process(Frame& frame, int framesNum, FindSharpAlgoInfo* algoInfo = nullptr,
+              const std::string* tuning = nullptr) {
+    const std::string& path = tuning != nullptr ? *tuning : tuning_;
+    return FindsharpframeProcess(handle_, path.c_str(), &frame.image, &frame.gyro, &frame.ois,
+                                 framesNum, algoInfo);
+  }
+
+  int Process(int32_t frameNo, float rate, int64_t lag, int framesNum) {
+    Frame frame(frameNo, rate, lag);
+    return Process(frame, framesNum);
+  }
+
+  // The frame's score as the motion analysis gives it, on a handle of its own.
+  double ReferenceScore(int32_t frameNo, float rate, int64_t lag, const std::string& tuning) {
+    FrameSelectHandle reference;
+    Frame frame(frameNo, rate, lag);
+    double score = 0.0;
+    EXPECT_EQ(reference.LoadCfgFromXml(tuning.c_str(), &frame.image, &frame.gyro), 0);
+    EXPECT_EQ(reference.CalFrameSharpness(&frame.image, &frame.gyro, &frame.ois, &score), 0);
+    return score;
+  }
+
+  void* handle_ = nullptr;
+  std::string tuning_;
+};
+
+TEST_F(PassEntryPointsTest, ThreeFrameBurstChoosesTheSharpFrameClosestToTheRequest) {
+  FindSharpAlgoInfo algoInfo{};
+  Frame first(20, kBlurry, 1);
+  EXPECT_EQ(Process(first, 3, &algoInfo), kNoFrame);
+  Messages messages = TakeMessages();
+  ASSERT_EQ(messages.size(), 5u);
+  EXPECT_EQ(messages[0], kCalibrationLine);
+  EXPECT_EQ(messages[3], kSelectFail);
+  EXPECT_EQ(messages[4], kSelectTime);
+  EXPECT_EQ(algoInfo.mGainX, 0.5f);
+  EXPECT_EQ(algoInfo.mGainY, -0.5f);
+  EXPECT_EQ(algoInfo.gyroOffsetUs, 0.0f);
+  EXPECT_EQ(algoInfo.focalLength, 1296.0f);
+  EXPECT_EQ(algoInfo.offsetH, 160);
+  EXPECT_EQ(algoInfo.offsetW, 160);
+  // The record carries the frame's score in single precision.
+  ASSERT_EQ(State().mInfoArr.size(), 1u);
+  EXPECT_EQ(State().mInfoArr[0].priority.avgm,
+            static_cast<float>(ReferenceScore(20, kBlurry, 1, tuning_)));
+  EXPECT_EQ(State().mMovementofframes, 0.0f);
+
+  Frame second(21, kSharp, 5);
+  EXPECT_EQ(Process(second, 3, &algoInfo), kNoFrame);
+  messages = TakeMessages();
+  EXPECT_TRUE(Contains(messages, kSelectFail));
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), kSelectTime), 1);
+
+  // Lag order 20, 21, 22; 20 is far from the best score, 21 is below 3.0.
+  Frame third(22, kSharpest, 10);
+  EXPECT_EQ(Process(third, 3, &algoInfo), 21);
+  messages = TakeMessages();
+  EXPECT_FALSE(Contains(messages, kSelectFail));
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), kSelectTime), 1);
+  EXPECT_EQ(messages.back(), kSelectTime);
+  EXPECT_TRUE(Contains(messages,
+                       "I SelectFrame: this is  the flag of first xuanzhen final so-files "
+                       "result:best frame=21,mMovementofframes=" +
+                           Fixed(ReferenceScore(21, kSharp, 5, tuning_)) + ", mFrameEyeOpenNum=0"));
+
+  // A fourth call starts the next burst.
+  EXPECT_EQ(Process(23, kSharpest, 1, 3), kNoFrame);
+  EXPECT_EQ(State().mFrame, 1);
+  EXPECT_EQ(State().mInfoArr.size(), 1u);
+  EXPECT_EQ(State().mInfoArr[0].frameNo, 23);
+}
+
+TEST_F(PassEntryPointsTest, WithoutAlgoInfoNothingIsCopiedOrLogged) {
+  EXPECT_EQ(Process(30, kSharpest, 9, 2), kNoFrame);
+  EXPECT_EQ(Process(31, kSharp, 2, 2), 31);
+  const Messages messages = TakeMessages();
+  for (const std::string& message : messages) {
+    EXPECT_EQ(message.rfind("I Findsharpframe: mGainX", 0), std::string::npos) << message;
+  }
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), kSelectTime), 2);
+}
+
+TEST_F(PassEntryPointsTest, TuningLamdaDecidesWhichFramesAreEligible) {
+  // Scores near 3.9 (lag 1) and 3.5 (lag 2): within 1.25 of the best, not
+  // within 1.05 of it, and neither below 3.0.
+  const struct {
+    float lamda;
+    int32_t expected;
+  } cases[] = {{1.25f, 40}, {1.05f, 41}};
+  for (const auto& c : cases) {
+    const std::string tuning =
+        Files().Write("lamda" + std::to_string(c.expected), Calibration{0, c.lamda});
+    Frame blurrier(40, 0.2f, 1);
+    Frame sharper(41, 0.18f, 2);
+    EXPECT_EQ(Process(blurrier, 2, nullptr, &tuning), kNoFrame);
+    EXPECT_EQ(Process(sharper, 2, nullptr, &tuning), c.expected) << "lamda " << c.lamda;
+  }
+}
+
+TEST_F(PassEntryPointsTest, OverrunIsReportedAndTheNextBurstIsServed) {
+  for (int32_t frameNo = 1; frameNo <= 3; ++frameNo) {
+    ASSERT_EQ(Process(frameNo, kSharp, frameNo, 5), kNoFrame);
+  }
+  TakeMessages();
+  EXPECT_EQ(Process(4, kSharpest, 1, 2), kNoFrame);
+  const Messages messages = TakeMessages();
+  EXPECT_TRUE(
+      Contains(messages, "E SelectFrame: mFrame=4,  framesNum=2, mFrame lager than framesNum"));
+  EXPECT_TRUE(Contains(messages, kSelectFail));
+  EXPECT_EQ(State().mFrame, 0);
+  EXPECT_TRUE(State().mInfoArr.empty());
+  // The sharpest frame of the overrun is gone; the new burst chooses by lag.
+  EXPECT_EQ(Process(5, kSharp, 7, 2), kNoFrame);
+  EXPECT_EQ(Process(6, kSharp, 3, 2), 6);
+}
+
+TEST_F(PassEntryPointsTest, FramesOfAnUnfinishedBurstCompleteTheNextOne) {
+  // A three-frame burst whose last frame fails before it is scored.
+  EXPECT_EQ(Process(1, kSharpest, 1, 3), kNoFrame);
+  EXPECT_EQ(Process(2, kBlurry, 2, 3), kNoFrame);
+  Frame failing(3, kSharp, 3);
+  failing.image.imageH = 0;
+  EXPECT_EQ(Process(failing, 3), kNoFrame);
+  // The next burst's first frame completes the count of three.
+  EXPECT_EQ(Process(10, kBlurry, 0, 3), 1);
+}
+
+// A frame that fails inside the pass is neither recorded nor counted, and the
+// burst goes on as if it had not been handed over.
+struct PassFailure {
+  const char* name;
+  std::function<void(Frame&)> spoil;
+  Calibration calibration;
+  bool missingTuning;
+  int framesNum;
+  const char* message;
+};
+
+void PrintTo(const PassFailure& c, std::ostream* os) { *os << c.name; }
+
+class PassFailureTest : public PassEntryPointsTest,
+                        public testing::WithParamInterface<PassFailure> {};
+
+TEST_P(PassFailureTest, FailedFrameIsNotCountedAndTheBurstGoesOn) {
+  const PassFailure& c = GetParam();
+  EXPECT_EQ(Process(1, kBlurry, 1, 3), kNoFrame);
+  const std::vector<FrameInfo> before = State().mInfoArr;
+
+  Frame frame(2, kSharpest, 2);
+  c.spoil(frame);
+  const std::string tuning =
+      c.missingTuning ? Files().Missing() : Files().Write(c.name, c.calibration);
+  TakeMessages();
+  EXPECT_EQ(Process(frame, c.framesNum, nullptr, &tuning), kNoFrame);
+  const Messages messages = TakeMessages();
+  EXPECT_TRUE(Contains(messages, c.message)) << testing::PrintToString(messages);
+  EXPECT_EQ(messages.end()[-2], kSelectFail);
+  EXPECT_EQ(messages.back(), kSelectTime);
+  EXPECT_EQ(State().mFrame, 1);
+  ASSERT_EQ(State().mInfoArr.size(), before.size());
+  EXPECT_EQ(std::memcmp(State().mInfoArr.data(), before.data(), sizeof(FrameInfo)), 0);
+
+  EXPECT_EQ(Process(3, kSharp, 3, 3), kNoFrame);
+  EXPECT_EQ(Process(4, kBlurry, 0, 3), 3);
+}
+
+const PassFailure kPassFailures[] = {
+    {"BurstOfEleven",
+     [](Frame&) {},
+     {},
+     false,
+     11,
+     "E Findsharpframe: imageInfo para check failed"},
+    {"StillGyroSample",
+     [](Frame& f) {
+       f.Sample(100) = {f.Sample(100).timestampUs, 0, 0, 0};
+     },
+     {},
+     false,
+     3,
+     "E Findsharpframe: imageInfo para check failed"},
+    {"NoImageWidth",
+     [](Frame& f) { f.image.imageW = 0; },
+     {},
+     false,
+     3,
+     "E Findsharpframe: imageInfo para check failed"},
+    {"TuningFileMissing",
+     [](Frame&) {},
+     {},
+     true,
+     3,
+     "E LoadCfgFromXml: LoadCfgFromXml mXmlConfig.LoadConfig failed"},
+    {"OisModeThree",
+     [](Frame&) {},
+     {3, 1.25f},
+     false,
+     3,
+     "E Findsharpframe: CalFrameSharpness is faild"},
+    {"BandTallerThanImage",
+     [](Frame& f) { f.image.imageH = 100; },
+     {},
+     false,
+     3,
+     "E Findsharpframe: CalFrameSharpness is faild"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PassFailureTest, testing::ValuesIn(kPassFailures),
+                         [](const testing::TestParamInfo<PassFailure>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// Each refusal names all seven arguments; whichever was at fault, the call
+// reaches nothing behind the entry point.
+struct ProcessRefusal {
+  const char* name;
+  bool nullHandle, nullXml, nullImage, nullGyro, nullOis, withAlgoInfo;
+  int framesNum;
+};
+
+void PrintTo(const ProcessRefusal& c, std::ostream* os) { *os << c.name; }
+
+class ProcessRefusalTest : public PassEntryPointsTest,
+                           public testing::WithParamInterface<ProcessRefusal> {};
+
+TEST_P(ProcessRefusalTest, RefusesWithBothLinesAndChangesNothing) {
+  const ProcessRefusal& c = GetParam();
+  EXPECT_EQ(Process(1, kSharp, 1, 3), kNoFrame);
+  const std::vector<FrameInfo> before = State().mInfoArr;
+  TakeMessages();
+
+  Frame frame(2, kSharpest, 2);
+  const SensorSample firstSample = frame.Sample(1);
+  FindSharpAlgoInfo algoInfo;
+  std::memset(&algoInfo, 0xab, sizeof(algoInfo));
+  const FindSharpAlgoInfo untouched = algoInfo;
+  void* handle = c.nullHandle ? nullptr : handle_;
+  const char* xml = c.nullXml ? nullptr : tuning_.c_str();
+  ImageInfo* image = c.nullImage ? nullptr : &frame.image;
+  GyroInfo* gyro = c.nullGyro ? nullptr : &frame.gyro;
+  OisInfo* ois = c.nullOis ? nullptr : &frame.ois;
+  FindSharpAlgoInfo* info = c.withAlgoInfo ? &algoInfo : nullptr;
+
+  EXPECT_EQ(FindsharpframeProcess(handle, xml, image, gyro, ois, c.framesNum, info), 0);
+  const Messages expected = {
+      "E FindsharpframeProcess: handle = " + Pointer(handle) + " , imageInfo[" + Pointer(image) +
+          "] , gyroInfo[" + Pointer(gyro) + "] , framesNum = " + std::to_string(c.framesNum) +
+          ", pOisInfo = " + Pointer(ois) + ", xmlPath = " + Pointer(xml) +
+          ",pFindSharpAlgoInfo =" + Pointer(info),
+      "E FindsharpframeProcess: oisInfo[" + Pointer(ois) +
+          "] error,need to judge if  there are ois driver",
+  };
+  EXPECT_EQ(TakeMessages(), expected);
+  EXPECT_EQ(State().mFrame, 1);
+  ASSERT_EQ(State().mInfoArr.size(), before.size());
+  EXPECT_EQ(std::memcmp(State().mInfoArr.data(), before.data(), sizeof(FrameInfo)), 0);
+  EXPECT_EQ(std::memcmp(&algoInfo, &untouched, sizeof(algoInfo)), 0);
+  EXPECT_EQ(frame.Sample(1).x, firstSample.x);  // not scored either
+}
+
+const ProcessRefusal kProcessRefusals[] = {
+    {"NullHandle", true, false, false, false, false, true, 3},
+    {"NullXmlPath", false, true, false, false, false, true, 3},
+    {"NullImageInfo", false, false, true, false, false, true, 3},
+    {"NullGyroInfo", false, false, false, true, false, true, 3},
+    {"NullOisInfo", false, false, false, false, true, true, 3},
+    {"SingleFrameBurst", false, false, false, false, false, true, 1},
+    {"NoFrames", false, false, false, false, false, false, 0},
+    {"NegativeCount", false, false, false, false, false, true, -4},
+    {"EverythingNull", true, true, true, true, true, false, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProcessRefusalTest, testing::ValuesIn(kProcessRefusals),
+                         [](const testing::TestParamInfo<ProcessRefusal>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// ---- Second pass ----
+
+using InputChange = std::function<void(FindSharpProcessInput&)>;
+
+class SecondPassTest : public PassEntryPointsTest {
+ protected:
+  int Second(Frame& frame, const std::string& tuning, const InputChange& change = {}) {
+    input_ = {tuning.c_str(), &frame.image, &frame.gyro, &frame.ois};
+    if (change) change(input_);
+    param_ = {&input_, &output_};
+    return FindsharpframeProcessSencond(handle_, &param_);
+  }
+
+  void FillOutput() { std::memset(&output_, 0xab, sizeof(output_)); }
+  bool OutputUntouched() const {
+    FindSharpProcessOutput filled;
+    std::memset(&filled, 0xab, sizeof(filled));
+    return std::memcmp(&output_, &filled, sizeof(filled)) == 0;
+  }
+
+  FindSharpProcessInput input_{};
+  FindSharpProcessOutput output_{};
+  FindSharpProcessParam param_{};
+};
+
+TEST_F(SecondPassTest, ReturnsTheCalibrationAndTheScoreInSinglePrecision) {
+  FillOutput();
+  Frame frame(12, kSharp, 0);
+  frame.image.cameraID = 0.75f;  // truncated to 0: still the test camera
+  EXPECT_EQ(Second(frame, tuning_), 0);
+  const double score = ReferenceScore(12, kSharp, 0, tuning_);
+  EXPECT_EQ(output_.angularVelocity, static_cast<float>(score));
+  EXPECT_EQ(output_.algoInfo.mGainX, 0.5f);
+  EXPECT_EQ(output_.algoInfo.mGainY, -0.5f);
+  EXPECT_EQ(output_.algoInfo.oisOffsetUs, 0.0f);
+  EXPECT_EQ(output_.algoInfo.gyroOffsetUs, 0.0f);
+  EXPECT_EQ(output_.algoInfo.focalLength, 1296.0f);
+  EXPECT_EQ(output_.algoInfo.offsetH, 160);
+  EXPECT_EQ(output_.algoInfo.offsetW, 160);
+  EXPECT_EQ(output_.algoInfo.oisflag, 0);
+
+  const Messages expected = {
+      "I FindsharpframeCal: sencond xuanzhen imageInfo:deviceType= 1.000000 ,frontFlag=0.000000 "
+      ",cameraID=0.750000,mGainX =0.500000, mGainY=-0.500000, oisOffsetUs=0.000000, "
+      "gyroOffsetUs =0.000000, focalLength=1296.000000, offsetH = 160,oisflag = 0, Cal ret = 0",
+      std::string("I FindsharpframeCal: this is  the flag of sencond xuanzhen final so-files "
+                  "result :mFram=12,pProcessParam->processOutput->angularVelocity=") +
+          Fixed(score),
+      "I FindsharpframeProcessSencond: [ALGOTIME] FindsharpframeCal",
+  };
+  EXPECT_EQ(TakeMessages(), expected);
+}
+
+TEST_F(SecondPassTest, FailedScoringShowsOnlyInCalRet) {
+  const std::string tuning = Files().Write("oisflag3", Calibration{3, 1.25f});
+  FillOutput();
+  Frame frame(13, kSharp, 0);
+  EXPECT_EQ(Second(frame, tuning), 0);
+  EXPECT_EQ(output_.angularVelocity, 0.0f);
+  EXPECT_EQ(output_.algoInfo.oisflag, 3);
+  EXPECT_EQ(output_.algoInfo.mGainX, 0.5f);
+  const Messages messages = TakeMessages();
+  EXPECT_TRUE(Contains(
+      messages,
+      "I FindsharpframeCal: sencond xuanzhen imageInfo:deviceType= 1.000000 ,frontFlag=0.000000 "
+      ",cameraID=0.000000,mGainX =0.500000, mGainY=-0.500000, oisOffsetUs=0.000000, "
+      "gyroOffsetUs =0.000000, focalLength=1296.000000, offsetH = 160,oisflag = 3, Cal ret = 255"))
+      << testing::PrintToString(messages);
+  EXPECT_FALSE(Contains(messages, "W FindsharpframeProcessSencond: frame select sencond fail"));
+}
+
+TEST_F(SecondPassTest, FramesThatCannotBeUsedLeaveTheOutputAlone) {
+  const struct {
+    const char* name;
+    bool missingTuning;
+    InputChange change;
+    const char* message;
+  } cases[] = {
+      {"tuning file", true, {}, "E LoadCfgFromXml: LoadCfgFromXml mXmlConfig.LoadConfig failed"},
+      {"image height", false, [](FindSharpProcessInput& in) { in.imageInfo->imageH = 0; },
+       "E FindsharpframeCal: imageInfo para check failed"},
+      {"gyro record", false, [](FindSharpProcessInput& in) { in.gyroInfo = nullptr; },
+       "E FindsharpframeCal: imageInfo para check failed"},
+      {"image record", false, [](FindSharpProcessInput& in) { in.imageInfo = nullptr; },
+       "E FindsharpframeCal: imageInfo para check failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FillOutput();
+    Frame frame(14, kSharp, 0);
+    EXPECT_EQ(Second(frame, c.missingTuning ? Files().Missing() : tuning_, c.change), kNoFrame);
+    EXPECT_TRUE(OutputUntouched());
+    const Messages messages = TakeMessages();
+    EXPECT_TRUE(Contains(messages, c.message)) << testing::PrintToString(messages);
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages.end()[-2], "W FindsharpframeProcessSencond: frame select sencond fail");
+    EXPECT_EQ(messages.back(), "I FindsharpframeProcessSencond: [ALGOTIME] FindsharpframeCal");
+  }
+}
+
+TEST_F(SecondPassTest, NullOisRecordScoresTheGyroAlone) {
+  Frame frame(15, kSharp, 0);
+  EXPECT_EQ(Second(frame, tuning_, [](FindSharpProcessInput& in) { in.oisInfo = nullptr; }), 0);
+  EXPECT_EQ(output_.angularVelocity, static_cast<float>(ReferenceScore(15, kSharp, 0, tuning_)));
+}
+
+TEST_F(SecondPassTest, LeavesTheBurstInProgressAlone) {
+  EXPECT_EQ(Process(1, kBlurry, 1, 2), kNoFrame);
+  const std::vector<FrameInfo> before = State().mInfoArr;
+  Frame single(99, kSharpest, 0);
+  EXPECT_EQ(Second(single, tuning_), 0);
+  EXPECT_EQ(State().mFrame, 1);
+  ASSERT_EQ(State().mInfoArr.size(), 1u);
+  EXPECT_EQ(std::memcmp(State().mInfoArr.data(), before.data(), sizeof(FrameInfo)), 0);
+  EXPECT_EQ(State().mMovementofframes, 0.0f);
+  EXPECT_EQ(Process(2, kSharp, 2, 2), 2);
+}
+
+TEST_F(SecondPassTest, RefusesMissingRecordsWithOneLine) {
+  Frame frame(16, kSharp, 0);
+  FindSharpProcessInput noXml{nullptr, &frame.image, &frame.gyro, &frame.ois};
+  const struct {
+    const char* name;
+    bool nullHandle;
+    bool nullParam;
+    FindSharpProcessInput* input;
+    bool nullOutput;
+  } cases[] = {
+      {"handle", true, false, &input_, false},  {"param", false, true, &input_, false},
+      {"input", false, false, nullptr, false},  {"output", false, false, &input_, true},
+      {"xmlPath", false, false, &noXml, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    input_ = {tuning_.c_str(), &frame.image, &frame.gyro, &frame.ois};
+    FillOutput();
+    param_ = {c.input, c.nullOutput ? nullptr : &output_};
+    void* handle = c.nullHandle ? nullptr : handle_;
+    FindSharpProcessParam* param = c.nullParam ? nullptr : &param_;
+    EXPECT_EQ(FindsharpframeProcessSencond(handle, param), 0);
+    EXPECT_EQ(TakeMessages(), Messages{"E FindsharpframeProcessSencond: handle = " +
+                                       Pointer(handle) + " , pProcessParam= " + Pointer(param)});
+    EXPECT_TRUE(OutputUntouched());
+  }
+}
+
+// Many bursts on one handle with sizes that change from call to call and
+// frames that fail halfway: the record list stays small and the handle keeps
+// choosing.
+TEST_F(PassEntryPointsTest, ManyMisSizedBurstsWithFailuresKeepTheHandleChoosing) {
+  std::mt19937 random(66);
+  std::uniform_int_distribution<int> burstSize(2, 10);
+  std::uniform_int_distribution<int> failure(0, 5);
+  size_t largestCapacity = 0;
+  for (int call = 0; call < 3000; ++call) {
+    Frame frame(call % 200, call % 3 == 0 ? kBlurry : kSharp, call % 5);
+    switch (failure(random)) {
+      case 0:
+        frame.image.imageW = -1;
+        break;  // fails validation
+      case 1:
+        Process(frame, 11);
+        continue;  // too many frames
+      default:
+        break;
+    }
+    Process(frame, burstSize(random));
+    ASSERT_LE(State().mInfoArr.size(), 10u);
+    largestCapacity = std::max(largestCapacity, State().mInfoArr.capacity());
+    if (call % 500 == 0) test::ClearLog();
+  }
+  EXPECT_LE(largestCapacity, 16u);
+  // Whatever is pending ends with an overrun or a choice; then a clean burst.
+  for (int i = 0; i < 3 && State().mFrame != 0; ++i) {
+    Process(0, kSharp, 0, 2);
+  }
+  ASSERT_EQ(State().mFrame, 0);
+  EXPECT_EQ(Process(500, kBlurry, 1, 3), kNoFrame);
+  EXPECT_EQ(Process(501, kSharp, 2, 3), kNoFrame);
+  EXPECT_EQ(Process(502, kSharpest, 3, 3), 501);
+}
+
+}  // namespace
+}  // namespace findsharp
