@@ -75,12 +75,16 @@ struct Frame {
   int64_t stride;  // bytes per row
 };
 
-// Byte offsets of the upper sample row and of the sample group, per output
-// row and column: the same for every pixel of a row or column, so worked out
-// once per face.
+// Where the samples of each output pixel come from, worked out once per face:
+// the byte offset of the upper sample row per output row, and the sample group
+// per output column. Neighbouring columns often share a group (and
+// neighbouring rows a row pair) and so share their value: the groups are kept
+// once each, in column order, with each column's index into them.
 struct SamplingGrid {
   std::array<int64_t, kCropSide> rowOffset;
-  std::array<int64_t, kCropSide> groupOffset;
+  std::array<int64_t, kCropSide> groupOffset;  // the first groupCount are used
+  size_t groupCount = 0;
+  std::array<uint8_t, kCropSide> groupOfColumn;
 };
 
 int64_t Nearest(float value) { return static_cast<int64_t>(::roundf(value)); }
@@ -138,16 +142,26 @@ SamplingGrid MakeSamplingGrid(const Frame& frame, Layout layout, const CropBox& 
     byte = std::min(byte, frame.stride - 1);
     byte -= byte % groupBytes;
     byte = std::min(byte, lastGroup);
-    grid.groupOffset[static_cast<size_t>(x)] = byte;
+    if (grid.groupCount == 0 || grid.groupOffset[grid.groupCount - 1] != byte) {
+      grid.groupOffset[grid.groupCount++] = byte;
+    }
+    grid.groupOfColumn[static_cast<size_t>(x)] = static_cast<uint8_t>(grid.groupCount - 1);
   }
   return grid;
 }
 
 // One face: group pixels LeftPixel and LeftPixel + 1 of the upper and lower
 // row give the four samples of each output pixel.
+//
+// A row's luma values are worked out first and looked up afterwards: with no
+// byte stores in the arithmetic loop, the compiler need not assume that they
+// overwrite the weights or the offsets and can keep them in registers. Kept
+// out of line for the same reason: inlined into the face loop, its counters
+// and weights lost their registers to the surrounding code.
 template <int Bits, int LeftPixel>
-void SampleFace(const Frame& frame, const SamplingGrid& grid, const float* weights,
-                const Rotation& rotation, uint8_t* slot) {
+__attribute__((noinline)) void SampleFace(const Frame& frame, const SamplingGrid& grid,
+                                          const float* weights, const Rotation& rotation,
+                                          uint8_t* slot) {
   using Group = PackedGroup<Bits>;
   const uint8_t* gamma = GammaTable(Bits);
   const float reciprocal = 1.0f / static_cast<float>(Group::kMaxCode);
@@ -155,28 +169,43 @@ void SampleFace(const Frame& frame, const SamplingGrid& grid, const float* weigh
   const float wUpperRight = weights[1];
   const float wLowerLeft = weights[2];
   const float wLowerRight = weights[3];
+  const int32_t colStep = rotation.colStep;
+  const int64_t stride = frame.stride;
+  const size_t groupCount = grid.groupCount;
+  std::array<int32_t, kCropSide> lumaOfGroup;
+  std::array<uint8_t, kCropSide> greyOfGroup;
+  std::array<uint8_t, kCropSide> greyRow;
+  int64_t rowOfGreyRow = -1;
   for (int32_t y = 0; y < kCropSide; ++y) {
-    const uint8_t* upper = frame.raw + grid.rowOffset[static_cast<size_t>(y)];
-    const uint8_t* lower = upper + frame.stride;
-    uint8_t* out = slot + rotation.start + y * rotation.rowStep;
-    for (int32_t x = 0; x < kCropSide; ++x) {
-      const int64_t group = grid.groupOffset[static_cast<size_t>(x)];
-      const float upperLeft = static_cast<float>(Group::template Read<LeftPixel>(upper + group));
-      const float upperRight =
-          static_cast<float>(Group::template Read<LeftPixel + 1>(upper + group));
-      const float lowerLeft = static_cast<float>(Group::template Read<LeftPixel>(lower + group));
-      const float lowerRight =
-          static_cast<float>(Group::template Read<LeftPixel + 1>(lower + group));
-      float sum = upperLeft * wUpperLeft;
-      sum = sum + upperRight * wUpperRight;
-      sum = sum + lowerLeft * wLowerLeft;
-      sum = sum + lowerRight * wLowerRight;
-      const int32_t luma = static_cast<int32_t>(sum);
-      // The weights add up to 1 within rounding, so luma stays within the
-      // table; the formula covers any rounding beyond it.
-      out[x * rotation.colStep] =
-          luma <= Group::kMaxCode ? gamma[luma] : GreyFromLuma(luma, reciprocal);
+    const int64_t rowOffset = grid.rowOffset[static_cast<size_t>(y)];
+    if (rowOffset != rowOfGreyRow) {
+      const uint8_t* upper = frame.raw + rowOffset;
+      const uint8_t* lower = upper + stride;
+      for (size_t k = 0; k < groupCount; ++k) {
+        const int64_t group = grid.groupOffset[k];
+        const float upperLeft = static_cast<float>(Group::template Read<LeftPixel>(upper + group));
+        const float upperRight =
+            static_cast<float>(Group::template Read<LeftPixel + 1>(upper + group));
+        const float lowerLeft = static_cast<float>(Group::template Read<LeftPixel>(lower + group));
+        const float lowerRight =
+            static_cast<float>(Group::template Read<LeftPixel + 1>(lower + group));
+        float sum = upperLeft * wUpperLeft;
+        sum = sum + upperRight * wUpperRight;
+        sum = sum + lowerLeft * wLowerLeft;
+        sum = sum + lowerRight * wLowerRight;
+        lumaOfGroup[k] = static_cast<int32_t>(sum);
+      }
+      for (size_t k = 0; k < groupCount; ++k) {
+        const int32_t code = lumaOfGroup[k];
+        // The weights add up to 1 within rounding, so the code stays within
+        // the table; the formula covers any rounding beyond it.
+        greyOfGroup[k] = code <= Group::kMaxCode ? gamma[code] : GreyFromLuma(code, reciprocal);
+      }
+      for (size_t x = 0; x < greyRow.size(); ++x) greyRow[x] = greyOfGroup[grid.groupOfColumn[x]];
+      rowOfGreyRow = rowOffset;
     }
+    uint8_t* out = slot + rotation.start + y * rotation.rowStep;
+    for (int32_t x = 0; x < kCropSide; ++x) out[x * colStep] = greyRow[static_cast<size_t>(x)];
   }
 }
 
