@@ -1,14 +1,9 @@
 // The first and second passes end to end, through the exported functions, on
 // frames whose gyro samples describe a known steady rotation.
-#include <stdlib.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,139 +11,24 @@
 #include <gtest/gtest.h>
 
 #include "handle/FrameSelectHandle.h"
+#include "passes/PassFrames.h"
 #include "recording/RecordingLog.h"
 #include "support/LogAssertions.h"
 
 namespace findsharp {
 namespace {
 
-using test::LoggedMessages;
-using Messages = std::vector<std::string>;
-
-constexpr uint64_t kCaptureTime = 5000000000ull;
-constexpr int64_t kFrameTimeUs = 1000000;
-
-// A rotation of r rad/s about the sensor's X axis scores about 19.44 r pixels
-// on these frames; the rates below keep every score far from the limits.
-constexpr float kBlurry = 1.0f;     // about 19.4
-constexpr float kSharp = 0.1f;      // about 1.9: below 3.0
-constexpr float kSharpest = 0.05f;  // about 1.0
-
-std::string Pointer(const void* pointer) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%p", pointer);
-  return text;
-}
-
-// A score as the log lines print it: single precision, widened for "%f".
-std::string Fixed(double score) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%f", static_cast<double>(static_cast<float>(score)));
-  return text;
-}
-
-// One frame's records as a caller hands them over. The gyro samples are
-// rewritten by every scoring call, so each call gets a frame of its own.
-class Frame {
- public:
-  Frame(int32_t frameNo, float rate, int64_t lag) : gyroSamples_(201) {
-    image.frameNo = frameNo;
-    image.frameTimeUs = kFrameTimeUs;
-    image.exposureTimeUs = 10000;
-    image.readoutTimeUs = 10000.0f;
-    image.imageW = 320;
-    image.imageH = 320;
-    image.deviceType = 1.0f;
-    image.mApkCaptureTime = kCaptureTime;
-    image.mSensorTimesTamp =
-        static_cast<uint64_t>(static_cast<int64_t>(kCaptureTime) + lag * 1000000);
-    // Samples every millisecond from 0.1 s before to 0.1 s after the frame time.
-    for (size_t i = 0; i < gyroSamples_.size(); ++i) {
-      gyroSamples_[i].timestampUs = static_cast<uint64_t>(kFrameTimeUs - 100000) + 1000 * i;
-      gyroSamples_[i].x = rate;
-    }
-    gyro.deviceName = "SensorAB";
-    gyro.data = gyroSamples_.data();
-    gyro.num = static_cast<int32_t>(gyroSamples_.size());
-  }
-  Frame(const Frame&) = delete;
-  Frame& operator=(const Frame&) = delete;
-
-  SensorSample& Sample(size_t i) { return gyroSamples_[i]; }
-
-  ImageInfo image{};
-  GyroInfo gyro{};
-  OisInfo ois{};  // no OIS samples
-
- private:
-  std::vector<SensorSample> gyroSamples_;
-};
-
-struct Calibration {
-  int32_t oisflag = 0;
-  float lamda = 1.25f;
-};
-
-// Writes tuning files into a directory of this process's own.
-class TuningFiles {
- public:
-  TuningFiles() {
-    std::string pattern = testing::TempDir() + "passes_XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    dir_ = mkdtemp(name.data()) != nullptr ? name.data() : testing::TempDir();
-  }
-
-  // One entry for the test camera: gains 0.5/-0.5, no time offsets,
-  // focal length 1296, 160-pixel cells.
-  std::string Write(const std::string& name, const Calibration& calibration) const {
-    const std::string path = dir_ + "/" + name + ".xml";
-    std::ofstream(path) << "<Config>\n  <Full_of_view_Params>\n    <param0>1 0 0 0.5 -0.5 0 0 "
-                           "1296 160 "
-                        << calibration.oisflag
-                        << " Sensor unused</param0>\n  </Full_of_view_Params>\n"
-                           "  <QP_XML_BestFrame_PARAMS><lamda>"
-                        << calibration.lamda << "</lamda></QP_XML_BestFrame_PARAMS>\n</Config>\n";
-    return path;
-  }
-
-  std::string Missing() const { return dir_ + "/missing.xml"; }
-
- private:
-  std::string dir_;
-};
-
-const TuningFiles& Files() {
-  static const TuningFiles files;
-  return files;
-}
-
-// "[ALGOTIME]" with the label right-aligned in 36 columns and any cost.
-bool IsAlgotime(const std::string& message, const char* reporter, const char* label) {
-  char head[128];
-  std::snprintf(head, sizeof(head), "I %s: [ALGOTIME] %36s cost: ", reporter, label);
-  return message.rfind(head, 0) == 0 && std::regex_match(message.substr(std::strlen(head)),
-                                                         std::regex(" *-?[0-9]+\\.[0-9]{2} ms\n"));
-}
-
-// The messages of the calls since the last look, with the timing line's
-// cost replaced so that whole sequences can be compared.
-Messages TakeMessages() {
-  Messages messages = LoggedMessages();
-  test::ClearLog();
-  for (std::string& message : messages) {
-    if (IsAlgotime(message, "FindsharpframeProcess", "Findsharpframe")) {
-      message = "I FindsharpframeProcess: [ALGOTIME] Findsharpframe";
-    } else if (IsAlgotime(message, "FindsharpframeProcessSencond", "FindsharpframeCal")) {
-      message = "I FindsharpframeProcessSencond: [ALGOTIME] FindsharpframeCal";
-    }
-  }
-  return messages;
-}
-
-bool Contains(const Messages& messages, const std::string& message) {
-  return std::find(messages.begin(), messages.end(), message) != messages.end();
-}
+using test::Calibration;
+using test::Contains;
+using test::Files;
+using test::Fixed;
+using test::Frame;
+using test::kBlurry;
+using test::kSharp;
+using test::kSharpest;
+using test::Messages;
+using test::Pointer;
+using test::TakeMessages;
 
 const char kCalibrationLine[] =
     "I Findsharpframe: mGainX =0.500000, mGainY=-0.500000, oisOffsetUs=0.000000, gyroOffsetUs "

@@ -1,0 +1,87 @@
+// An allocation that fails inside a pass must not leave the library as an
+// exception: the pass fails like any other, and the burst goes on. This
+// process replaces the global allocation functions to fail one allocation.
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <findsharpframe/findsharpframe.h>
+#include <gtest/gtest.h>
+
+#include "handle/FrameSelectHandle.h"
+#include "passes/PassFrames.h"
+#include "recording/RecordingLog.h"
+
+namespace {
+
+bool gFailNextAllocation = false;
+bool gAllocationFailed = false;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (gFailNextAllocation) {
+    gFailNextAllocation = false;
+    gAllocationFailed = true;
+    throw std::bad_alloc();
+  }
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+    return memory;
+  }
+  throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace findsharp {
+namespace {
+
+using test::Contains;
+using test::Frame;
+using test::kBlurry;
+using test::kSharp;
+using test::kSharpest;
+using test::Messages;
+using test::TakeMessages;
+
+TEST(OutOfMemoryTest, FirstPassFailsAndTheBurstGoesOn) {
+  void* handle = nullptr;
+  ASSERT_EQ(FindsharpframeInit(&handle, nullptr, 0), 1);
+  auto& state = *static_cast<FrameSelectHandle*>(handle);
+  const std::string tuning = test::Files().Write("memory", test::Calibration{});
+  auto process = [&](Frame& frame) {
+    return FindsharpframeProcess(handle, tuning.c_str(), &frame.image, &frame.gyro, &frame.ois, 3,
+                                 nullptr);
+  };
+
+  // The first frame parses the tuning file and sizes the row grid, so the
+  // second one allocates no more than the growth of the burst's records.
+  Frame first(1, kBlurry, 1);
+  ASSERT_EQ(process(first), kNoFrame);
+  Frame second(2, kSharpest, 2);
+  test::ClearLog();
+  gFailNextAllocation = true;
+  const int result = process(second);
+  gFailNextAllocation = false;
+  ASSERT_TRUE(gAllocationFailed) << "the call allocated nothing";
+
+  EXPECT_EQ(result, kNoFrame);
+  const Messages messages = TakeMessages();
+  EXPECT_TRUE(Contains(messages, "E FindsharpframeProcess: Findsharpframe failed: out of memory"))
+      << testing::PrintToString(messages);
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages.end()[-2], "W FindsharpframeProcess: frame select fail");
+  EXPECT_EQ(messages.back(), "I FindsharpframeProcess: [ALGOTIME] Findsharpframe");
+  // Not counted: two more frames complete the burst.
+  EXPECT_EQ(state.mFrame, 1);
+  EXPECT_EQ(state.mInfoArr.size(), 1u);
+  Frame third(3, kSharp, 3);
+  EXPECT_EQ(process(third), kNoFrame);
+  Frame fourth(4, kBlurry, 0);
+  EXPECT_EQ(process(fourth), 3);
+  EXPECT_EQ(FindsharpframeDeinit(&handle), 1);
+}
+
+}  // namespace
+}  // namespace findsharp
