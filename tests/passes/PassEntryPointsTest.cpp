@@ -74,6 +74,17 @@ class PassEntryPointsTest : public testing::Test {
   std::string tuning_;
 };
 
+// The cases below rely on these margins.
+TEST_F(PassEntryPointsTest, TestRatesScoreWhereTheCasesNeedThem) {
+  const double sharpest = ReferenceScore(1, kSharpest, 0, tuning_);
+  const double sharp = ReferenceScore(1, kSharp, 0, tuning_);
+  const double blurry = ReferenceScore(1, kBlurry, 0, tuning_);
+  EXPECT_GT(sharpest, 0.5);
+  EXPECT_GT(sharp, 1.25 * sharpest);
+  EXPECT_LT(sharp, 2.5);
+  EXPECT_GT(blurry, 1.25 * 3.0 * 1.25);
+}
+
 TEST_F(PassEntryPointsTest, ThreeFrameBurstChoosesTheSharpFrameClosestToTheRequest) {
   FindSharpAlgoInfo algoInfo{};
   Frame first(20, kBlurry, 1);
