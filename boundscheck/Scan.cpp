@@ -156,8 +156,12 @@ bool ParseScanSet(const char*& format, CharSet& members) {
       return false;
     }
     const unsigned char low = static_cast<unsigned char>(format[0]);
-    const unsigned char high = static_cast<unsigned char>(format[2]);
-    if (format[1] == '-' && format[2] != ']' && format[2] != '\0' && high >= low) {
+    // A '-' between two members is a range; first, last or reversed it is
+    // itself a member. format[2] is read only when format[1] is no NUL.
+    const bool range = format[1] == '-' && format[2] != ']' && format[2] != '\0' &&
+                       static_cast<unsigned char>(format[2]) >= low;
+    if (range) {
+      const unsigned char high = static_cast<unsigned char>(format[2]);
       for (unsigned c = low; c <= high; ++c) {
         members.set(c);
       }
