@@ -23,6 +23,9 @@ inline constexpr int32_t kEoverlapCleared = 182;  // ranges overlap; destination
 // Largest destination size any function accepts.
 inline constexpr size_t kSecureMaxSize = 0x7fffffff;
 
+// A failure leaves the destination untouched (kEinval, kErange) or cleared:
+// memcpy_s zeroes destMax bytes, the string copies write a NUL at dest[0],
+// and memset_s fills destMax bytes with the fill.
 int32_t memset_s(void* dest, size_t destMax, int fill, size_t count);
 int32_t memcpy_s(void* dest, size_t destMax, const void* src, size_t count);
 int32_t strcpy_s(char* dest, size_t destMax, const char* src);
@@ -36,7 +39,12 @@ int vsprintf_s(char* dest, size_t destMax, const char* format, va_list args)
     __attribute__((format(printf, 3, 0)));
 
 // Every %c, %s and %[ destination is followed by its size in characters
-// (unsigned 32-bit). Return the fields assigned, or -1.
+// (unsigned 32-bit, the terminator included for %s and %[); a field that
+// does not fit clears the destination and ends the scan. Floating text is
+// decimal only; %f %e %g store a float, with l or L a double. An integer
+// beyond its destination type stores the type's nearest limit. Return the
+// fields assigned, or -1. No format attribute: the size arguments would be
+// flagged as extra.
 int sscanf_s(const char* buffer, const char* format, ...);
 int vsscanf_s(const char* buffer, const char* format, va_list args);
 
