@@ -5,6 +5,7 @@
 
 #include "diag/Log.h"
 #include "handle/FrameSelectHandle.h"
+#include "motion/FmaClones.h"
 #include "motion/RowGrid.h"
 
 namespace findsharp {
@@ -58,30 +59,11 @@ class CellSampler {
   PlaneSet mEnd;
 };
 
-}  // namespace
-
-int64_t TruncateTimeUs(double timeUs) {
-  constexpr double kTwoTo63 = 9223372036854775808.0;
-  if (std::isnan(timeUs)) {
-    return 0;
-  }
-  if (timeUs >= kTwoTo63) {
-    return std::numeric_limits<int64_t>::max();
-  }
-  if (timeUs < -kTwoTo63) {
-    return std::numeric_limits<int64_t>::min();
-  }
-  return static_cast<int64_t>(timeUs);
-}
-
-int32_t FrameSelectHandle::GyroDataProcess(GyroInfo* gyroInfo) {
-  FS_LOGD("gyroInfo->num=%d", gyroInfo->num);
-  const int32_t num = gyroInfo->num;
-  SensorSample* samples = gyroInfo->data;
-  if (num <= 0 || samples == nullptr) {
-    return 0;
-  }
-  // Sample 0 keeps its values: its previous rates count as 0.
+// Rewrites the rates as running angles: angle[i] = angle[i-1] + rate[i-1] x
+// dt, one fused multiply-add per axis, dt in seconds from the unsigned
+// timestamp difference. Sample 0 keeps its values: its previous rates count
+// as 0.
+FINDSHARP_FMA_CLONES void IntegrateRates(SensorSample* samples, int32_t num) {
   uint64_t previousTime = samples[0].timestampUs;
   float rateX = samples[0].x;
   float rateY = samples[0].y;
@@ -110,6 +92,52 @@ int32_t FrameSelectHandle::GyroDataProcess(GyroInfo* gyroInfo) {
     rateZ = incomingZ;
     previousTime = time;
   }
+}
+
+// Band i's row time is readout x i / rows after the frame time; slice j of
+// the band starts exposure x j / cols before it and lasts exposure / cols.
+FINDSHARP_FMA_CLONES void FillCells(const CellSampler& gyro, const CellSampler& ois, int32_t rows,
+                                    int32_t cols, float readoutTimeUs, float exposureTimeUs) {
+  const float inverseRows = 1.0f / static_cast<float>(rows);
+  const float inverseCols = 1.0f / static_cast<float>(cols);
+  const float sliceLength = exposureTimeUs * inverseCols;
+  size_t cell = 0;
+  for (int64_t i = 0; i <= rows; ++i) {
+    const float rowOffset = (readoutTimeUs * static_cast<float>(i)) * inverseRows;
+    for (int64_t j = 0; j <= cols; ++j, ++cell) {
+      const float sliceOffset = (exposureTimeUs * static_cast<float>(j)) * inverseCols;
+      if (gyro.HasPairs()) {
+        gyro.Sample(cell, sliceOffset, rowOffset, sliceLength);
+      }
+      if (ois.HasPairs()) {
+        ois.Sample(cell, sliceOffset, rowOffset, sliceLength);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int64_t TruncateTimeUs(double timeUs) {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (std::isnan(timeUs)) {
+    return 0;
+  }
+  if (timeUs >= kTwoTo63) {
+    return std::numeric_limits<int64_t>::max();
+  }
+  if (timeUs < -kTwoTo63) {
+    return std::numeric_limits<int64_t>::min();
+  }
+  return static_cast<int64_t>(timeUs);
+}
+
+int32_t FrameSelectHandle::GyroDataProcess(GyroInfo* gyroInfo) {
+  FS_LOGD("gyroInfo->num=%d", gyroInfo->num);
+  if (gyroInfo->num <= 0 || gyroInfo->data == nullptr) {
+    return 0;
+  }
+  IntegrateRates(gyroInfo->data, gyroInfo->num);
   return 0;
 }
 
@@ -179,25 +207,8 @@ void SampleRowGridWith(FrameSelectHandle& handle, const ImageInfo* imageInfo,
   }
 
   // Both counts are at least 1 here: MalloAllBuf refuses a zero product.
-  const float inverseRows = 1.0f / static_cast<float>(rows);
-  const float inverseCols = 1.0f / static_cast<float>(cols);
-  const float readoutTimeUs = imageInfo->readoutTimeUs;
-  const float exposureTimeUs = static_cast<float>(imageInfo->exposureTimeUs);
-  const float sliceLength = exposureTimeUs * inverseCols;
-  size_t cell = 0;
-  for (int64_t i = 0; i <= rows; ++i) {
-    const float rowOffset = (readoutTimeUs * static_cast<float>(i)) * inverseRows;
-    for (int64_t j = 0; j <= cols; ++j, ++cell) {
-      // Slice 0 starts at the band's row time; later slices reach back.
-      const float sliceOffset = (exposureTimeUs * static_cast<float>(j)) * inverseCols;
-      if (gyro.HasPairs()) {
-        gyro.Sample(cell, sliceOffset, rowOffset, sliceLength);
-      }
-      if (ois.HasPairs()) {
-        ois.Sample(cell, sliceOffset, rowOffset, sliceLength);
-      }
-    }
-  }
+  FillCells(gyro, ois, rows, cols, imageInfo->readoutTimeUs,
+            static_cast<float>(imageInfo->exposureTimeUs));
 }
 
 }  // namespace findsharp

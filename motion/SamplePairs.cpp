@@ -1,7 +1,5 @@
 #include "motion/SamplePairs.h"
 
-#include <cmath>
-
 namespace findsharp {
 
 SamplePairLocator::SamplePairLocator(const SensorSample* samples, int32_t num, PairLookup lookup)
@@ -9,12 +7,20 @@ SamplePairLocator::SamplePairLocator(const SensorSample* samples, int32_t num, P
   if (lookup != PairLookup::kSearchWhenIncreasing || mPairs == 0) {
     return;
   }
-  for (int32_t k = 0; k < mPairs; ++k) {
-    if (!(mSamples[k].timestampUs < mSamples[k + 1].timestampUs)) {
-      return;
-    }
+  // Without a branch per sample: this pass is the only part of the lookup
+  // whose cost grows with the number of samples.
+  bool increasing = true;
+  uint64_t previous = TimeAt(0);
+  for (int32_t k = 1; k <= mPairs; ++k) {
+    const uint64_t time = TimeAt(k);
+    increasing &= previous < time;
+    previous = time;
+  }
+  if (!increasing) {
+    return;
   }
   mSearch = true;
+  mPairsPerUs = static_cast<double>(mPairs) / static_cast<double>(TimeAt(mPairs) - TimeAt(0));
 }
 
 int32_t SamplePairLocator::Find(uint64_t time) const {
@@ -25,48 +31,65 @@ int32_t SamplePairLocator::Find(uint64_t time) const {
 }
 
 int32_t SamplePairLocator::FindBySearch(uint64_t time) const {
-  // First sample index whose timestamp is above time, over 0 .. mPairs.
-  int32_t low = 0;
-  int32_t high = mPairs + 1;
-  while (low < high) {
-    const int32_t middle = low + (high - low) / 2;
-    if (mSamples[middle].timestampUs > time) {
-      high = middle;
-    } else {
-      low = middle + 1;
-    }
-  }
-  // low == 0: before the first sample; low == mPairs + 1: at or after the last.
-  if (low == 0 || low > mPairs) {
+  if (time < TimeAt(0) || time >= TimeAt(mPairs)) {
     return -1;
   }
-  return low - 1;
+  // Invariant: TimeAt(low) <= time < TimeAt(high). Sensors sample at a
+  // nearly steady rate, so a guess from the mean spacing is at or next to
+  // the pair; from there the bracket gallops outward and is then halved.
+  int32_t low = 0;
+  int32_t high = mPairs;
+  const double position = static_cast<double>(time - TimeAt(0)) * mPairsPerUs;
+  const int32_t guess =
+      position >= static_cast<double>(mPairs - 1) ? mPairs - 1 : static_cast<int32_t>(position);
+  if (TimeAt(guess) <= time) {
+    low = guess;
+    for (int64_t step = 1;; step *= 2) {
+      const int64_t probe = low + step;
+      if (probe >= high) {
+        break;
+      }
+      if (TimeAt(static_cast<int32_t>(probe)) <= time) {
+        low = static_cast<int32_t>(probe);
+      } else {
+        high = static_cast<int32_t>(probe);
+        break;
+      }
+    }
+  } else {
+    high = guess;
+    for (int64_t step = 1;; step *= 2) {
+      const int64_t probe = high - step;
+      if (probe <= low) {
+        break;
+      }
+      if (TimeAt(static_cast<int32_t>(probe)) > time) {
+        high = static_cast<int32_t>(probe);
+      } else {
+        low = static_cast<int32_t>(probe);
+        break;
+      }
+    }
+  }
+  while (high - low > 1) {
+    const int32_t middle = low + (high - low) / 2;
+    if (TimeAt(middle) <= time) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
 }
 
 int32_t SamplePairLocator::FindByWalk(uint64_t time) const {
   // Walking from the end, the first match is the last pair in array order.
   for (int32_t k = mPairs - 1; k >= 0; --k) {
-    if (mSamples[k].timestampUs <= time && time < mSamples[k + 1].timestampUs) {
+    if (TimeAt(k) <= time && time < TimeAt(k + 1)) {
       return k;
     }
   }
   return -1;
-}
-
-SampledValue InterpolateSample(const SensorSample* samples, int32_t k, uint64_t time) {
-  const SensorSample& before = samples[k];
-  const SensorSample& after = samples[k + 1];
-  // The match guarantees before <= time < after: no difference wraps.
-  const uint64_t beforeTime = before.timestampUs;
-  const uint64_t afterTime = after.timestampUs;
-  const double span = static_cast<double>(afterTime - beforeTime);
-  const float weightBefore = static_cast<float>(static_cast<double>(afterTime - time) / span);
-  const float weightAfter = static_cast<float>(static_cast<double>(time - beforeTime) / span);
-  auto blend = [&](float valueBefore, float valueAfter) {
-    const float first = valueBefore * weightBefore;
-    return static_cast<double>(std::fma(valueAfter, weightAfter, first));
-  };
-  return {blend(before.x, after.x), blend(before.y, after.y), blend(before.z, after.z)};
 }
 
 }  // namespace findsharp

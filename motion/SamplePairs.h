@@ -1,6 +1,7 @@
 // Finding the sample pair around a point in time, and the value between them.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include <findsharpframe/findsharpframe.h>
@@ -32,9 +33,12 @@ class SamplePairLocator {
   int32_t FindBySearch(uint64_t time) const;
   int32_t FindByWalk(uint64_t time) const;
 
+  uint64_t TimeAt(int32_t index) const { return mSamples[index].timestampUs; }
+
   const SensorSample* mSamples;
   int32_t mPairs;
   bool mSearch;
+  double mPairsPerUs = 0.0;  // for the first guess of a search
 };
 
 // The three values interpolated at time t inside the matching pair (k, k+1).
@@ -43,6 +47,23 @@ struct SampledValue {
   double y;
   double z;
 };
-SampledValue InterpolateSample(const SensorSample* samples, int32_t k, uint64_t time);
+// The weights are double-precision quotients of the unsigned differences,
+// rounded to single; the value is v[k] x wk + v[k+1] x wk1 in single
+// precision with one fused multiply-add on top of the first product.
+inline SampledValue InterpolateSample(const SensorSample* samples, int32_t k, uint64_t time) {
+  const SensorSample& before = samples[k];
+  const SensorSample& after = samples[k + 1];
+  // The match guarantees before <= time < after: no difference wraps.
+  const uint64_t beforeTime = before.timestampUs;
+  const uint64_t afterTime = after.timestampUs;
+  const double span = static_cast<double>(afterTime - beforeTime);
+  const float weightBefore = static_cast<float>(static_cast<double>(afterTime - time) / span);
+  const float weightAfter = static_cast<float>(static_cast<double>(time - beforeTime) / span);
+  auto blend = [&](float valueBefore, float valueAfter) {
+    const float first = valueBefore * weightBefore;
+    return static_cast<double>(std::fma(valueAfter, weightAfter, first));
+  };
+  return {blend(before.x, after.x), blend(before.y, after.y), blend(before.z, after.z)};
+}
 
 }  // namespace findsharp

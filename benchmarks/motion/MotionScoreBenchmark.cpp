@@ -1,0 +1,118 @@
+// Cost of scoring one 4000 x 3000 frame with 160-pixel bands and slices
+// (19 x 26 cells) against the number of gyro and OIS samples around it.
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "handle/FrameSelectHandle.h"
+#include "motion/SampleConditioning.h"
+
+namespace findsharp {
+namespace {
+
+constexpr int64_t kFrameTimeUs = 5000000000;
+
+struct BenchmarkFrame {
+  ImageInfo image{};
+  std::vector<SensorSample> gyroOriginal;
+  std::vector<SensorSample> oisOriginal;
+  std::vector<SensorSample> gyro;
+  std::vector<SensorSample> ois;
+  GyroInfo gyroInfo{};
+  OisInfo oisInfo{};
+
+  // num samples of each kind, evenly spread over 40 ms before to 40 ms after
+  // the frame time: every cell of the frame is covered.
+  explicit BenchmarkFrame(int32_t num) {
+    image.frameNo = 1;
+    image.frameTimeUs = kFrameTimeUs;
+    image.exposureTimeUs = 20000;
+    image.readoutTimeUs = 30000.0f;
+    image.imageW = 4000;
+    image.imageH = 3000;
+    std::mt19937 random(static_cast<uint32_t>(num));
+    std::uniform_real_distribution<float> rate(-0.08f, 0.08f);
+    std::uniform_real_distribution<float> lens(-20.0f, 20.0f);
+    const int64_t first = kFrameTimeUs - 40000;
+    const double step = 80000.0 / num;
+    for (int32_t n = 0; n < num; ++n) {
+      SensorSample sample;
+      sample.timestampUs = static_cast<uint64_t>(first + static_cast<int64_t>(n * step));
+      sample.x = rate(random);
+      sample.y = rate(random);
+      sample.z = rate(random);
+      gyroOriginal.push_back(sample);
+      sample.x = lens(random);
+      sample.y = lens(random);
+      sample.z = lens(random);
+      oisOriginal.push_back(sample);
+    }
+    Restore();
+  }
+
+  // Scoring rewrites the samples in place: every iteration starts from the
+  // caller's original values.
+  void Restore() {
+    gyro = gyroOriginal;
+    ois = oisOriginal;
+    gyroInfo.data = gyro.data();
+    gyroInfo.num = static_cast<int32_t>(gyro.size());
+    oisInfo.data = ois.data();
+    oisInfo.num = static_cast<int32_t>(ois.size());
+  }
+};
+
+void Calibrate(FrameSelectHandle& handle) {
+  handle.mGainX = 0.3f;
+  handle.mGainY = -0.4f;
+  handle.oisOffsetUs = -1320.0f;
+  handle.gyroOffsetUs = -161.0f;
+  handle.focalLength = 1296.0f;
+  handle.offsetH = 160;
+  handle.offsetW = 160;
+  handle.oisflag = 2;
+}
+
+void BM_CalFrameSharpness(benchmark::State& state) {
+  BenchmarkFrame frame(static_cast<int32_t>(state.range(0)));
+  FrameSelectHandle handle;
+  Calibrate(handle);
+  for (auto _ : state) {
+    state.PauseTiming();
+    frame.Restore();
+    state.ResumeTiming();
+    double avgm = 0.0;
+    benchmark::DoNotOptimize(
+        handle.CalFrameSharpness(&frame.image, &frame.gyroInfo, &frame.oisInfo, &avgm));
+    benchmark::DoNotOptimize(avgm);
+  }
+}
+BENCHMARK(BM_CalFrameSharpness)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+
+// The sampling step alone, by binary search over increasing timestamps and
+// by the full walk that non-increasing timestamps fall back to.
+void BM_SampleRowGrid(benchmark::State& state) {
+  BenchmarkFrame frame(static_cast<int32_t>(state.range(0)));
+  const PairLookup lookup =
+      state.range(1) == 0 ? PairLookup::kSearchWhenIncreasing : PairLookup::kFullWalk;
+  FrameSelectHandle handle;
+  Calibrate(handle);
+  handle.MalloAllBuf(18, 25);
+  for (auto _ : state) {
+    SampleRowGridWith(handle, &frame.image, &frame.gyroInfo, &frame.oisInfo, 160, 160, -1320.0f,
+                      -161.0f, lookup);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SampleRowGrid)
+    ->ArgNames({"samples", "walk"})
+    ->Args({1000, 0})
+    ->Args({8000, 0})
+    ->Args({1000, 1})
+    ->Args({8000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace findsharp

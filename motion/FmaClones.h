@@ -1,0 +1,12 @@
+// Loops that compute with std::fma get a second copy built for processors
+// with the FMA instructions, picked once at load time. On x86-64 the plain
+// copy calls the maths library for every fused multiply-add; the instruction
+// gives the same bits, a fused multiply-add being exactly rounded either way.
+// Other targets (arm64) always have the instruction and need no copy.
+#pragma once
+
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
+#define FINDSHARP_FMA_CLONES __attribute__((target_clones("fma", "default")))
+#else
+#define FINDSHARP_FMA_CLONES
+#endif
