@@ -1,0 +1,69 @@
+// A recorded burst as the tool holds it: for every frame the records that a
+// camera service hands to the library, and where the burst came from.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <findsharpframe/findsharpframe.h>
+
+namespace findsharp::tool {
+
+// The library takes 2 to 10 frames per burst and 1 to 5 faces per frame.
+inline constexpr int kMaxBurstFrames = 10;
+inline constexpr int kMinBurstFrames = 2;
+inline constexpr int kMaxFaces = 5;
+inline constexpr int kFaceRectSlots = 10;  // the eye-open call reads ten boxes
+inline constexpr int kMinFaceSide = 224;   // the library's crops need this much
+
+struct FaceBox {
+  FaceRect rect{};
+  FaceAngle angle{};
+};
+
+struct RawFormat {
+  int rawBit = 10;       // 10 or 12
+  int bayerPattern = 0;  // 0 to 3 Bayer, 5 to 8 quad-Bayer
+};
+
+struct BurstFrame {
+  ImageInfo imageInfo{};
+  std::optional<std::string> deviceName;  // absent: the library gets a null name
+  std::vector<SensorSample> gyro;
+  std::vector<SensorSample> ois;
+  bool hasOis = false;  // false: the OIS record has no samples at all
+  std::string rawPath;  // empty when the frame has no RAW data
+  std::vector<uint8_t> raw;
+  std::vector<FaceBox> faces;
+  int manifestLine = 0;  // where the frame starts in its manifest
+};
+
+struct Burst {
+  std::string manifestPath;
+  std::string description;
+  std::string tuningPath;  // as the library is given it
+  std::optional<RawFormat> rawFormat;
+  std::vector<BurstFrame> frames;
+  int framesLine = 0;  // where the frame list starts in the manifest
+
+  // Every frame has RAW data and faces: the burst is replayed through the
+  // eye-open pass.
+  bool CarriesFaces() const { return !frames.empty() && !frames.front().faces.empty(); }
+};
+
+// Bytes of a packed RAW frame: imageH rows of imageW * rawBit / 8 bytes.
+inline uint64_t RawFrameBytes(int32_t imageW, int32_t imageH, int rawBit) {
+  return static_cast<uint64_t>(imageW) * static_cast<uint64_t>(rawBit) / 8u *
+         static_cast<uint64_t>(imageH);
+}
+
+// The shutter lag the library ranks by: both times divided by 1000000 first.
+inline int64_t ShutterLag(const ImageInfo& imageInfo) {
+  const uint64_t sensor = imageInfo.mSensorTimesTamp;
+  const uint64_t request = imageInfo.mApkCaptureTime;
+  return static_cast<int64_t>(sensor / 1000000u - request / 1000000u);
+}
+
+}  // namespace findsharp::tool

@@ -1,0 +1,144 @@
+// findsharp check-tuning FILE [--camera TYPE,FRONT,ID[,DEVICE]]...: a tuning
+// file read the way the library reads it.
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "Commands.h"
+#include "InputError.h"
+#include "LibraryCommand.h"
+#include "SampleCsv.h"
+#include "TuningFile.h"
+
+namespace findsharp::tool {
+namespace {
+
+struct Camera {
+  std::string text;  // as given
+  ImageInfo imageInfo{};
+  std::optional<std::string> deviceName;
+};
+
+Camera ParseCamera(const std::string& text) {
+  Camera camera;
+  camera.text = text;
+  std::vector<std::string> parts;
+  std::stringstream stream(text);
+  std::string part;
+  while (std::getline(stream, part, ',')) parts.push_back(part);
+  if (!text.empty() && text.back() == ',') parts.emplace_back();
+  if (parts.size() < 3 || parts.size() > 4) {
+    throw UsageError(
+        "check-tuning: --camera expects deviceType,frontFlag,cameraID[,deviceName], "
+        "got '" +
+        text + "'");
+  }
+  float keys[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    if (!ParseFloatText(parts[i], &keys[i])) {
+      throw UsageError("check-tuning: --camera '" + text + "': '" + parts[i] + "' is not a number");
+    }
+  }
+  camera.imageInfo.deviceType = keys[0];
+  camera.imageInfo.frontFlag = keys[1];
+  camera.imageInfo.cameraID = keys[2];
+  if (parts.size() == 4) camera.deviceName = parts[3];
+  return camera;
+}
+
+std::string KeysText(const CalibrationEntry& slots) {
+  return "deviceType " + std::to_string(TruncateToInt32(slots.numbers[kKeyDeviceType])) +
+         ", frontFlag " + std::to_string(TruncateToInt32(slots.numbers[kKeyFrontFlag])) +
+         ", cameraID " + std::to_string(TruncateToInt32(slots.numbers[kKeyCameraId])) +
+         ", device '" + slots.words[kKeyDeviceName] + "'";
+}
+
+OrderedJson KeysJson(const CalibrationEntry& slots) {
+  return {{"deviceType", TruncateToInt32(slots.numbers[kKeyDeviceType])},
+          {"frontFlag", TruncateToInt32(slots.numbers[kKeyFrontFlag])},
+          {"cameraID", TruncateToInt32(slots.numbers[kKeyCameraId])},
+          {"deviceName", slots.words[kKeyDeviceName]}};
+}
+
+}  // namespace
+
+int RunCheckTuning(CommandLine& arguments) {
+  const bool json = arguments.Flag("--json");
+  std::vector<Camera> cameras;
+  for (const std::string& text : arguments.Values("--camera")) cameras.push_back(ParseCamera(text));
+  const std::string path = arguments.Positionals(1, 1).front();
+
+  const TuningFile tuning(path);
+  size_t present = 0;
+  for (const EntryReport& entry : tuning.entries()) present += entry.found ? 1 : 0;
+
+  if (json) {
+    OrderedJson report = OrderedJson::object();
+    report["tuning"] = path;
+    report["lamda"] = FloatJson(tuning.lamda());
+    report["lamdaFromFile"] = tuning.lamdaFromFile();
+    OrderedJson entries = OrderedJson::array();
+    for (const EntryReport& entry : tuning.entries()) {
+      if (!entry.found) continue;
+      OrderedJson item = OrderedJson::object();
+      item["entry"] = entry.index;
+      item["line"] = entry.line;
+      item["complete"] = entry.complete;
+      item["keys"] = KeysJson(entry.slots);
+      item["calibration"] = CalibrationJson(entry.calibration);
+      item["neverChosen"] =
+          entry.neverChosen.empty() ? OrderedJson() : OrderedJson(entry.neverChosen);
+      entries.push_back(item);
+    }
+    report["entries"] = entries;
+    OrderedJson unread = OrderedJson::array();
+    for (const UnreadElement& element : tuning.unread()) {
+      unread.push_back(
+          {{"element", element.name}, {"line", element.line}, {"reason", element.reason}});
+    }
+    report["neverRead"] = unread;
+    OrderedJson cameraReports = OrderedJson::array();
+    for (const Camera& camera : cameras) {
+      const CameraMatch match = tuning.EntryFor(
+          camera.imageInfo, camera.deviceName ? camera.deviceName->c_str() : nullptr);
+      cameraReports.push_back({{"camera", camera.text},
+                               {"entry", match.entry ? OrderedJson(*match.entry) : OrderedJson()},
+                               {"calibration", CalibrationJson(match.calibration)}});
+    }
+    report["cameras"] = cameraReports;
+    std::cout << report.dump(2) << '\n';
+    return 0;
+  }
+
+  std::printf("tuning file %s\n", path.c_str());
+  std::printf("lamda %s%s\n", FloatText(tuning.lamda()).c_str(),
+              tuning.lamdaFromFile() ? "" : " (default: the file gives none)");
+  std::printf("\n%zu of the %d calibration entries param0 to param26 are present\n", present,
+              kCalibrationEntryCount);
+  for (const EntryReport& entry : tuning.entries()) {
+    if (!entry.found) continue;
+    std::printf("param%-3d line %-5d %s\n", entry.index, entry.line, KeysText(entry.slots).c_str());
+    std::printf("                    %s\n", CalibrationText(entry.calibration).c_str());
+    if (!entry.neverChosen.empty()) {
+      std::printf("                    never chosen: %s\n", entry.neverChosen.c_str());
+    }
+  }
+  if (!tuning.unread().empty()) {
+    std::printf("\nnever read:\n");
+    for (const UnreadElement& element : tuning.unread()) {
+      std::printf("  line %-5d %s: %s\n", element.line, element.name.c_str(),
+                  element.reason.c_str());
+    }
+  }
+  if (!cameras.empty()) std::printf("\n");
+  for (const Camera& camera : cameras) {
+    const CameraMatch match =
+        tuning.EntryFor(camera.imageInfo, camera.deviceName ? camera.deviceName->c_str() : nullptr);
+    std::printf("camera %s gets %s\n", camera.text.c_str(),
+                match.entry ? EntryName(match).c_str() : "the defaults (no entry matches)");
+    std::printf("  %s\n", CalibrationText(match.calibration).c_str());
+  }
+  return 0;
+}
+
+}  // namespace findsharp::tool

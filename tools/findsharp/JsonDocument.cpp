@@ -1,0 +1,197 @@
+#include "JsonDocument.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+namespace findsharp::tool {
+
+std::string ReadWholeFile(const std::string& path, size_t maxBytes) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    throw InputError(path, 0, "", std::string("cannot open: ") + std::strerror(errno));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    throw InputError(path, 0, "", "not a regular file");
+  }
+  if (static_cast<uint64_t>(info.st_size) > maxBytes) {
+    throw InputError(path, 0, "",
+                     "file of " + std::to_string(info.st_size) + " bytes is larger than the " +
+                         std::to_string(maxBytes) + " bytes accepted");
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    throw InputError(path, 0, "", std::string("cannot open: ") + std::strerror(errno));
+  }
+  std::string text(static_cast<size_t>(info.st_size), '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (static_cast<size_t>(file.gcount()) != text.size()) {
+    throw InputError(path, 0, "", "could not read the whole file");
+  }
+  return text;
+}
+
+JsonDocument::JsonDocument(std::string path, size_t maxBytes)
+    : mPath(std::move(path)), mText(ReadWholeFile(mPath, maxBytes)) {
+  try {
+    mJson = nlohmann::json::parse(mText);
+  } catch (const nlohmann::json::parse_error& error) {
+    int line = 0;
+    int column = 0;
+    // byte is the 1-based position of the character that could not be read.
+    LineAndColumnOf(mText, error.byte > 0 ? error.byte - 1 : 0, &line, &column);
+    std::string reason = error.what();
+    const size_t colon = reason.find(": ");
+    if (colon != std::string::npos) reason = reason.substr(colon + 2);
+    throw InputError(mPath, line, "",
+                     "not valid JSON (column " + std::to_string(column) + "): " + reason);
+  }
+}
+
+void JsonDocument::Fail(const JsonPath& at, const std::string& message) const {
+  Fail(at, message, at);
+}
+
+void JsonDocument::Fail(const JsonPath& field, const std::string& message,
+                        const JsonPath& lineOf) const {
+  throw InputError(mPath, LineOfJsonValue(mText, lineOf), DescribeJsonPath(field), message);
+}
+
+void JsonValue::Fail(const std::string& message) const { mDocument->Fail(mPath, message); }
+
+int JsonValue::Line() const { return mDocument->LineOf(mPath); }
+
+std::string JsonValue::KindName() const {
+  switch (mValue->type()) {
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::object:
+      return "an object";
+    case nlohmann::json::value_t::array:
+      return "an array";
+    case nlohmann::json::value_t::string:
+      return "a string";
+    case nlohmann::json::value_t::boolean:
+      return "a boolean";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+      return "an integer";
+    case nlohmann::json::value_t::number_float:
+      return "a number with a fraction or exponent";
+    default:
+      return "something else";
+  }
+}
+
+void JsonValue::RequireObject(std::initializer_list<const char*> allowedMembers) const {
+  if (!mValue->is_object()) Fail("expected an object, got " + KindName());
+  for (const auto& member : mValue->items()) {
+    bool allowed = false;
+    for (const char* name : allowedMembers) {
+      allowed = allowed || member.key() == name;
+    }
+    if (!allowed) {
+      JsonPath at = mPath;
+      at.emplace_back(member.key());
+      mDocument->Fail(at, "unknown member");
+    }
+  }
+}
+
+JsonValue JsonValue::Member(const char* name) const {
+  std::optional<JsonValue> member = OptionalMember(name);
+  if (!member) {
+    JsonPath at = mPath;
+    at.emplace_back(std::string(name));
+    // The member is not there: name the line of its object.
+    mDocument->Fail(at, "missing", mPath);
+  }
+  return *member;
+}
+
+std::optional<JsonValue> JsonValue::OptionalMember(const char* name) const {
+  if (!mValue->is_object()) Fail("expected an object, got " + KindName());
+  auto it = mValue->find(name);
+  if (it == mValue->end()) return std::nullopt;
+  JsonPath at = mPath;
+  at.emplace_back(std::string(name));
+  return JsonValue(mDocument, &*it, std::move(at));
+}
+
+size_t JsonValue::ArraySize(size_t minSize, size_t maxSize) const {
+  if (!mValue->is_array()) Fail("expected an array, got " + KindName());
+  const size_t size = mValue->size();
+  if (size < minSize || size > maxSize) {
+    Fail(minSize == maxSize
+             ? "expected " + std::to_string(minSize) + " elements, got " + std::to_string(size)
+             : "expected " + std::to_string(minSize) + " to " + std::to_string(maxSize) +
+                   " elements, got " + std::to_string(size));
+  }
+  return size;
+}
+
+JsonValue JsonValue::Element(size_t index) const {
+  JsonPath at = mPath;
+  at.emplace_back(index);
+  return JsonValue(mDocument, &(*mValue)[index], std::move(at));
+}
+
+int64_t JsonValue::Int64(int64_t min, int64_t max) const {
+  int64_t value = 0;
+  if (mValue->is_number_unsigned()) {
+    const uint64_t unsignedValue = mValue->get<uint64_t>();
+    if (unsignedValue > static_cast<uint64_t>(INT64_MAX)) {
+      Fail("out of range: " + std::to_string(unsignedValue) + " (at most " + std::to_string(max) +
+           ")");
+    }
+    value = static_cast<int64_t>(unsignedValue);
+  } else if (mValue->is_number_integer()) {
+    value = mValue->get<int64_t>();
+  } else if (mValue->is_number_float()) {
+    Fail("expected an integer, got " + mValue->dump());
+  } else {
+    Fail("expected an integer, got " + KindName());
+  }
+  if (value < min || value > max) {
+    Fail("out of range: " + std::to_string(value) + " (expected " + std::to_string(min) + " to " +
+         std::to_string(max) + ")");
+  }
+  return value;
+}
+
+int32_t JsonValue::Int32(int32_t min, int32_t max) const {
+  return static_cast<int32_t>(Int64(min, max));
+}
+
+uint64_t JsonValue::UInt64() const {
+  if (mValue->is_number_unsigned()) return mValue->get<uint64_t>();
+  if (mValue->is_number_integer()) {
+    Fail("out of range: " + mValue->dump() + " (expected 0 or more)");
+  }
+  if (mValue->is_number_float()) Fail("expected an integer, got " + mValue->dump());
+  Fail("expected an integer, got " + KindName());
+}
+
+float JsonValue::Float(float min, float max) const {
+  if (!mValue->is_number()) Fail("expected a number, got " + KindName());
+  const double value = mValue->get<double>();
+  if (!std::isfinite(value)) Fail("not a finite number");
+  // Checked before the rounding, which would turn a huge value into infinity.
+  if (value < static_cast<double>(min) || value > static_cast<double>(max)) {
+    Fail("out of range: " + mValue->dump() + " (expected " + nlohmann::json(min).dump() + " to " +
+         nlohmann::json(max).dump() + ")");
+  }
+  return static_cast<float>(value);
+}
+
+std::string JsonValue::String() const {
+  if (!mValue->is_string()) Fail("expected a string, got " + KindName());
+  const std::string& text = mValue->get_ref<const std::string&>();
+  if (text.find('\0') != std::string::npos) Fail("a NUL character inside the string");
+  return text;
+}
+
+}  // namespace findsharp::tool

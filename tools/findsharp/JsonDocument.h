@@ -1,0 +1,88 @@
+// A JSON file read for the tool, and typed access to its values that reports
+// every fault as an InputError naming the file, the line and the field.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "InputError.h"
+#include "JsonLocator.h"
+
+namespace findsharp::tool {
+
+class JsonDocument;
+
+// One value of a document and the path that leads to it.
+class JsonValue {
+ public:
+  JsonValue(const JsonDocument* document, const nlohmann::json* value, JsonPath path)
+      : mDocument(document), mValue(value), mPath(std::move(path)) {}
+
+  const JsonPath& path() const { return mPath; }
+  const nlohmann::json& raw() const { return *mValue; }
+
+  // Objects. RequireObject also refuses members other than the ones allowed,
+  // so that a misspelt optional member is not silently ignored.
+  void RequireObject(std::initializer_list<const char*> allowedMembers) const;
+  JsonValue Member(const char* name) const;  // must be present
+  std::optional<JsonValue> OptionalMember(const char* name) const;
+
+  // Arrays, with their size checked.
+  size_t ArraySize(size_t minSize, size_t maxSize) const;
+  JsonValue Element(size_t index) const;
+
+  // Numbers, refused when they are of the wrong kind or outside [min, max].
+  int32_t Int32(int32_t min = INT32_MIN, int32_t max = INT32_MAX) const;
+  int64_t Int64(int64_t min = INT64_MIN, int64_t max = INT64_MAX) const;
+  uint64_t UInt64() const;
+  // A finite number that fits a 32-bit float, rounded to it.
+  float Float(float min = -3.4028235e38f, float max = 3.4028235e38f) const;
+
+  // A string without NUL characters.
+  std::string String() const;
+
+  [[noreturn]] void Fail(const std::string& message) const;
+
+  // The line on which the value starts.
+  int Line() const;
+
+ private:
+  std::string KindName() const;
+
+  const JsonDocument* mDocument;
+  const nlohmann::json* mValue;
+  JsonPath mPath;
+};
+
+class JsonDocument {
+ public:
+  // Reads and parses the file; a file that is missing, larger than maxBytes or
+  // not well-formed JSON is an InputError.
+  JsonDocument(std::string path, size_t maxBytes);
+
+  const std::string& path() const { return mPath; }
+  JsonValue Root() const { return JsonValue(this, &mJson, {}); }
+  int LineOf(const JsonPath& at) const { return LineOfJsonValue(mText, at); }
+
+  [[noreturn]] void Fail(const JsonPath& at, const std::string& message) const;
+  // Names field, with the line of the value at lineOf (for a missing member,
+  // its object).
+  [[noreturn]] void Fail(const JsonPath& field, const std::string& message,
+                         const JsonPath& lineOf) const;
+
+ private:
+  std::string mPath;
+  std::string mText;
+  nlohmann::json mJson;
+};
+
+// Reads a whole file; InputError when it cannot be opened or read, or holds
+// more than maxBytes.
+std::string ReadWholeFile(const std::string& path, size_t maxBytes);
+
+}  // namespace findsharp::tool

@@ -1,0 +1,76 @@
+#include "LibraryCommand.h"
+
+#include <cstdio>
+
+#include "BurstManifest.h"
+#include "InputError.h"
+#include "LibraryLog.h"
+#include "SampleCsv.h"
+
+namespace findsharp::tool {
+
+LibraryCommandOptions TakeLibraryOptions(CommandLine& arguments) {
+  LibraryCommandOptions options;
+  options.json = arguments.Flag("--json");
+  options.quiet = arguments.Flag("--quiet");
+  options.switches = arguments.Switches();
+  options.tuning = arguments.Value("--tuning");
+  return options;
+}
+
+Burst LoadBurst(const std::string& manifest, const LibraryCommandOptions& options, bool loadRaw) {
+  ManifestOptions manifestOptions;
+  manifestOptions.loadRaw = loadRaw;
+  Burst burst = ReadBurstManifest(manifest, manifestOptions);
+  if (options.tuning) {
+    if (options.tuning->size() > kMaxTuningPathLength) {
+      throw UsageError(
+          "--tuning: the library loads tuning files by paths of at most 255 "
+          "characters");
+    }
+    burst.tuningPath = *options.tuning;
+  }
+  return burst;
+}
+
+void StartLibrary(const LibraryCommandOptions& options) {
+  SetSwitchProperties(options.switches);
+  LogOptions logOptions;
+  logOptions.quiet = options.quiet;
+  InstallLibraryLogger(logOptions);
+}
+
+void RequireExport(bool exported, const char* function, const std::string& neededFor) {
+  if (exported) return;
+  const std::string& library = LibraryFunctions().libraryPath;
+  throw InputError(library.empty() ? "libfindsharpframe.so" : library, 0, "",
+                   std::string("does not export ") + function + ", which " + neededFor + " needs");
+}
+
+OrderedJson FloatJson(float value) { return static_cast<double>(value); }
+
+OrderedJson CalibrationJson(const FindSharpAlgoInfo& calibration) {
+  return {{"mGainX", FloatJson(calibration.mGainX)},
+          {"mGainY", FloatJson(calibration.mGainY)},
+          {"oisOffsetUs", FloatJson(calibration.oisOffsetUs)},
+          {"gyroOffsetUs", FloatJson(calibration.gyroOffsetUs)},
+          {"focalLength", FloatJson(calibration.focalLength)},
+          {"offsetH", calibration.offsetH},
+          {"offsetW", calibration.offsetW},
+          {"oisflag", calibration.oisflag}};
+}
+
+std::string CalibrationText(const FindSharpAlgoInfo& calibration) {
+  return "mGainX " + FloatText(calibration.mGainX) + ", mGainY " + FloatText(calibration.mGainY) +
+         ", oisOffsetUs " + FloatText(calibration.oisOffsetUs) + ", gyroOffsetUs " +
+         FloatText(calibration.gyroOffsetUs) + ", focalLength " +
+         FloatText(calibration.focalLength) + ", offsetH " + std::to_string(calibration.offsetH) +
+         ", offsetW " + std::to_string(calibration.offsetW) + ", oisflag " +
+         std::to_string(calibration.oisflag);
+}
+
+std::string EntryName(const CameraMatch& match) {
+  return match.entry ? "param" + std::to_string(*match.entry) : "defaults";
+}
+
+}  // namespace findsharp::tool

@@ -1,0 +1,56 @@
+#include "LibraryLog.h"
+
+#include <android/log.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace findsharp::tool {
+namespace {
+
+constexpr char kLibraryTag[] = "SelectFrameMain006_ALGO";
+// SelectFrame's line for every frame it records ends in this field.
+constexpr char kEyeOpenField[] = ",mFrameEyeOpenNum=";
+constexpr char kSelectFramePrefix[] = "[SelectFrame.";
+// Init's line when the blink detector has been initialised.
+constexpr char kDetectorReadyText[] = "faceAttrHandle handle init success";
+
+LogOptions gOptions;
+CallObservations gCollected;
+
+void Observe(const char* message) {
+  if (std::optional<int> count = EyeOpenCountOfLine(message)) gCollected.eyeOpenCount = count;
+  if (std::strstr(message, kDetectorReadyText) != nullptr) gCollected.detectorReady = true;
+}
+
+void ToolLogger(const struct __android_logger_data* data, const char* message) {
+  if (data->tag != nullptr && std::strcmp(data->tag, kLibraryTag) == 0) Observe(message);
+  if (!gOptions.quiet) __android_log_stderr_logger(data, message);
+}
+
+}  // namespace
+
+std::optional<int> EyeOpenCountOfLine(const std::string& message) {
+  if (message.compare(0, std::strlen(kSelectFramePrefix), kSelectFramePrefix) != 0) {
+    return std::nullopt;
+  }
+  const size_t field = message.rfind(kEyeOpenField);
+  if (field == std::string::npos) return std::nullopt;
+  const char* digits = message.c_str() + field + std::strlen(kEyeOpenField);
+  char* end = nullptr;
+  const long count = std::strtol(digits, &end, 10);
+  if (end == digits || count < 0 || count > 1000) return std::nullopt;
+  return static_cast<int>(count);
+}
+
+void InstallLibraryLogger(const LogOptions& options) {
+  gOptions = options;
+  __android_log_set_logger(&ToolLogger);
+  __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+}
+
+void BeginCall() { gCollected.eyeOpenCount.reset(); }
+
+const CallObservations& Collected() { return gCollected; }
+
+}  // namespace findsharp::tool

@@ -1,0 +1,35 @@
+// The library's log lines as the tool sees them. The tool installs its own
+// liblog logger: it passes the lines on to stderr (unless quietened) and
+// picks out the few facts that no entry point returns, such as the open-eye
+// count that each frame was ranked with.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace findsharp::tool {
+
+struct LogOptions {
+  bool quiet = false;  // pass nothing on to stderr
+};
+
+// Installs the logger and lets every priority through liblog's filter, so
+// that the library's DEBUG lines (printed only with its debug-log switch on)
+// are not dropped by the host liblog. Call before the first library call.
+void InstallLibraryLogger(const LogOptions& options);
+
+// What the lines of one library call told.
+struct CallObservations {
+  std::optional<int> eyeOpenCount;  // the count the frame was recorded with
+  bool detectorReady = false;       // the handle bound its blink detector
+};
+
+// Starts collecting for the next call; Collected() gives what it logged.
+void BeginCall();
+const CallObservations& Collected();
+
+// The open-eye count of a SelectFrame line of the library, if the message is
+// one ("... apkCaptureTime= 2,mFrameEyeOpenNum=1").
+std::optional<int> EyeOpenCountOfLine(const std::string& message);
+
+}  // namespace findsharp::tool

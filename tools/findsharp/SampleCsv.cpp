@@ -1,0 +1,137 @@
+#include "SampleCsv.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+
+#include "InputError.h"
+#include "JsonDocument.h"
+
+namespace findsharp::tool {
+namespace {
+
+constexpr const char* kFieldNames[] = {"timestamp_us", "x", "y", "z"};
+
+std::string Trim(const std::string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) {
+    --end;
+  }
+  return text.substr(begin, end - begin);
+}
+
+bool ParseTimestamp(const std::string& text, uint64_t* value) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, *value);
+  return error == std::errc() && stop == end;
+}
+
+std::string Quoted(const std::string& text) {
+  constexpr size_t kShown = 40;
+  return "'" + (text.size() > kShown ? text.substr(0, kShown) + "..." : text) + "'";
+}
+
+}  // namespace
+
+bool ParseFloatText(const std::string& text, float* value) {
+  if (text.empty()) return false;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(begin, end, *value, std::chars_format::general);
+  return error == std::errc() && stop == end && std::isfinite(*value);
+}
+
+std::string FloatText(float value) {
+  char text[32];
+  auto [stop, error] = std::to_chars(text, text + sizeof(text), value);
+  (void)error;  // 32 characters always hold a float
+  return std::string(text, stop);
+}
+
+std::vector<SensorSample> ReadSampleCsv(const std::string& path) {
+  const std::string content = ReadWholeFile(path, kMaxSampleCsvBytes);
+  std::vector<SensorSample> samples;
+  bool headerSeen = false;
+  int lineNumber = 0;
+  size_t lineStart = 0;
+  while (lineStart < content.size()) {
+    size_t lineEnd = content.find('\n', lineStart);
+    if (lineEnd == std::string::npos) lineEnd = content.size();
+    const std::string line = Trim(content.substr(lineStart, lineEnd - lineStart));
+    lineStart = lineEnd + 1;
+    ++lineNumber;
+    if (line.empty()) continue;
+    if (!headerSeen) {
+      if (line != kSampleCsvHeader) {
+        throw InputError(path, lineNumber, "header",
+                         std::string("expected '") + kSampleCsvHeader + "', got " + Quoted(line));
+      }
+      headerSeen = true;
+      continue;
+    }
+    std::string fields[4];
+    size_t fieldCount = 0;
+    size_t fieldStart = 0;
+    while (true) {
+      const size_t comma = line.find(',', fieldStart);
+      const std::string field = Trim(line.substr(
+          fieldStart, comma == std::string::npos ? std::string::npos : comma - fieldStart));
+      if (fieldCount == 4) {
+        throw InputError(path, lineNumber, "", "more than 4 fields");
+      }
+      fields[fieldCount++] = field;
+      if (comma == std::string::npos) break;
+      fieldStart = comma + 1;
+    }
+    if (fieldCount < 4) {
+      throw InputError(path, lineNumber, kFieldNames[fieldCount],
+                       "missing (expected " + std::string(kSampleCsvHeader) + ")");
+    }
+    if (samples.size() == kMaxSamplesPerStream) {
+      throw InputError(path, lineNumber, "",
+                       "more than " + std::to_string(kMaxSamplesPerStream) + " samples");
+    }
+    SensorSample sample{};
+    uint64_t timestamp = 0;
+    if (!ParseTimestamp(fields[0], &timestamp)) {
+      throw InputError(
+          path, lineNumber, kFieldNames[0],
+          "expected an unsigned integer of microseconds below 2^64, got " + Quoted(fields[0]));
+    }
+    sample.timestampUs = timestamp;
+    float values[3] = {};
+    for (int axis = 0; axis < 3; ++axis) {
+      if (!ParseFloatText(fields[axis + 1], &values[axis])) {
+        throw InputError(
+            path, lineNumber, kFieldNames[axis + 1],
+            "expected a finite number that fits a 32-bit float, got " + Quoted(fields[axis + 1]));
+      }
+    }
+    sample.x = values[0];
+    sample.y = values[1];
+    sample.z = values[2];
+    samples.push_back(sample);
+  }
+  if (!headerSeen) {
+    throw InputError(path, lineNumber, "header",
+                     std::string("empty file: expected the header '") + kSampleCsvHeader + "'");
+  }
+  return samples;
+}
+
+void WriteSampleCsv(const std::string& path, const std::vector<SensorSample>& samples) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) throw InputError(path, 0, "", "cannot be written");
+  file << kSampleCsvHeader << '\n';
+  for (const SensorSample& sample : samples) {
+    const uint64_t timestamp = sample.timestampUs;  // packed member: copy before binding
+    file << timestamp << ',' << FloatText(sample.x) << ',' << FloatText(sample.y) << ','
+         << FloatText(sample.z) << '\n';
+  }
+  if (!file) throw InputError(path, 0, "", "could not be written completely");
+}
+
+}  // namespace findsharp::tool

@@ -1,0 +1,65 @@
+// Synthetic bursts for trying the library without a device: frames of a
+// rolling-shutter camera held by a shaking hand (see HandShake), with gyro
+// and OIS logs at chosen sample rates and, on request, faces and packed RAW
+// frames.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Burst.h"
+#include "HandShake.h"
+
+namespace findsharp::tool {
+
+struct CameraIdentity {
+  float deviceType = 0.0f;
+  float frontFlag = 0.0f;
+  float cameraID = 0.0f;
+  std::string deviceName = "icm42688";
+};
+
+struct SynthSettings {
+  int frames = 5;
+  int firstFrameNo = 0;
+  uint64_t firstFrameUs = 1000000000;  // sample clock time of the first frame's first row
+  int frameIntervalUs = 33333;
+  int exposureUs = 20000;
+  float readoutUs = 16000.0f;
+  int width = 4000;
+  int height = 3000;
+  CameraIdentity camera;
+  // The capture request, relative to the first frame's time. The sensor and
+  // request timestamps are written in nanoseconds, so the library's shutter
+  // lag comes out in milliseconds.
+  int64_t requestOffsetUs = 0;
+
+  double gyroHz = 500.0;
+  double oisHz = 0.0;  // 0: the frames carry no OIS samples
+  // Where the logs' timestamps sit against the true times, as the tuning
+  // file's gyroOffsetUs and oisOffsetUs describe them.
+  double gyroOffsetUs = -161.0;
+  double oisOffsetUs = -1320.0;
+  // The lens model: it takes out this share of the image motion; its
+  // positions are in the driver's units, pixels divided by the gains.
+  double oisCompensation = 0.8;
+  double focalPx = 1296.0;
+  double oisGainX = 0.3;
+  double oisGainY = -0.4;
+  double oisRestPosition = 100.0;
+
+  HandShakeSettings shake;
+
+  int faces = 0;  // 0: no RAW frames either
+  int rawBit = 10;
+  int bayerPattern = 1;
+
+  std::string tuningPath;  // as the manifest is to name it
+  std::string description;
+};
+
+// The burst in memory, tuningPath as given. Settings out of range give a
+// UsageError.
+Burst SynthesizeBurst(const SynthSettings& settings);
+
+}  // namespace findsharp::tool
