@@ -1,7 +1,7 @@
 // FindsharpframeProcessWithEyeOpen: one frame of a burst with faces and RAW
 // data.
 #include <cstdint>
-#include <exception>
+#include <new>
 
 #include <findsharpframe/findsharpframe.h>
 
@@ -103,17 +103,16 @@ extern "C" int FindsharpframeProcessWithEyeOpen(
   auto* frameSelect = static_cast<findsharp::FrameSelectHandle*>(handle);
   findsharp::Stopwatch stopwatch;
   int result = findsharp::kNoFrame;
+  // Only a failed allocation can throw in there; the pass then fails like any
+  // other, and the C caller never sees the exception.
   try {
     result = frameSelect->FindsharpframeWithEyeOpen(
         xmlPath, imageInfo, gyroInfo, oisInfo, framesNum, faceNum, faceRect, faceAngle, reserved,
         buffer, rawBit, bayerPattern, pFindSharpAlgoInfoWithEyeOpen);
-  } catch (const std::exception& e) {
-    // Only a failed allocation can get here; the C caller must never see it.
-    FS_LOGE("FindsharpframeWithEyeOpen failed: %s", e.what());
-    return findsharp::kNoFrame;
+  } catch (const std::bad_alloc&) {
+    FS_LOGE("%s failed: out of memory", "FindsharpframeWithEyeOpen");
   } catch (...) {
-    FS_LOGE("FindsharpframeWithEyeOpen failed");
-    return findsharp::kNoFrame;
+    FS_LOGE("%s failed: unexpected exception", "FindsharpframeWithEyeOpen");
   }
   const float elapsedMs = stopwatch.ElapsedMs();
   if (result == findsharp::kNoFrame) {

@@ -1,0 +1,120 @@
+// Failed allocations in the eye-open pass: a missing grey crop buffer leaves
+// the frame without open eyes, and one that throws inside the pass stays
+// behind the entry point. This process replaces the global allocation
+// functions, all of them so that every block is freed by the allocator that
+// made it.
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <findsharpframe/findsharpframe.h>
+#include <gtest/gtest.h>
+
+#include "EyeOpenBurst.h"
+#include "fakes/RecordingDetector.h"
+#include "recording/RecordingLog.h"
+#include "support/LogAssertions.h"
+
+namespace {
+
+bool gFailNext = false;  // the next allocation of any size fails
+size_t gFailSize = 0;    // the next allocation of this size fails
+bool gAllocationFailed = false;
+
+void* Allocate(std::size_t size) {
+  if (gFailNext || (gFailSize != 0 && size == gFailSize)) {
+    gFailNext = false;
+    gFailSize = 0;
+    gAllocationFailed = true;
+    return nullptr;
+  }
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void* AllocateOrThrow(std::size_t size) {
+  if (void* memory = Allocate(size)) return memory;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+
+namespace findsharp {
+namespace {
+
+using test::BurstFrame;
+using test::LoggedMessages;
+
+class EyeOpenOutOfMemoryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fake_.Attached());
+    fake_.Reset();
+    gAllocationFailed = false;
+    test::ClearLog();
+  }
+  void TearDown() override {
+    gFailNext = false;
+    gFailSize = 0;
+  }
+
+  test::TuningFile tuning_;
+  test::FakeDetector fake_{FINDSHARP_FAKE_DETECTOR};
+};
+
+TEST_F(EyeOpenOutOfMemoryTest, WithoutAGreyBufferTheFrameCountsNoOpenEyes) {
+  test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
+  BurstFrame frame(1, test::kSharpRate, 1);
+  frame.faceNum = 3;  // a buffer size nothing else asks for
+  frame.faces[2] = frame.faces[1];
+
+  gFailSize = 3 * test::kGreySlotBytes;
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, frame, 2), 255);
+  ASSERT_TRUE(gAllocationFailed) << "the grey buffer was not allocated";
+
+  EXPECT_TRUE(test::Logged(ANDROID_LOG_ERROR, "CalcFrameEyeOpen",
+                           "grey buffer malloc failed, size = 150528"))
+      << testing::PrintToString(LoggedMessages());
+  EXPECT_TRUE(fake_.State().processes.empty());
+  ASSERT_EQ(handle->mInfoArr.size(), 1u);
+  EXPECT_EQ(handle->mInfoArr[0].faceEyeOpen, 0);
+}
+
+TEST_F(EyeOpenOutOfMemoryTest, AnAllocationThatThrowsInsideThePassFailsOnlyThatFrame) {
+  test::HandlePtr handle = test::MakeHandle(nullptr);
+  // The first frame parses the tuning file and sizes the row grid.
+  BurstFrame first(1, test::kSharpRate, 1);
+  ASSERT_EQ(test::Submit(handle.get(), tuning_, first, 2), 255);
+  BurstFrame second(2, test::kSharperRate, 2);
+  test::ClearLog();
+
+  gFailNext = true;
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, second, 2), 255);
+  ASSERT_TRUE(gAllocationFailed) << "the call allocated nothing";
+
+  const std::vector<std::string> messages = LoggedMessages();
+  EXPECT_TRUE(test::Logged(ANDROID_LOG_ERROR, "FindsharpframeProcessWithEyeOpen",
+                           "FindsharpframeWithEyeOpen failed: out of memory"))
+      << testing::PrintToString(messages);
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages.end()[-2], "W FindsharpframeProcessWithEyeOpen: frame select fail");
+  EXPECT_EQ(messages.back().rfind("I FindsharpframeProcessWithEyeOpen: [ALGOTIME]", 0), 0u);
+
+  // The failed frame is not counted: another one completes the burst.
+  BurstFrame third(3, test::kSharperRate, 3);
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, third, 2), 3);
+}
+
+}  // namespace
+}  // namespace findsharp
