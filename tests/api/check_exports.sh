@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks that a shared library defines no dynamic symbol but the entry points.
+# Checks that a shared library exports the five entry points and nothing else.
 set -euo pipefail
 nm=$1
 library=$2
@@ -12,7 +12,7 @@ for symbol in $exported; do
     *) echo "unexpected export: $symbol"; status=1 ;;
   esac
 done
-for required in FindsharpframeInit FindsharpframeDeinit; do
+for required in $allowed; do
   grep -qx "$required" <<<"$exported" || { echo "missing export: $required"; status=1; }
 done
 echo "exports: $(echo $exported)"
