@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -123,6 +124,62 @@ TEST(SliceMapTest, RotationsAndLensShiftsMoveThePointAsAPinholeCameraWould) {
     const Point moved = Apply(list.front(), c.from);
     EXPECT_NEAR(moved.x, c.to.x, 2e-3);
     EXPECT_NEAR(moved.y, c.to.y, 2e-3);
+  }
+}
+
+// The reference camera: the ray through a pixel, (x - cx0, y - cy0, f), is
+// turned by Q (R transposed with its first two axes exchanged) and projected
+// through the end principal point. R is the rotation by |(a, b, c)| about
+// -(a, b, c), built here from a quaternion.
+Point PinholeMove(double a, double b, double c, double cx0, double cy0, double cx1, double cy1,
+                  double f, Point p) {
+  const double theta = std::sqrt(a * a + b * b + c * c);
+  const double half = std::sin(theta / 2) / theta;
+  const double qw = std::cos(theta / 2);
+  const double qx = -a * half;
+  const double qy = -b * half;
+  const double qz = -c * half;
+  const double r[3][3] = {
+      {1 - 2 * (qy * qy + qz * qz), 2 * (qx * qy - qz * qw), 2 * (qx * qz + qy * qw)},
+      {2 * (qx * qy + qz * qw), 1 - 2 * (qx * qx + qz * qz), 2 * (qy * qz - qx * qw)},
+      {2 * (qx * qz - qy * qw), 2 * (qy * qz + qx * qw), 1 - 2 * (qx * qx + qy * qy)},
+  };
+  const int swap[3] = {1, 0, 2};
+  const double ray[3] = {p.x - cx0, p.y - cy0, f};
+  double turned[3] = {0, 0, 0};
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      turned[row] += r[swap[col]][swap[row]] * ray[col];
+    }
+  }
+  return {cx1 + f * turned[0] / turned[2], cy1 + f * turned[1] / turned[2]};
+}
+
+TEST(SliceMapTest, GeneralRotationsFollowThePinholeModel) {
+  struct Case {
+    float a, b, c;
+    float ox0, oy0, ox1, oy1;
+    Point from;
+  };
+  const Case cases[] = {
+      {0.01f, -0.02f, 0.03f, 0, 0, 0, 0, {160, 160}},
+      {0.01f, -0.02f, 0.03f, 0, 0, 0, 0, {40, 290}},
+      {-0.05f, 0.002f, -0.01f, 1.5f, -0.5f, 2.5f, 0.25f, {300, 20}},
+      {0.0f, 0.0f, -0.04f, 0, 0, 0, 0, {160, 260}},
+      {0.003f, 0.004f, 0.0f, -3.0f, 2.0f, 1.0f, -1.0f, {10, 310}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.a << " " << c.b << " " << c.c << " at " << c.from.x << "," << c.from.y);
+    T2bMatrix list;
+    BuildT2bMatrix(list, c.a, c.b, c.c, c.ox0, c.oy0, c.ox1, c.oy1, 320.0f, 320.0f,
+                   static_cast<float>(kFocal));
+    ASSERT_EQ(list.size(), 1u);
+    const Point moved = Apply(list.front(), c.from);
+    const Point expected = PinholeMove(c.a, c.b, c.c, 160 + c.ox0, 160 + c.oy0, 160 + c.ox1,
+                                       160 + c.oy1, kFocal, c.from);
+    EXPECT_NEAR(moved.x, expected.x, 2e-3);
+    EXPECT_NEAR(moved.y, expected.y, 2e-3);
   }
 }
 
@@ -438,6 +495,51 @@ TEST_F(FrameSharpnessTest, MissingOisRecordIsAFrameWithoutOis) {
   handle.oisflag = 2;
   EXPECT_EQ(handle.CalFrameSharpness(&frame.image, frame.Gyro(), nullptr, &avgm), 0);
   EXPECT_EQ(avgm, 0.0);
+}
+
+// A realistic frame: 4000 x 3000 with the default calibration and noisy
+// samples from a fixed integer sequence. Its score is pinned to the bit:
+// every build and architecture must compute exactly this value.
+TEST(ScoreBitsTest, RealisticFrameScoresTheSameBitsEverywhere) {
+  uint32_t state = 12345;
+  auto next = [&state](float scale) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(static_cast<int32_t>(state >> 8) - (1 << 23)) * scale;
+  };
+  MotionFrame frame(4000, 3000);
+  frame.image.frameTimeUs = 5000000000;
+  frame.image.exposureTimeUs = 20000;
+  frame.image.readoutTimeUs = 30000.0f;
+  for (int n = 0; n < 1600; ++n) {
+    const uint64_t time = 5000000000u - 40000u + 50u * n + (n % 7);
+    // One value per statement: argument order is unspecified.
+    float values[6];
+    for (float& value : values) {
+      value = next(&value < values + 3 ? 1e-8f : 2e-6f);
+    }
+    frame.gyro.push_back(Sample(time, values[0], values[1], values[2]));
+    frame.ois.push_back(Sample(time, values[3], values[4], values[5]));
+  }
+  FrameSelectHandle handle;
+  handle.mGainX = 0.3f;
+  handle.mGainY = -0.4f;
+  handle.oisOffsetUs = -1320.0f;
+  handle.gyroOffsetUs = -161.0f;
+  handle.focalLength = 1296.0f;
+  handle.offsetH = 160;
+  handle.offsetW = 160;
+  for (int32_t mode : {0, 2}) {
+    SCOPED_TRACE(mode);
+    handle.oisflag = mode;
+    MotionFrame copy = frame;
+    double avgm = 0.0;
+    ASSERT_EQ(handle.CalFrameSharpness(&copy.image, copy.Gyro(), copy.Ois(), &avgm), 0);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &avgm, sizeof(bits));
+    // 0.15104186986068607 without OIS, 13.555306966172381 with the lens
+    // noise of mode 2.
+    EXPECT_EQ(bits, mode == 0 ? 0x3fc3555709b06d46u : 0x402b1c5131d5e718u) << avgm;
+  }
 }
 
 }  // namespace

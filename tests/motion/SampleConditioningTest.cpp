@@ -314,6 +314,17 @@ TEST_F(SingleTimeSamplingTest, PairBoundsAreHalfOpen) {
   }
 }
 
+TEST_F(SingleTimeSamplingTest, InterpolationIsOneFusedMultiplyAddOnTheFirstProduct) {
+  // The cell time lies 2 us into a 3 us pair.
+  frame.gyro = {test::Sample(kFrameTime - 2, 1.0f, 0, 0), test::Sample(kFrameTime + 1, 3.0f, 0, 0)};
+  SampleGrid(0.0f, 0.0f);
+  const float weightBefore = static_cast<float>(1.0 / 3.0);
+  const float weightAfter = static_cast<float>(2.0 / 3.0);
+  const float fused = std::fma(3.0f, weightAfter, 1.0f * weightBefore);
+  ASSERT_NE(fused, 3.0f * weightAfter + 1.0f * weightBefore);
+  ExpectEveryCell(static_cast<double>(fused));
+}
+
 TEST_F(SingleTimeSamplingTest, TimesCompareAsUnsignedSixtyFourBitValues) {
   struct Case {
     const char* what;
