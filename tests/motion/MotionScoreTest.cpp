@@ -497,6 +497,87 @@ TEST_F(FrameSharpnessTest, MissingOisRecordIsAFrameWithoutOis) {
   EXPECT_EQ(avgm, 0.0);
 }
 
+// Sizes, offsets, times and rates as a careless or hostile caller might pass
+// them. The sanitizer build turns any overflow, bad conversion or access
+// outside the arrays and the grid into a failure; here the results must be
+// the specified ones: a failure code, or success with a score.
+TEST(HostileInputTest, AnyValuesGiveAResultWithoutUndefinedBehaviour) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Grid {
+    int32_t width, height, sliceWidth, bandHeight;
+    int32_t result;
+  };
+  const Grid grids[] = {
+      {4000, 3000, 160, 160, 0},
+      {-4000, -3000, 160, 160, 0},    // both counts negative: no grid, score 0
+      {-4000, -3000, -160, -160, 0},  // negative over negative
+      {kMin, kMin, -1, -1, 255},      // INT32_MIN / -1 wraps; the product wraps to 0
+      {kMax, 3000, 1, 160, 255},      // far too many cells to clear
+      {3000, kMin, 160, -1, 255},     // the product wraps to 0
+      {kMin, 4000, -1, 160, 255},     // ... and here to a negative value
+      {1, 1, 1, 1, 0},                // the smallest grid: 2 x 2 cells
+      {4000, 3000, 0, 0, 255},        // a zero divisor gives 0 bands
+  };
+  struct Timing {
+    int64_t frameTimeUs;
+    int32_t exposureTimeUs;
+    float readoutTimeUs;
+    float offsetUs;
+  };
+  const Timing timings[] = {
+      {1000000, 20000, 30000.0f, -161.0f},
+      {std::numeric_limits<int64_t>::max(), kMax, kInf, 1e30f},
+      {std::numeric_limits<int64_t>::min(), kMin, -kInf, -1e30f},
+      {0, 0, kNaN, kNaN},
+  };
+  const uint64_t kTop = std::numeric_limits<uint64_t>::max();
+  const std::vector<SensorSample> sampleSets[] = {
+      {},
+      {Sample(0, 0.0f, 0.0f, 0.0f)},
+      {Sample(990000, 0.1f, kNaN, 0.0f), Sample(1000000, kInf, -kInf, 1.0f),
+       Sample(1010000, kNaN, kNaN, kNaN), Sample(1020000, 0.1f, 0.2f, 0.3f)},
+      // Zero, equal, decreasing and wrapping timestamps.
+      {Sample(0, 0.5f, 0.5f, 0.5f), Sample(0, 0.5f, 0.5f, 0.5f), Sample(kTop, 1e30f, -1e30f, 0.1f),
+       Sample(5, -0.5f, 0.5f, 0.5f), Sample(kTop - 1, 0.5f, 0.5f, 0.5f),
+       Sample(1000000, 0.5f, 0.5f, 0.5f)},
+  };
+  for (const Grid& grid : grids) {
+    for (const Timing& timing : timings) {
+      for (const std::vector<SensorSample>& samples : sampleSets) {
+        for (int32_t mode : {0, 1, 2, -5}) {
+          SCOPED_TRACE(testing::Message()
+                       << grid.width << "x" << grid.height << " / " << grid.sliceWidth << "x"
+                       << grid.bandHeight << " t=" << timing.frameTimeUs << " n=" << samples.size()
+                       << " mode " << mode);
+          MotionFrame frame(grid.width, grid.height);
+          frame.image.frameTimeUs = timing.frameTimeUs;
+          frame.image.exposureTimeUs = timing.exposureTimeUs;
+          frame.image.readoutTimeUs = timing.readoutTimeUs;
+          frame.gyro = samples;
+          frame.ois = samples;
+          FrameSelectHandle handle;
+          handle.offsetW = grid.sliceWidth;
+          handle.offsetH = grid.bandHeight;
+          handle.gyroOffsetUs = timing.offsetUs;
+          handle.oisOffsetUs = timing.offsetUs;
+          handle.oisflag = mode;
+          double avgm = 0.0;
+          // Twice: the second call reuses the grid and integrates again.
+          EXPECT_EQ(handle.CalFrameSharpness(&frame.image, frame.Gyro(), frame.Ois(), &avgm),
+                    grid.result);
+          EXPECT_EQ(handle.CalFrameSharpness(&frame.image, frame.Gyro(), frame.Ois(), &avgm),
+                    grid.result);
+          if (grid.result != 0) {
+            EXPECT_EQ(avgm, 0.0);
+          }
+        }
+      }
+    }
+  }
+}
+
 // A realistic frame: 4000 x 3000 with the default calibration and noisy
 // samples from a fixed integer sequence. Its score is pinned to the bit:
 // every build and architecture must compute exactly this value.
