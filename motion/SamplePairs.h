@@ -9,7 +9,7 @@
 namespace findsharp {
 
 // How a pair is looked up. The full walk examines every pair and keeps the
-// last match; a binary search finds the same pair when the timestamps
+// last match; a search finds the same pair when the timestamps
 // increase strictly, because then at most one pair can match.
 enum class PairLookup {
   kSearchWhenIncreasing,  // search if the timestamps increase, else walk
