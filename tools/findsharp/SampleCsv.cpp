@@ -116,7 +116,7 @@ std::vector<SensorSample> ReadSampleCsv(const std::string& path) {
     samples.push_back(sample);
   }
   if (!headerSeen) {
-    throw InputError(path, lineNumber, "header",
+    throw InputError(path, 0, "header",
                      std::string("empty file: expected the header '") + kSampleCsvHeader + "'");
   }
   return samples;
