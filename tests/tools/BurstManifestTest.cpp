@@ -71,15 +71,15 @@ TEST_F(ManifestFixture, BaseManifestGivesTheRecords) {
   ASSERT_EQ(burst.frames.size(), 1u);
   const BurstFrame& frame = burst.frames[0];
   EXPECT_EQ(frame.imageInfo.frameNo, 7);
-  EXPECT_EQ(frame.imageInfo.frameTimeUs, 1000000);
+  EXPECT_EQ(static_cast<int64_t>(frame.imageInfo.frameTimeUs), 1000000);
   EXPECT_EQ(frame.imageInfo.exposureTimeUs, 20000);
   EXPECT_EQ(frame.imageInfo.readoutTimeUs, 16000.0f);
   EXPECT_EQ(frame.imageInfo.imageW, 4000);
   EXPECT_EQ(frame.imageInfo.imageH, 3000);
-  EXPECT_EQ(frame.imageInfo.mSensorTimesTamp, 1000000000u);
+  EXPECT_EQ(static_cast<uint64_t>(frame.imageInfo.mSensorTimesTamp), 1000000000u);
   EXPECT_EQ(frame.deviceName.value_or(""), "icm42688");
   ASSERT_EQ(frame.gyro.size(), 2u);
-  EXPECT_EQ(frame.gyro[1].timestampUs, 1010000u);
+  EXPECT_EQ(static_cast<uint64_t>(frame.gyro[1].timestampUs), 1010000u);
   EXPECT_EQ(frame.gyro[1].z, 0.3f);
   ASSERT_TRUE(frame.hasOis);
   ASSERT_EQ(frame.ois.size(), 2u);

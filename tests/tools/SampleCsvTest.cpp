@@ -93,11 +93,11 @@ TEST(SampleCsvTest, AcceptsBlankLinesSpacesAndCarriageReturns) {
       folder.Write("ois.csv", "\r\ntimestamp_us,x,y,z\r\n 10 , 1.5 ,-2,3e-2\r\n\r\n20,0,0,0");
   const std::vector<SensorSample> samples = ReadSampleCsv(path);
   ASSERT_EQ(samples.size(), 2u);
-  EXPECT_EQ(samples[0].timestampUs, 10u);
+  EXPECT_EQ(static_cast<uint64_t>(samples[0].timestampUs), 10u);
   EXPECT_EQ(samples[0].x, 1.5f);
   EXPECT_EQ(samples[0].y, -2.0f);
   EXPECT_EQ(samples[0].z, 0.03f);
-  EXPECT_EQ(samples[1].timestampUs, 20u);
+  EXPECT_EQ(static_cast<uint64_t>(samples[1].timestampUs), 20u);
 }
 
 TEST(SampleCsvTest, HeaderAloneIsAnEmptyStream) {

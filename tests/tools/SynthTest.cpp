@@ -43,7 +43,7 @@ TEST(SynthTest, LogsAtTheirRatesCoverEveryExposure) {
       // The slices of the first row reach back one exposure; the last row
       // starts one readout later. The library's offsets reach 1.3 ms further.
       EXPECT_LE(samples->front().timestampUs + settings.exposureUs + 2000, frameUs);
-      EXPECT_GE(samples->back().timestampUs,
+      EXPECT_GE(static_cast<uint64_t>(samples->back().timestampUs),
                 frameUs + static_cast<uint64_t>(settings.readoutUs) + 2000);
     }
     // No sample may have all three rates near zero: the library refuses such
@@ -62,7 +62,7 @@ TEST(SynthTest, ShutterLagComesOutInMilliseconds) {
   const int64_t expected[] = {-50, -17, 16, 49};
   for (size_t i = 0; i < burst.frames.size(); ++i) {
     EXPECT_EQ(ShutterLag(burst.frames[i].imageInfo), expected[i]) << i;
-    EXPECT_EQ(burst.frames[i].imageInfo.mSensorTimesTamp,
+    EXPECT_EQ(static_cast<uint64_t>(burst.frames[i].imageInfo.mSensorTimesTamp),
               static_cast<uint64_t>(burst.frames[i].imageInfo.frameTimeUs) * 1000u);
   }
 }

@@ -43,8 +43,8 @@ ToolRun RunTool(const std::string& arguments) {
   const ScratchFolder streams;
   const std::string out = streams.path() + "/out";
   const std::string err = streams.path() + "/err";
-  const std::string command =
-      std::string("'") + FINDSHARP_TOOL + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
+  const std::string command = std::string(FINDSHARP_TOOL_LAUNCHER) + " '" + FINDSHARP_TOOL + "' " +
+                              arguments + " >'" + out + "' 2>'" + err + "'";
   const int status = std::system(command.c_str());
   ToolRun run;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
