@@ -211,6 +211,11 @@ TEST(SynthTest, SettingsTheFormatCannotHoldAreRefused) {
        }},
       {"zero exposure", [](SynthSettings* s) { s->exposureUs = 0; }},
       {"zero OIS gain", [](SynthSettings* s) { s->oisGainX = 0.0; }},
+      {"more samples than a stream holds",
+       [](SynthSettings* s) {
+         s->gyroHz = 100000.0;
+         s->exposureUs = 10000000;
+       }},
   };
   for (const auto& c : cases) {
     SynthSettings settings = SmallBurst();

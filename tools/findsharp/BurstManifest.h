@@ -11,6 +11,7 @@
 namespace findsharp::tool {
 
 inline constexpr int kBurstFormatVersion = 1;
+inline constexpr char kDefaultManifestName[] = "burst.json";
 inline constexpr size_t kMaxManifestBytes = 64u << 20;
 // The library loads tuning files by paths of at most this many characters.
 inline constexpr size_t kMaxTuningPathLength = 255;

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "Burst.h"
+#include "BurstManifest.h"
 
 namespace findsharp::tool {
 
 struct WriteOptions {
   bool inlineSamples = false;  // samples inside the manifest instead of CSV files
-  std::string manifestName = "burst.json";
+  std::string manifestName = kDefaultManifestName;
 };
 
 // Creates folder if needed. burst.tuningPath is written as it is (relative

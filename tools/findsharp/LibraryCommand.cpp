@@ -1,6 +1,7 @@
 #include "LibraryCommand.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "BurstManifest.h"
 #include "InputError.h"
@@ -21,7 +22,12 @@ LibraryCommandOptions TakeLibraryOptions(CommandLine& arguments) {
 Burst LoadBurst(const std::string& manifest, const LibraryCommandOptions& options, bool loadRaw) {
   ManifestOptions manifestOptions;
   manifestOptions.loadRaw = loadRaw;
-  Burst burst = ReadBurstManifest(manifest, manifestOptions);
+  // A burst's folder stands for the manifest that synth writes into it.
+  std::error_code ignored;
+  const std::string path = std::filesystem::is_directory(manifest, ignored)
+                               ? (std::filesystem::path(manifest) / kDefaultManifestName).string()
+                               : manifest;
+  Burst burst = ReadBurstManifest(path, manifestOptions);
   if (options.tuning) {
     if (options.tuning->size() > kMaxTuningPathLength) {
       throw UsageError(

@@ -166,7 +166,16 @@ int RunSelect(CommandLine& arguments) {
     } else if (chosen) {
       std::printf("chosen frame: %d\n", outcome.result);
     } else {
-      std::printf("no frame chosen: the library returned %d\n", outcome.result);
+      size_t unranked = 0;
+      for (const FrameRow& row : rows) unranked += row.ranked ? 0 : 1;
+      if (unranked > 0) {
+        std::printf(
+            "no frame chosen: %zu of the %zu frames failed before the ranking, so the "
+            "burst stayed incomplete; the library returned %d\n",
+            unranked, rows.size(), outcome.result);
+      } else {
+        std::printf("no frame chosen: none qualified; the library returned %d\n", outcome.result);
+      }
     }
   }
   std::fflush(stdout);

@@ -5,6 +5,7 @@
 
 #include "InputError.h"
 #include "RawPacking.h"
+#include "SampleCsv.h"
 
 namespace findsharp::tool {
 namespace {
@@ -37,6 +38,11 @@ void CheckSettings(const SynthSettings& s) {
   Require(s.faces >= 0 && s.faces <= kMaxFaces, "--faces must be 0 to 5");
   Require(s.shake.tremorHz > 0.0, "--tremor-hz must be positive");
   Require(s.shake.pressWidthUs > 0.0, "--press-width-ms must be positive");
+  // Every frame's logs must fit what a burst file may hold.
+  const double windowUs = s.exposureUs + static_cast<double>(s.readoutUs) + 2.0 * kSampleMarginUs;
+  Require(windowUs * std::max(s.gyroHz, s.oisHz) * 1e-6 < kMaxSamplesPerStream,
+          "more than " + std::to_string(kMaxSamplesPerStream) +
+              " samples per frame; lower the sample rates or the exposure");
   if (s.faces > 0) {
     Require(s.rawBit == 10 || s.rawBit == 12, "--raw-bit must be 10 or 12");
     Require(s.bayerPattern >= 0 && s.bayerPattern <= 8 && s.bayerPattern != 4,
