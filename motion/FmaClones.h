@@ -10,3 +10,11 @@
 #else
 #define FINDSHARP_FMA_CLONES
 #endif
+
+// For helpers of such loops: only code inlined into a copy uses its
+// instructions.
+#if defined(__GNUC__)
+#define FINDSHARP_INLINE_INTO_CLONES inline __attribute__((always_inline))
+#else
+#define FINDSHARP_INLINE_INTO_CLONES inline
+#endif

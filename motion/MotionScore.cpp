@@ -3,6 +3,7 @@
 #include "diag/Log.h"
 #include "handle/FrameSelectHandle.h"
 #include "motion/RowGrid.h"
+#include "motion/SampleConditioning.h"
 #include "motion/T2bMatrix.h"
 
 namespace findsharp {
@@ -77,14 +78,18 @@ int32_t FrameSelectHandle::CalFrameSharpness(const ImageInfo* imageInfo, GyroInf
     FS_LOGE("CalFrameSharpness mRowLineStartGyroXX or StartGyroYY or StartGyroZZ is faild");
     return kNoFrame;
   }
-  // The caller's gyro samples are integrated even when the OIS mode then
-  // turns out to be invalid.
-  GyroDataProcess(gyroInfo);
-  if (OisDataProcess(oisInfo, oisflag, mGainX, mGainY) != 0) {
+  // GyroDataProcess, OisDataProcess and SampleRowGrid, passing on what the
+  // first two saw of the timestamp order. The caller's gyro samples are
+  // integrated even when the OIS mode then turns out to be invalid.
+  SampleOrder gyroOrder = SampleOrder::kUnknown;
+  SampleOrder oisOrder = SampleOrder::kUnknown;
+  IntegrateGyroSamples(gyroInfo, &gyroOrder);
+  if (ScaleOisSamples(oisInfo, oisflag, mGainX, mGainY, &oisOrder) != 0) {
     FS_LOGE("CalFrameSharpnessn OisDataProcess error");
     return kNoFrame;
   }
-  SampleRowGrid(imageInfo, gyroInfo, oisInfo, offsetH, offsetW, oisOffsetUs, gyroOffsetUs);
+  SampleRowGridWith(*this, imageInfo, gyroInfo, oisInfo, offsetH, offsetW, oisOffsetUs,
+                    gyroOffsetUs, PairLookup::kSearchWhenInOrder, gyroOrder, oisOrder);
   if (CalGyroOisAvg(imageInfo, avgm, rows, cols, oisflag, static_cast<double>(focalLength)) != 0) {
     FS_LOGE("CalFrameSharpness CalGyroOisAvg is faild");
     return kNoFrame;

@@ -1,8 +1,11 @@
 #include "motion/SampleConditioning.h"
 
+#include <android/log.h>
+
 #include <cmath>
 #include <limits>
 
+#include "diag/DebugSwitches.h"
 #include "diag/Log.h"
 #include "handle/FrameSelectHandle.h"
 #include "motion/FmaClones.h"
@@ -21,17 +24,18 @@ struct PlaneSet {
 // Samples one cell's slice start and end from one sample array.
 class CellSampler {
  public:
-  CellSampler(const SensorSample* samples, int32_t num, PairLookup lookup, double baseTimeUs,
-              PlaneSet start, PlaneSet end)
+  CellSampler(const SensorSample* samples, int32_t num, PairLookup lookup, SampleOrder order,
+              double baseTimeUs, PlaneSet start, PlaneSet end)
       : mSamples(samples),
-        mPairs(samples, num, lookup),
+        mPairs(samples, num, lookup, order),
         mBaseTimeUs(baseTimeUs),
         mStart(start),
         mEnd(end) {}
 
   bool HasPairs() const { return mPairs.HasPairs(); }
 
-  void Sample(size_t cell, float sliceOffset, float rowOffset, float sliceLength) const {
+  FINDSHARP_INLINE_INTO_CLONES void Sample(size_t cell, float sliceOffset, float rowOffset,
+                                           float sliceLength) const {
     const double start =
         (mBaseTimeUs - static_cast<double>(sliceOffset)) + static_cast<double>(rowOffset);
     const double end = start + static_cast<double>(sliceLength);
@@ -41,7 +45,8 @@ class CellSampler {
   }
 
  private:
-  void Write(const PlaneSet& planes, size_t cell, uint64_t time) const {
+  FINDSHARP_INLINE_INTO_CLONES void Write(const PlaneSet& planes, size_t cell,
+                                          uint64_t time) const {
     const int32_t k = mPairs.Find(time);
     if (k < 0) {
       return;
@@ -62,8 +67,9 @@ class CellSampler {
 // Rewrites the rates as running angles: angle[i] = angle[i-1] + rate[i-1] x
 // dt, one fused multiply-add per axis, dt in seconds from the unsigned
 // timestamp difference. Sample 0 keeps its values: its previous rates count
-// as 0.
-FINDSHARP_FMA_CLONES void IntegrateRates(SensorSample* samples, int32_t num) {
+// as 0. Notes on the way whether the timestamps are in order.
+FINDSHARP_FMA_CLONES SampleOrder IntegrateRates(SensorSample* samples, int32_t num) {
+  uint32_t unordered = 0;
   uint64_t previousTime = samples[0].timestampUs;
   float rateX = samples[0].x;
   float rateY = samples[0].y;
@@ -76,6 +82,7 @@ FINDSHARP_FMA_CLONES void IntegrateRates(SensorSample* samples, int32_t num) {
     const uint64_t time = sample.timestampUs;
     // A timestamp below its predecessor wraps to a huge step; that is the
     // caller's data and is integrated as it is.
+    unordered |= static_cast<uint32_t>(time < previousTime);
     const float dt =
         static_cast<float>(static_cast<double>(static_cast<float>(time - previousTime)) * 1e-6);
     const float incomingX = sample.x;
@@ -92,6 +99,7 @@ FINDSHARP_FMA_CLONES void IntegrateRates(SensorSample* samples, int32_t num) {
     rateZ = incomingZ;
     previousTime = time;
   }
+  return unordered == 0 ? SampleOrder::kInOrder : SampleOrder::kOutOfOrder;
 }
 
 // Band i's row time is readout x i / rows after the frame time; slice j of
@@ -132,19 +140,23 @@ int64_t TruncateTimeUs(double timeUs) {
   return static_cast<int64_t>(timeUs);
 }
 
-int32_t FrameSelectHandle::GyroDataProcess(GyroInfo* gyroInfo) {
-  FS_LOGD("gyroInfo->num=%d", gyroInfo->num);
+int32_t IntegrateGyroSamples(GyroInfo* gyroInfo, SampleOrder* order) {
+  *order = SampleOrder::kUnknown;
+  if (GetDebugSwitches().debuglogEnable) {
+    FS_LOG_AS(ANDROID_LOG_DEBUG, "GyroDataProcess", "gyroInfo->num=%d", gyroInfo->num);
+  }
   if (gyroInfo->num <= 0 || gyroInfo->data == nullptr) {
     return 0;
   }
-  IntegrateRates(gyroInfo->data, gyroInfo->num);
+  *order = IntegrateRates(gyroInfo->data, gyroInfo->num);
   return 0;
 }
 
-int32_t FrameSelectHandle::OisDataProcess(OisInfo* oisInfo, int32_t oisMode, float gainX,
-                                          float gainY) {
+int32_t ScaleOisSamples(OisInfo* oisInfo, int32_t oisMode, float gainX, float gainY,
+                        SampleOrder* order) {
+  *order = SampleOrder::kUnknown;
   if (oisMode > 2) {
-    FS_LOGE("oisflag = %d is error ", oisMode);
+    FS_LOG_AS(ANDROID_LOG_ERROR, "OisDataProcess", "oisflag = %d is error ", oisMode);
     return kGeneralFailure;
   }
   // A missing record is a frame without OIS samples.
@@ -153,34 +165,60 @@ int32_t FrameSelectHandle::OisDataProcess(OisInfo* oisInfo, int32_t oisMode, flo
   }
   SensorSample* samples = oisInfo->data;
   const int32_t num = oisInfo->num;
+  uint32_t unordered = 0;
+  uint64_t previousTime = samples[0].timestampUs;
   if (oisMode == 2) {
     for (int32_t i = 0; i < num; ++i) {
-      samples[i].x = samples[i].x * gainX;
-      samples[i].y = samples[i].y * gainY;
+      SensorSample& sample = samples[i];
+      const uint64_t time = sample.timestampUs;
+      unordered |= static_cast<uint32_t>(time < previousTime);
+      previousTime = time;
+      sample.x = sample.x * gainX;
+      sample.y = sample.y * gainY;
     }
   } else if (oisMode == 1) {
     // Single-axis data: both shifts come from x.
     for (int32_t i = 0; i < num; ++i) {
-      const float position = samples[i].x;
-      samples[i].x = position * gainX;
-      samples[i].y = position * gainY;
-      samples[i].z = -(position * gainX);
+      SensorSample& sample = samples[i];
+      const uint64_t time = sample.timestampUs;
+      unordered |= static_cast<uint32_t>(time < previousTime);
+      previousTime = time;
+      const float position = sample.x;
+      sample.x = position * gainX;
+      sample.y = position * gainY;
+      sample.z = -(position * gainX);
     }
+  } else {
+    // Left as they are; the sampling checks the order itself.
+    return 0;
   }
+  *order = unordered == 0 ? SampleOrder::kInOrder : SampleOrder::kOutOfOrder;
   return 0;
+}
+
+int32_t FrameSelectHandle::GyroDataProcess(GyroInfo* gyroInfo) {
+  SampleOrder order;
+  return IntegrateGyroSamples(gyroInfo, &order);
+}
+
+int32_t FrameSelectHandle::OisDataProcess(OisInfo* oisInfo, int32_t oisMode, float gainX,
+                                          float gainY) {
+  SampleOrder order;
+  return ScaleOisSamples(oisInfo, oisMode, gainX, gainY, &order);
 }
 
 int32_t FrameSelectHandle::SampleRowGrid(const ImageInfo* imageInfo, const GyroInfo* gyroInfo,
                                          const OisInfo* oisInfo, int32_t bandHeight,
                                          int32_t sliceWidth, float oisOffset, float gyroOffset) {
   SampleRowGridWith(*this, imageInfo, gyroInfo, oisInfo, bandHeight, sliceWidth, oisOffset,
-                    gyroOffset, PairLookup::kSearchWhenIncreasing);
+                    gyroOffset, PairLookup::kSearchWhenInOrder);
   return 0;
 }
 
 void SampleRowGridWith(FrameSelectHandle& handle, const ImageInfo* imageInfo,
                        const GyroInfo* gyroInfo, const OisInfo* oisInfo, int32_t bandHeight,
-                       int32_t sliceWidth, float oisOffset, float gyroOffset, PairLookup lookup) {
+                       int32_t sliceWidth, float oisOffset, float gyroOffset, PairLookup lookup,
+                       SampleOrder gyroOrder, SampleOrder oisOrder) {
   const int32_t rows = GridCount(imageInfo->imageH, bandHeight);
   const int32_t cols = GridCount(imageInfo->imageW, sliceWidth);
   if (rows < 0 || cols < 0) {
@@ -194,12 +232,12 @@ void SampleRowGridWith(FrameSelectHandle& handle, const ImageInfo* imageInfo,
   const double frameTimeUs = static_cast<double>(imageInfo->frameTimeUs);
   const CellSampler gyro(
       gyroInfo != nullptr ? gyroInfo->data : nullptr, gyroInfo != nullptr ? gyroInfo->num : 0,
-      lookup, frameTimeUs + static_cast<double>(gyroOffset),
+      lookup, gyroOrder, frameTimeUs + static_cast<double>(gyroOffset),
       {handle.mRowLineStartGyroXX, handle.mRowLineStartGyroYY, handle.mRowLineStartGyroZZ},
       {handle.mRowLineEndGyroXX, handle.mRowLineEndGyroYY, handle.mRowLineEndGyroZZ});
   const CellSampler ois(
       oisInfo != nullptr ? oisInfo->data : nullptr, oisInfo != nullptr ? oisInfo->num : 0, lookup,
-      frameTimeUs + static_cast<double>(oisOffset),
+      oisOrder, frameTimeUs + static_cast<double>(oisOffset),
       {handle.mRowLineStartOISXX, handle.mRowLineStartOISYY, handle.mRowLineStartOISZZ},
       {handle.mRowGridEndOISXX, handle.mRowGridEndOISYY, handle.mRowGridEndOISZZ});
   if (!gyro.HasPairs() && !ois.HasPairs()) {

@@ -2,25 +2,40 @@
 
 namespace findsharp {
 
-SamplePairLocator::SamplePairLocator(const SensorSample* samples, int32_t num, PairLookup lookup)
+SamplePairLocator::SamplePairLocator(const SensorSample* samples, int32_t num, PairLookup lookup,
+                                     SampleOrder order)
     : mSamples(samples), mPairs(samples != nullptr && num >= 2 ? num - 1 : 0), mSearch(false) {
-  if (lookup != PairLookup::kSearchWhenIncreasing || mPairs == 0) {
+  if (lookup != PairLookup::kSearchWhenInOrder || mPairs == 0) {
     return;
   }
-  // Without a branch per sample: this pass is the only part of the lookup
-  // whose cost grows with the number of samples.
-  bool increasing = true;
-  uint64_t previous = TimeAt(0);
-  for (int32_t k = 1; k <= mPairs; ++k) {
-    const uint64_t time = TimeAt(k);
-    increasing &= previous < time;
-    previous = time;
-  }
-  if (!increasing) {
+  const bool inOrder = order == SampleOrder::kUnknown ? InOrder() : order == SampleOrder::kInOrder;
+  if (!inOrder) {
     return;
   }
   mSearch = true;
-  mPairsPerUs = static_cast<double>(mPairs) / static_cast<double>(TimeAt(mPairs) - TimeAt(0));
+  const uint64_t span = TimeAt(mPairs) - TimeAt(0);
+  // With no span no time can fall inside a pair and no guess is needed.
+  mPairsPerUs = span == 0 ? 0.0 : static_cast<double>(mPairs) / static_cast<double>(span);
+}
+
+bool SamplePairLocator::InOrder() const {
+  // This pass is the only part of the lookup whose cost grows with the
+  // number of samples: four pairs per step and no branch per pair.
+  uint32_t unordered = 0;
+  int32_t k = 0;
+  for (; k + 4 <= mPairs; k += 4) {
+    const uint64_t t0 = TimeAt(k);
+    const uint64_t t1 = TimeAt(k + 1);
+    const uint64_t t2 = TimeAt(k + 2);
+    const uint64_t t3 = TimeAt(k + 3);
+    const uint64_t t4 = TimeAt(k + 4);
+    unordered |= static_cast<uint32_t>(t0 > t1) | static_cast<uint32_t>(t1 > t2) |
+                 static_cast<uint32_t>(t2 > t3) | static_cast<uint32_t>(t3 > t4);
+  }
+  for (; k < mPairs; ++k) {
+    unordered |= static_cast<uint32_t>(TimeAt(k) > TimeAt(k + 1));
+  }
+  return unordered == 0;
 }
 
 int32_t SamplePairLocator::Find(uint64_t time) const {

@@ -6,22 +6,34 @@
 
 #include <findsharpframe/findsharpframe.h>
 
+#include "motion/FmaClones.h"
+
 namespace findsharp {
 
 // How a pair is looked up. The full walk examines every pair and keeps the
-// last match; a search finds the same pair when the timestamps
-// increase strictly, because then at most one pair can match.
+// last match; a search finds the same pair when no timestamp is below its
+// predecessor, because then at most one pair can match (a pair of equal
+// timestamps matches nothing).
 enum class PairLookup {
-  kSearchWhenIncreasing,  // search if the timestamps increase, else walk
-  kFullWalk,              // always walk (the reference the search must equal)
+  kSearchWhenInOrder,  // search if the timestamps are in order, else walk
+  kFullWalk,           // always walk (the reference the search must equal)
+};
+
+// What a step that already walked the timestamps learned about their order.
+enum class SampleOrder {
+  kUnknown,
+  kInOrder,     // no timestamp is below its predecessor
+  kOutOfOrder,  // some timestamp is
 };
 
 // The pairs (k, k+1) of one sample array, k = 0 .. num - 2. A pair matches a
 // time t when t[k] <= t < t[k+1], comparing unsigned 64-bit values.
 class SamplePairLocator {
  public:
-  // Fewer than two samples, or no array, give no pairs.
-  SamplePairLocator(const SensorSample* samples, int32_t num, PairLookup lookup);
+  // Fewer than two samples, or no array, give no pairs. A known order spares
+  // the pass over the timestamps that decides between search and walk.
+  SamplePairLocator(const SensorSample* samples, int32_t num, PairLookup lookup,
+                    SampleOrder order = SampleOrder::kUnknown);
 
   // The index k of the last matching pair, or -1 when none matches.
   int32_t Find(uint64_t time) const;
@@ -30,6 +42,7 @@ class SamplePairLocator {
   bool Searches() const { return mSearch; }
 
  private:
+  bool InOrder() const;
   int32_t FindBySearch(uint64_t time) const;
   int32_t FindByWalk(uint64_t time) const;
 
@@ -50,7 +63,8 @@ struct SampledValue {
 // The weights are double-precision quotients of the unsigned differences,
 // rounded to single; the value is v[k] x wk + v[k+1] x wk1 in single
 // precision with one fused multiply-add on top of the first product.
-inline SampledValue InterpolateSample(const SensorSample* samples, int32_t k, uint64_t time) {
+FINDSHARP_INLINE_INTO_CLONES SampledValue InterpolateSample(const SensorSample* samples, int32_t k,
+                                                            uint64_t time) {
   const SensorSample& before = samples[k];
   const SensorSample& after = samples[k + 1];
   // The match guarantees before <= time < after: no difference wraps.

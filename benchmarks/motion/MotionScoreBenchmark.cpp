@@ -96,7 +96,7 @@ BENCHMARK(BM_CalFrameSharpness)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark
 void BM_SampleRowGrid(benchmark::State& state) {
   BenchmarkFrame frame(static_cast<int32_t>(state.range(0)));
   const PairLookup lookup =
-      state.range(1) == 0 ? PairLookup::kSearchWhenIncreasing : PairLookup::kFullWalk;
+      state.range(1) == 0 ? PairLookup::kSearchWhenInOrder : PairLookup::kFullWalk;
   FrameSelectHandle handle;
   Calibrate(handle);
   handle.MalloAllBuf(18, 25);

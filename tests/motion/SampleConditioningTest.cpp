@@ -391,8 +391,10 @@ TEST_F(RowGridSamplingTest, MissingOisRecordLeavesTheOisPlanesClear) {
 
 // ---- The search must find what the full walk finds ----
 
+enum class Order { kIncreasing, kWithRepeats, kWithJumpsBack };
+
 std::vector<SensorSample> RandomSamples(std::mt19937_64& random, size_t count, uint64_t start,
-                                        bool increasing) {
+                                        Order order) {
   std::uniform_int_distribution<uint64_t> step(1, 400);
   std::uniform_real_distribution<float> value(-3.0f, 3.0f);
   std::uniform_int_distribution<int> event(0, 19);
@@ -400,19 +402,15 @@ std::vector<SensorSample> RandomSamples(std::mt19937_64& random, size_t count, u
   uint64_t time = start;
   for (size_t n = 0; n < count; ++n) {
     samples.push_back(test::Sample(time, value(random), value(random), value(random)));
-    if (increasing) {
-      time += step(random);
+    const int happens = order == Order::kIncreasing ? 19 : event(random);
+    if (happens == 0) {
+      continue;  // the next sample repeats this timestamp
+    }
+    if (happens == 1 && order == Order::kWithJumpsBack) {
+      time -= std::min<uint64_t>(time, 3 * step(random));
       continue;
     }
-    switch (event(random)) {
-      case 0:  // a repeated timestamp
-        break;
-      case 1:  // a jump back
-        time -= std::min<uint64_t>(time, 3 * step(random));
-        break;
-      default:
-        time += step(random);
-    }
+    time += step(random);
   }
   return samples;
 }
@@ -421,23 +419,25 @@ TEST(PairLookupTest, SearchAndFullWalkGiveIdenticalGrids) {
   std::mt19937_64 random(20240517);
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
-    const bool increasing = round % 2 == 0;
+    const Order orders[] = {Order::kIncreasing, Order::kWithRepeats, Order::kWithJumpsBack};
+    const Order gyroOrder = orders[round % 3];
+    const Order oisOrder = orders[(round + 1) % 3];
     MotionFrame frame(4000, 3000);
     frame.image.frameTimeUs = 1000000;
     frame.image.exposureTimeUs = 30000;
     frame.image.readoutTimeUs = 25000.5f;
-    frame.gyro = RandomSamples(random, 600, 1000000 - 40000, increasing);
-    frame.ois = RandomSamples(random, 500, 1000000 - 40000, !increasing || round == 4);
-    ASSERT_EQ(
-        SamplePairLocator(frame.gyro.data(), 600, PairLookup::kSearchWhenIncreasing).Searches(),
-        increasing);
+    frame.gyro = RandomSamples(random, 600, 1000000 - 40000, gyroOrder);
+    frame.ois = RandomSamples(random, 500, 1000000 - 40000, oisOrder);
+    // Repeated timestamps still allow the search; a step back does not.
+    ASSERT_EQ(SamplePairLocator(frame.gyro.data(), 600, PairLookup::kSearchWhenInOrder).Searches(),
+              gyroOrder != Order::kWithJumpsBack);
 
     FrameSelectHandle searched;
     FrameSelectHandle walked;
     ASSERT_EQ(searched.MalloAllBuf(18, 25), 0);
     ASSERT_EQ(walked.MalloAllBuf(18, 25), 0);
     SampleRowGridWith(searched, &frame.image, frame.Gyro(), frame.Ois(), 160, 160, -1320.0f,
-                      -161.0f, PairLookup::kSearchWhenIncreasing);
+                      -161.0f, PairLookup::kSearchWhenInOrder);
     SampleRowGridWith(walked, &frame.image, frame.Gyro(), frame.Ois(), 160, 160, -1320.0f, -161.0f,
                       PairLookup::kFullWalk);
     const size_t bytes = 12 * searched.mRowGridPlaneCells * sizeof(double);
@@ -452,24 +452,93 @@ TEST(PairLookupTest, SearchAndFullWalkGiveIdenticalGrids) {
   }
 }
 
+// CalFrameSharpness takes the timestamp order from the conditioning steps;
+// the result must be what the steps one by one and the full walk give.
+TEST(PairLookupTest, ScoringMatchesTheStepsWithTheFullWalk) {
+  std::mt19937_64 random(99);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    MotionFrame frame(4000, 3000);
+    frame.image.frameTimeUs = 1000000;
+    frame.image.exposureTimeUs = 30000;
+    frame.image.readoutTimeUs = 25000.0f;
+    frame.gyro = RandomSamples(random, 600, 1000000 - 40000,
+                               (round & 1) != 0 ? Order::kWithJumpsBack : Order::kWithRepeats);
+    frame.ois = RandomSamples(random, 500, 1000000 - 40000,
+                              (round & 2) != 0 ? Order::kWithJumpsBack : Order::kIncreasing);
+    for (SensorSample& sample : frame.gyro) {
+      sample.x *= 0.01f;  // rates of a hand-held camera
+    }
+    const int32_t mode = (round & 4) != 0 ? 2 : 1;
+    MotionFrame stepFrame = frame;
+
+    FrameSelectHandle scored;
+    FrameSelectHandle stepped;
+    for (FrameSelectHandle* handle : {&scored, &stepped}) {
+      handle->oisflag = mode;
+      handle->gyroOffsetUs = -161.0f;
+      handle->oisOffsetUs = -1320.0f;
+    }
+    double scoredAvgm = 0.0;
+    ASSERT_EQ(scored.CalFrameSharpness(&frame.image, frame.Gyro(), frame.Ois(), &scoredAvgm), 0);
+
+    double steppedAvgm = 0.0;
+    ASSERT_EQ(stepped.MalloAllBuf(18, 25), 0);
+    ASSERT_EQ(stepped.GyroDataProcess(stepFrame.Gyro()), 0);
+    ASSERT_EQ(stepped.OisDataProcess(stepFrame.Ois(), mode, stepped.mGainX, stepped.mGainY), 0);
+    SampleRowGridWith(stepped, &stepFrame.image, stepFrame.Gyro(), stepFrame.Ois(), 160, 160,
+                      -1320.0f, -161.0f, PairLookup::kFullWalk);
+    ASSERT_EQ(stepped.CalGyroOisAvg(&stepFrame.image, &steppedAvgm, 18, 25, mode, 1296.0), 0);
+
+    EXPECT_EQ(std::memcmp(&scoredAvgm, &steppedAvgm, sizeof(double)), 0)
+        << scoredAvgm << " " << steppedAvgm;
+    const size_t bytes = 12 * scored.mRowGridPlaneCells * sizeof(double);
+    EXPECT_EQ(std::memcmp(scored.mRowGridData.get(), stepped.mRowGridData.get(), bytes), 0);
+    EXPECT_TRUE(SameSamples(frame.gyro, stepFrame.gyro));
+    EXPECT_TRUE(SameSamples(frame.ois, stepFrame.ois));
+  }
+}
+
+TEST(PairLookupTest, OneStepBackAnywhereForcesTheWalk) {
+  for (size_t position = 1; position < 11; ++position) {
+    SCOPED_TRACE(position);
+    std::vector<SensorSample> samples;
+    for (uint64_t n = 0; n < 11; ++n) {
+      samples.push_back(test::Sample(1000 + 100 * n, 0, 0, 0));
+    }
+    samples[position].timestampUs = samples[position - 1].timestampUs - 1;
+    EXPECT_FALSE(SamplePairLocator(samples.data(), 11, PairLookup::kSearchWhenInOrder).Searches());
+    samples[position].timestampUs = samples[position - 1].timestampUs;
+    EXPECT_TRUE(SamplePairLocator(samples.data(), 11, PairLookup::kSearchWhenInOrder).Searches());
+  }
+}
+
 TEST(PairLookupTest, SearchAgreesWithTheWalkAtEveryBoundary) {
   std::mt19937_64 random(7);
-  const std::vector<SensorSample> samples = RandomSamples(random, 300, 50, true);
-  const SamplePairLocator search(samples.data(), 300, PairLookup::kSearchWhenIncreasing);
-  const SamplePairLocator walk(samples.data(), 300, PairLookup::kFullWalk);
-  ASSERT_TRUE(search.Searches());
-  ASSERT_FALSE(walk.Searches());
-  std::vector<uint64_t> times = {0, 49, kUint64Max};
-  for (const SensorSample& sample : samples) {
-    times.push_back(sample.timestampUs - 1);
-    times.push_back(uint64_t{sample.timestampUs});
-    times.push_back(sample.timestampUs + 1);
+  for (Order order : {Order::kIncreasing, Order::kWithRepeats}) {
+    const std::vector<SensorSample> samples = RandomSamples(random, 300, 50, order);
+    const SamplePairLocator search(samples.data(), 300, PairLookup::kSearchWhenInOrder);
+    const SamplePairLocator walk(samples.data(), 300, PairLookup::kFullWalk);
+    ASSERT_TRUE(search.Searches());
+    ASSERT_FALSE(walk.Searches());
+    std::vector<uint64_t> times = {0, 49, kUint64Max};
+    for (const SensorSample& sample : samples) {
+      times.push_back(sample.timestampUs - 1);
+      times.push_back(uint64_t{sample.timestampUs});
+      times.push_back(sample.timestampUs + 1);
+    }
+    for (uint64_t time : times) {
+      EXPECT_EQ(search.Find(time), walk.Find(time)) << time;
+    }
+    EXPECT_EQ(search.Find(samples.back().timestampUs), -1);
   }
-  for (uint64_t time : times) {
-    EXPECT_EQ(search.Find(time), walk.Find(time)) << time;
+  // All timestamps equal: in order, but no pair holds any time.
+  const std::vector<SensorSample> still(5, test::Sample(1000, 1.0f, 1.0f, 1.0f));
+  const SamplePairLocator stillSearch(still.data(), 5, PairLookup::kSearchWhenInOrder);
+  EXPECT_TRUE(stillSearch.Searches());
+  for (uint64_t time : {uint64_t{0}, uint64_t{999}, uint64_t{1000}, kUint64Max}) {
+    EXPECT_EQ(stillSearch.Find(time), -1);
   }
-  EXPECT_EQ(search.Find(samples.back().timestampUs), -1);
-  EXPECT_EQ(search.Find(samples.front().timestampUs), 0);
 }
 
 }  // namespace
