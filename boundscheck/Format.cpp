@@ -309,11 +309,13 @@ bool FormatCharacter(Output& out, const FieldSpec& spec, ArgList* args) {
 }
 
 // Walks a wide string as multibyte characters, stopping before a character
-// that would pass the precision; writes them when out is given.
+// that would pass the precision; writes them when out is given. Once the
+// precision is used up nothing more is read: the array then need not hold a
+// terminator, and characters past the precision are never converted.
 bool WalkWideString(const wchar_t* text, const FieldSpec& spec, Output* out, size_t& count) {
   std::mbstate_t state{};
   count = 0;
-  for (; *text != L'\0'; ++text) {
+  for (; !(spec.hasPrecision && count >= spec.precision) && *text != L'\0'; ++text) {
     char multibyte[MB_LEN_MAX];
     const size_t length = std::wcrtomb(multibyte, *text, &state);
     if (length == static_cast<size_t>(-1)) {
