@@ -74,7 +74,15 @@ extern "C" int FindsharpframeInit(void** handle, const FindshrpeframeInitParams*
     FS_LOGE("new failed!");
     return 0;
   }
-  if (created->Init(param) != 0) {
+  // The detector binding allocates (its symbol cache); an allocation that
+  // fails there fails the creation rather than escaping to the caller.
+  int32_t initResult = 0;
+  try {
+    initResult = created->Init(param);
+  } catch (const std::bad_alloc&) {
+    initResult = -1;
+  }
+  if (initResult != 0) {
     FS_LOGE("FrameSelectHandle::Init failed!");
     delete created;
     return 0;
@@ -98,7 +106,12 @@ extern "C" int FindsharpframeDeinit(void** handle) {
     return 0;
   }
   auto* frameSelect = static_cast<FrameSelectHandle*>(*handle);
-  frameSelect->DeInit();
+  try {
+    frameSelect->DeInit();
+  } catch (const std::bad_alloc&) {
+    // The detector's release could not be looked up; the handle goes anyway.
+    FS_LOGE("DeInit failed: out of memory");
+  }
   delete frameSelect;
   *handle = nullptr;
   FS_LOGD("Leaving .");

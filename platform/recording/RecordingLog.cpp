@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 namespace findsharp::test {
 namespace {
@@ -62,14 +63,20 @@ extern "C" int __android_log_vprint(int prio, const char* tag, const char* fmt, 
   va_copy(copy, ap);
   int length = std::vsnprintf(nullptr, 0, fmt, copy);
   va_end(copy);
-  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, ap);
+  // Like the platform log, the recorder never throws: a line it cannot
+  // store for want of memory is dropped.
+  try {
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, ap);
 
-  const char* echo = std::getenv("FINDSHARP_TEST_ECHO_LOG");
-  if (echo != nullptr && echo[0] == '1') {
-    std::fprintf(stderr, "%d %s: %s\n", prio, tag ? tag : "(null)", text.c_str());
+    const char* echo = std::getenv("FINDSHARP_TEST_ECHO_LOG");
+    if (echo != nullptr && echo[0] == '1') {
+      std::fprintf(stderr, "%d %s: %s\n", prio, tag ? tag : "(null)", text.c_str());
+    }
+    std::lock_guard<std::mutex> lock(findsharp::test::gMutex);
+    findsharp::test::gLines.push_back({prio, tag ? tag : "", std::move(text)});
+  } catch (const std::bad_alloc&) {
+    return -1;
   }
-  std::lock_guard<std::mutex> lock(findsharp::test::gMutex);
-  findsharp::test::gLines.push_back({prio, tag ? tag : "", std::move(text)});
   return length;
 }
