@@ -1,7 +1,7 @@
 // FindsharpframeInit and FindsharpframeDeinit: creating and releasing a handle.
-#include <findsharpframe/findsharpframe.h>
-
 #include <new>
+
+#include <findsharpframe/findsharpframe.h>
 
 #include "diag/DebugSwitches.h"
 #include "diag/Log.h"
@@ -26,9 +26,8 @@ bool CheckInitParam(const FindshrpeframeInitParams* param) {
   }
   if (allocator->malloc == nullptr || allocator->free == nullptr ||
       allocator->get_ibuf == nullptr) {
-    FS_LOGE(" malloc = %p, free = %p, get_ibuf = %p",
-            reinterpret_cast<void*>(allocator->malloc), reinterpret_cast<void*>(allocator->free),
-            reinterpret_cast<void*>(allocator->get_ibuf));
+    FS_LOGE(" malloc = %p, free = %p, get_ibuf = %p", reinterpret_cast<void*>(allocator->malloc),
+            reinterpret_cast<void*>(allocator->free), reinterpret_cast<void*>(allocator->get_ibuf));
     return false;
   }
   return true;

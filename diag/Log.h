@@ -20,9 +20,9 @@ void PrintLog(int priority, const char* tag, const char* format, ...)
 }  // namespace findsharp
 
 // Logs under an explicit reporting name, for steps folded into another function.
-#define FS_LOG_AS(priority, name, format, ...)                                            \
-  ::findsharp::PrintLog((priority), ::findsharp::kLogTag, "[%s.%-4d] " format, (name), \
-                        __LINE__, ##__VA_ARGS__)
+#define FS_LOG_AS(priority, name, format, ...)                                                   \
+  ::findsharp::PrintLog((priority), ::findsharp::kLogTag, "[%s.%-4d] " format, (name), __LINE__, \
+                        ##__VA_ARGS__)
 
 #define FS_LOGE(format, ...) FS_LOG_AS(ANDROID_LOG_ERROR, __func__, format, ##__VA_ARGS__)
 #define FS_LOGW(format, ...) FS_LOG_AS(ANDROID_LOG_WARN, __func__, format, ##__VA_ARGS__)
@@ -30,16 +30,16 @@ void PrintLog(int priority, const char* tag, const char* format, ...)
 
 // DEBUG lines, and INFO detail lines, cost one switch test when the debug-log
 // switch is off: their arguments are evaluated only after it.
-#define FS_LOGD(format, ...)                                                \
-  do {                                                                      \
-    if (::findsharp::GetDebugSwitches().debuglogEnable) {                   \
-      FS_LOG_AS(ANDROID_LOG_DEBUG, __func__, format, ##__VA_ARGS__);        \
-    }                                                                       \
+#define FS_LOGD(format, ...)                                         \
+  do {                                                               \
+    if (::findsharp::GetDebugSwitches().debuglogEnable) {            \
+      FS_LOG_AS(ANDROID_LOG_DEBUG, __func__, format, ##__VA_ARGS__); \
+    }                                                                \
   } while (0)
 
-#define FS_LOGI_DETAIL(format, ...)                                         \
-  do {                                                                      \
-    if (::findsharp::GetDebugSwitches().debuglogEnable) {                   \
-      FS_LOG_AS(ANDROID_LOG_INFO, __func__, format, ##__VA_ARGS__);         \
-    }                                                                       \
+#define FS_LOGI_DETAIL(format, ...)                                 \
+  do {                                                              \
+    if (::findsharp::GetDebugSwitches().debuglogEnable) {           \
+      FS_LOG_AS(ANDROID_LOG_INFO, __func__, format, ##__VA_ARGS__); \
+    }                                                               \
   } while (0)

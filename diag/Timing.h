@@ -29,7 +29,7 @@ class Stopwatch {
 }  // namespace findsharp
 
 // "[Function.line] [ALGOTIME] <label right-aligned in 36> cost: <ms> ms\n".
-#define FS_LOG_ALGOTIME_AS(name, label, ms)                                              \
+#define FS_LOG_ALGOTIME_AS(name, label, ms)                                      \
   FS_LOG_AS(ANDROID_LOG_INFO, name, "[ALGOTIME] %36s cost: %8.2f ms\n", (label), \
             static_cast<double>(ms))
 #define FS_LOG_ALGOTIME(label, ms) FS_LOG_ALGOTIME_AS(__func__, label, ms)

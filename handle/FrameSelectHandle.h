@@ -9,13 +9,13 @@
 // never seen outside the library; the opaque pointer is the encapsulation.
 #pragma once
 
-#include <findsharpframe/findsharpframe.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <findsharpframe/findsharpframe.h>
 
 #include "config/XmlConfig.h"
 #include "select/FrameInfo.h"
@@ -53,8 +53,7 @@ class FrameSelectHandle {
   void ReleaseDetector();
 
   // ---- Tuning file (config/) ----
-  int32_t LoadCfgFromXml(const char* xmlPath, const ImageInfo* imageInfo,
-                         const GyroInfo* gyroInfo);
+  int32_t LoadCfgFromXml(const char* xmlPath, const ImageInfo* imageInfo, const GyroInfo* gyroInfo);
   int32_t GetConfigFromXml(const ImageInfo* imageInfo, const GyroInfo* gyroInfo, float* gainX,
                            float* gainY, float* oisOffset, float* gyroOffset, float* focal,
                            int32_t* bandHeight, int32_t* sliceWidth, int32_t* oisMode);
@@ -122,9 +121,9 @@ class FrameSelectHandle {
   int32_t mFrame = 0;  // frames received in the current burst
   float lamda = 0.0f;  // selection tolerance factor
   XmlConfig mXmlConfig;
-  int32_t mFrameEyeOpenNum = 0;     // open-eye count of the frame being handed over
-  float mMovementofframes = 0.0f;   // motion score of the frame being handed over
-  int32_t mParamNum = 27;           // calibration entries scanned
+  int32_t mFrameEyeOpenNum = 0;    // open-eye count of the frame being handed over
+  float mMovementofframes = 0.0f;  // motion score of the frame being handed over
+  int32_t mParamNum = 27;          // calibration entries scanned
 
   // Row grid: twelve planes of (rows + 1) x (cols + 1) doubles in one block.
   std::unique_ptr<double[]> mRowGridData;

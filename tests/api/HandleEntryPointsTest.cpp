@@ -1,9 +1,9 @@
-#include <findsharpframe/findsharpframe.h>
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <regex>
 #include <string>
+
+#include <findsharpframe/findsharpframe.h>
+#include <gtest/gtest.h>
 
 #include "diag/DebugSwitches.h"
 #include "recording/RecordingLog.h"
@@ -122,13 +122,14 @@ TEST_P(AllocatorCheckTest, IncompleteAllocatorIsRefusedWithANullVariable) {
   EXPECT_EQ(FindsharpframeInit(&handle, &params_, sizeof(params_)), 0);
   EXPECT_EQ(handle, nullptr);
   std::string detail =
-      c.nullTable ? "E CheckInitParam: pAllocator = (nil)"
-                  : "E CheckInitParam:  malloc = " +
-                        Pointer(reinterpret_cast<void*>(allocator_.malloc)) +
-                        ", free = " + Pointer(reinterpret_cast<void*>(allocator_.free)) +
-                        ", get_ibuf = " + Pointer(reinterpret_cast<void*>(allocator_.get_ibuf));
-  EXPECT_EQ(AfterBanner(),
-            (Messages{detail, "E FindsharpframeInit: CheckInitParam failed, ret = RC_NullPointer"}));
+      c.nullTable
+          ? "E CheckInitParam: pAllocator = (nil)"
+          : "E CheckInitParam:  malloc = " + Pointer(reinterpret_cast<void*>(allocator_.malloc)) +
+                ", free = " + Pointer(reinterpret_cast<void*>(allocator_.free)) +
+                ", get_ibuf = " + Pointer(reinterpret_cast<void*>(allocator_.get_ibuf));
+  EXPECT_EQ(
+      AfterBanner(),
+      (Messages{detail, "E FindsharpframeInit: CheckInitParam failed, ret = RC_NullPointer"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, AllocatorCheckTest,

@@ -2,11 +2,11 @@
 // the switch table's first query); an allocation that fails anywhere in there
 // must not leave the library as an exception. This process replaces the
 // global allocation functions so that the N-th allocation fails, for every N.
-#include <findsharpframe/findsharpframe.h>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <new>
+
+#include <findsharpframe/findsharpframe.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,8 +31,8 @@ TEST(HandleOutOfMemoryTest, EveryFailedAllocationIsARefusalNotAnException) {
                                   reinterpret_cast<void (*)()>(&std::abort)};
   FindshrpeframeInitParams params = {};
   params.pAllocator = &allocator;
-  for (const FindshrpeframeInitParams* param : {static_cast<FindshrpeframeInitParams*>(nullptr),
-                                                &params}) {
+  for (const FindshrpeframeInitParams* param :
+       {static_cast<FindshrpeframeInitParams*>(nullptr), &params}) {
     bool reachedTheEnd = false;
     for (long failAt = 1; !reachedTheEnd && failAt < 1000; ++failAt) {
       gAllocations = 0;

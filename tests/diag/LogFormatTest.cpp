@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <regex>
+
+#include <gtest/gtest.h>
 
 #include "diag/Log.h"
 #include "diag/Timing.h"
@@ -21,7 +21,8 @@ TEST_F(LogFormatTest, AlgoTimeLineRightAlignsTheLabelAndPrintsTwoDecimals) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].priority, ANDROID_LOG_INFO);
   EXPECT_EQ(lines[0].Function(), "Init");
-  EXPECT_EQ(lines[0].Message(), "[ALGOTIME] " + std::string(28, ' ') + "__Init__ cost:     1.50 ms\n");
+  EXPECT_EQ(lines[0].Message(),
+            "[ALGOTIME] " + std::string(28, ' ') + "__Init__ cost:     1.50 ms\n");
   EXPECT_EQ(lines[1].Message(),
             "[ALGOTIME] " + std::string(22, ' ') + "Findsharpframe cost: 12345.68 ms\n");
 }

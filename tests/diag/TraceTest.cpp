@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <cutils/trace.h>
+
+#include <gtest/gtest.h>
 
 #include "diag/DebugSwitches.h"
 #include "diag/Trace.h"

@@ -15,9 +15,9 @@ void ApplyRequestedSwitches();
 }  // namespace findsharp::test
 
 // Skips the current test unless the process runs with the given switch state.
-#define FINDSHARP_REQUIRE_SWITCH(member, expected)                                 \
-  do {                                                                             \
-    if (::findsharp::GetDebugSwitches().member != (expected)) {                    \
-      GTEST_SKIP() << "needs " #member " = " #expected " in this process";          \
-    }                                                                              \
+#define FINDSHARP_REQUIRE_SWITCH(member, expected)                         \
+  do {                                                                     \
+    if (::findsharp::GetDebugSwitches().member != (expected)) {            \
+      GTEST_SKIP() << "needs " #member " = " #expected " in this process"; \
+    }                                                                      \
   } while (0)
