@@ -34,8 +34,10 @@ using findsharp::kBlinkMaxResults;
 using findsharp::kBlinkWorkBlockBytes;
 using findsharp::test::DetectorState;
 
-constexpr int32_t kInitParamSize = static_cast<int32_t>(sizeof(BlinkInitParam));
-constexpr int32_t kProcessParamSize = static_cast<int32_t>(sizeof(BlinkProcessParam));
+// Unused in the variants without the calls.
+[[maybe_unused]] constexpr int32_t kInitParamSize = static_cast<int32_t>(sizeof(BlinkInitParam));
+[[maybe_unused]] constexpr int32_t kProcessParamSize =
+    static_cast<int32_t>(sizeof(BlinkProcessParam));
 
 DetectorState InitialState() {
   DetectorState state;
@@ -55,8 +57,9 @@ FAKE_EXPORT DetectorState* FakeDetectorState() { return &gState; }
 FAKE_EXPORT void FakeDetectorReset() { gState = InitialState(); }
 
 extern "C" {
-// Runs at every dlsym of FakeDetectorCountedSymbol.
-static int32_t (*ResolveCountedSymbol())() {
+// Runs at every dlsym of FakeDetectorCountedSymbol. External (but hidden):
+// clang resolves an ifunc only to a function of that kind.
+__attribute__((visibility("hidden"))) int32_t (*ResolveCountedSymbol())() {
   ++gState.countedSymbolResolutions;
   return &CountedTarget;
 }
