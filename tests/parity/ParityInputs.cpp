@@ -44,7 +44,7 @@ std::string Decimal(ParityRandom& random, int64_t lo, int64_t hi, bool exponent 
     for (int64_t i = 0; i < digits; ++i) text += static_cast<char>('0' + random.Below(10));
   }
   if (exponent && random.OneIn(8)) text += "e" + std::to_string(random.Between(-3, 3));
-  if (random.OneIn(20)) text = "+" + text;
+  if (random.OneIn(20) && text[0] != '-') text = "+" + text;
   return text;
 }
 
@@ -75,10 +75,10 @@ float KeyValue(ParityRandom& random, int32_t key) {
   return key < 0 ? static_cast<float>(key) - fraction : static_cast<float>(key) + fraction;
 }
 
-std::string EntryText(ParityRandom& random, const std::vector<Camera>& cameras) {
+// An entry for the given camera, or now and then for none of them.
+std::string EntryText(ParityRandom& random, const Camera& camera) {
   std::vector<std::string> tokens;
-  const bool forCamera = !random.OneIn(5);
-  const Camera& camera = cameras[random.Below(static_cast<uint32_t>(cameras.size()))];
+  const bool forCamera = !random.OneIn(8);
   if (forCamera) {
     tokens.push_back(KeyText(random, camera.deviceType));
     tokens.push_back(KeyText(random, camera.frontFlag));
@@ -114,12 +114,13 @@ std::string EntryText(ParityRandom& random, const std::vector<Camera>& cameras) 
     tokens.push_back(std::to_string(PickInt(random, {0, 1, 2, 2, 2, 0})));
   }
   const std::string& name = camera.deviceName;
-  switch (random.Below(8)) {
+  switch (random.Below(14)) {
     case 0:
       tokens.push_back(name);  // the whole name matches only names of up to six
       break;
     case 1:
-      tokens.push_back(PickText(random, {"abcdef", "bmi26", "sensorX", "ICM426"}));
+      tokens.push_back(PickText(
+          random, {"abcdef", "bmi26", "sensorX", "ICM426", "gyro\xC3\xA9", "\xE6\x97\x8B\xE8"}));
       break;
     case 2:
       tokens.push_back(std::string(120, 'w'));  // longer than a word slot
@@ -138,7 +139,12 @@ std::string EntryText(ParityRandom& random, const std::vector<Camera>& cameras) 
 
   std::string text = random.OneIn(6) ? "\n  " : "";
   for (size_t i = 0; i < tokens.size(); ++i) {
-    if (i > 0) text += PickText(random, {" ", " ", "\t", "\n   ", "  ", "&#32;"});
+    // Now and then a no-break space, which is no white space to the reader:
+    // it joins two tokens into one.
+    if (i > 0) {
+      text += random.OneIn(150) ? "\xC2\xA0"
+                                : PickText(random, {" ", " ", "\t", "\n   ", "  ", "&#32;"});
+    }
     text += tokens[i];
   }
   if (random.OneIn(6)) text += " \n";
@@ -277,8 +283,23 @@ int32_t SampleCount(ParityRandom& random) {
 }  // namespace
 
 std::vector<Camera> MakeCameras(ParityRandom& random) {
-  static const char* const kNames[] = {"bmi260_gyro", "icm42688", "lsm6dso", "sensor", "gyr", "",
-                                       "ICM426xx",    "bmi26",    "qmi8658c"};
+  // Names shorter and longer than the six characters compared, and names
+  // with bytes above 0x7F (char is signed on x86-64 and unsigned on arm64),
+  // one of them cut inside a character by the six-byte rule.
+  static const char* const kNames[] = {
+      "bmi260_gyro",
+      "icm42688",
+      "lsm6dso",
+      "sensor",
+      "gyr",
+      "",
+      "ICM426xx",
+      "bmi26",
+      "qmi8658c",
+      "gyro\xC3\xA9x",
+      "\xE6\x97\x8B\xE8\xBD\xAC",
+      "g\xC2\xB5s\xE2\x84\xA2z",
+  };
   std::vector<Camera> cameras;
   for (const char* name : kNames) {
     Camera camera;
@@ -306,8 +327,15 @@ std::string MakeTuningText(ParityRandom& random, const std::vector<Camera>& came
   if (random.OneIn(10)) text += "  <Other><param0>1 0 0</param0></Other>\n";
   if (!random.OneIn(15)) {
     text += "  <Full_of_view_Params>\n";
-    const int64_t entries = random.Between(0, 30);
+    const int64_t entries = random.OneIn(8) ? random.Between(0, 7) : random.Between(8, 30);
+    // Every camera gets an entry early on (from a random one on, in turn),
+    // random cameras the rest.
+    const uint32_t firstCamera = random.Below(static_cast<uint32_t>(cameras.size()));
     for (int64_t i = 0; i < entries; ++i) {
+      const Camera& camera =
+          static_cast<size_t>(i) < cameras.size()
+              ? cameras[(firstCamera + static_cast<uint32_t>(i)) % cameras.size()]
+              : cameras[random.Below(static_cast<uint32_t>(cameras.size()))];
       // Mostly in order; now and then a number twice, skipped or past the
       // 27 that are read.
       int64_t number = i;
@@ -319,7 +347,7 @@ std::string MakeTuningText(ParityRandom& random, const std::vector<Camera>& came
         text += "    <" + name + "><inner>1 0 0</inner></" + name + ">\n";
       } else {
         const std::string comment = random.OneIn(15) ? "<!-- tuned -->" : "";
-        text += "    <" + name + ">" + comment + EntryText(random, cameras) + "</" + name + ">\n";
+        text += "    <" + name + ">" + comment + EntryText(random, camera) + "</" + name + ">\n";
       }
     }
     text += "  </Full_of_view_Params>\n";
