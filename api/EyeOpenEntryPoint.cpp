@@ -53,7 +53,9 @@ bool CheckProcessParam(const EyeOpenArguments& args) {
             static_cast<const void*>(args.out->pFindSharpAlgoInfo));
     return false;
   }
-  const int32_t faceRoll = args.faceAngle[0].faceRoll;
+  // faceAngle holds faceNum entries: without a face there is no roll to read
+  // (the count fails the check anyway), and the message shows 0.
+  const int32_t faceRoll = args.faceNum >= 1 ? args.faceAngle[0].faceRoll : 0;
   // bayerPattern is compared signed (negative codes pass here and are refused
   // by the crop dispatch); faceRoll unsigned, so a negative roll fails.
   const bool valuesMatch = args.faceNum >= 1 && args.faceNum <= 5 && args.bayerPattern <= 8 &&
