@@ -61,12 +61,14 @@ class FuzzWriter {
  public:
   static constexpr bool kReading = false;
 
-  // Values outside [min, max] cannot be encoded; they are clamped, so a seed
-  // builder that asks for one gets the nearest value the reader can produce.
+  // Values outside [min, max] cannot be encoded; they are clamped, and the
+  // value is set to what the reader will see, so that a seed builder going on
+  // from it stays in step with the reader.
   template <typename T>
   void Int(T& value, T min, T max) {
     static_assert(std::is_integral<T>::value, "integers only");
     const T clamped = value < min ? min : (value > max ? max : value);
+    value = clamped;
     const uint64_t range = static_cast<uint64_t>(max) - static_cast<uint64_t>(min);
     const uint64_t offset = static_cast<uint64_t>(clamped) - static_cast<uint64_t>(min);
     size_t bytes = 0;
