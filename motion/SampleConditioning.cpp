@@ -9,6 +9,7 @@
 #include "diag/Log.h"
 #include "handle/FrameSelectHandle.h"
 #include "motion/FmaClones.h"
+#include "motion/PortableNan.h"
 #include "motion/RowGrid.h"
 
 namespace findsharp {
@@ -99,8 +100,19 @@ FINDSHARP_FMA_CLONES SampleOrder IntegrateRates(SensorSample* samples, int32_t n
     rateZ = incomingZ;
     previousTime = time;
   }
+  // An angle that became NaN stays NaN, so the last one tells whether any
+  // written sample holds a NaN: only then is the array walked again.
+  if (std::isnan(angleX) || std::isnan(angleY) || std::isnan(angleZ)) {
+    for (int32_t i = 1; i < num; ++i) {
+      samples[i].x = PortableNan(samples[i].x);
+      samples[i].y = PortableNan(samples[i].y);
+      samples[i].z = PortableNan(samples[i].z);
+    }
+  }
   return unordered == 0 ? SampleOrder::kInOrder : SampleOrder::kOutOfOrder;
 }
+
+bool GainMakesNans(float gain) { return !std::isfinite(gain) || gain == 0.0f; }
 
 // Band i's row time is readout x i / rows after the frame time; slice j of
 // the band starts exposure x j / cols before it and lasts exposure / cols.
@@ -191,6 +203,17 @@ int32_t ScaleOisSamples(OisInfo* oisInfo, int32_t oisMode, float gainX, float ga
   } else {
     // Left as they are; the sampling checks the order itself.
     return 0;
+  }
+  // With finite non-zero gains a product is NaN only by passing on the
+  // caller's NaN, which every processor does alike. A zero or non-finite gain
+  // makes NaNs (or picks between two), whose bits differ between processors.
+  if (GainMakesNans(gainX) || GainMakesNans(gainY)) {
+    const bool writesZ = oisMode == 1;
+    for (int32_t i = 0; i < num; ++i) {
+      samples[i].x = PortableNan(samples[i].x);
+      samples[i].y = PortableNan(samples[i].y);
+      if (writesZ) samples[i].z = PortableNan(samples[i].z);
+    }
   }
   *order = unordered == 0 ? SampleOrder::kInOrder : SampleOrder::kOutOfOrder;
   return 0;

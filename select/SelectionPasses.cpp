@@ -2,6 +2,7 @@
 // the first pass the ranking of the burst.
 #include "diag/Log.h"
 #include "handle/FrameSelectHandle.h"
+#include "motion/PortableNan.h"
 
 namespace findsharp {
 
@@ -72,7 +73,7 @@ int32_t FrameSelectHandle::FindsharpframeCal(FindSharpProcessParam* pProcessPara
       static_cast<double>(block.gyroOffsetUs), static_cast<double>(block.focalLength),
       block.offsetH, block.oisflag, ret);
   // A failed scoring leaves the score at 0; only "Cal ret" above tells.
-  output->angularVelocity = static_cast<float>(score);
+  output->angularVelocity = PortableNan(static_cast<float>(score));
   FS_LOGI(
       "this is  the flag of sencond xuanzhen final so-files result :mFram=%d,"
       "pProcessParam->processOutput->angularVelocity=%f",

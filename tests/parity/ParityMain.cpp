@@ -251,7 +251,7 @@ void ReportSecondPass(ParityReport& report, const TuningFolder& tuning,
     const int rc = FindsharpframeProcessSencond(handle, &param);
     report.Line(Format("second %d rc=%d block=%s velocity=%s gyro=%s ois=%s", n, rc,
                        BlockText(processOutput.algoInfo).c_str(),
-                       FloatText(processOutput.angularVelocity).c_str(),
+                       RawFloatText(processOutput.angularVelocity).c_str(),
                        HexText(SamplesDigest(passed.gyroInfo.data, passed.gyroInfo.num)).c_str(),
                        HexText(SamplesDigest(passed.oisInfo.data, passed.oisInfo.num)).c_str()));
 

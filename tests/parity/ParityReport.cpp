@@ -44,6 +44,12 @@ void Digest::Bytes(const void* data, size_t size) {
 
 void Digest::Float(float value) { U64(FloatBits(value)); }
 
+void Digest::RawFloat(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof(bits));
+  U64(bits);
+}
+
 void Digest::Double(double value) { U64(DoubleBits(value)); }
 
 // Whole words at a time: the grids hand over many of them.
@@ -53,6 +59,14 @@ std::string FloatText(float value) {
   if (std::isnan(value)) return "nan";
   char text[16];
   std::snprintf(text, sizeof(text), "%08" PRIx32, FloatBits(value));
+  return text;
+}
+
+std::string RawFloatText(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof(bits));
+  char text[16];
+  std::snprintf(text, sizeof(text), "%08" PRIx32, bits);
   return text;
 }
 
@@ -82,9 +96,9 @@ uint64_t SamplesDigest(const SensorSample* samples, int32_t count) {
   Digest digest;
   for (int32_t i = 0; samples != nullptr && i < count; ++i) {
     digest.U64(samples[i].timestampUs);
-    digest.Float(samples[i].x);
-    digest.Float(samples[i].y);
-    digest.Float(samples[i].z);
+    digest.RawFloat(samples[i].x);
+    digest.RawFloat(samples[i].y);
+    digest.RawFloat(samples[i].z);
   }
   return digest.Value();
 }

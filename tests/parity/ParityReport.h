@@ -22,6 +22,8 @@ class Digest {
  public:
   void Bytes(const void* data, size_t size);
   void Float(float value);
+  // Every bit, NaN sign and payload included: for values the caller gets.
+  void RawFloat(float value);
   void Double(double value);
   void U64(uint64_t value);
   uint64_t Value() const { return mHash; }
@@ -31,11 +33,13 @@ class Digest {
 };
 
 std::string FloatText(float value);
+// Every bit, NaN sign and payload included: for values the caller gets.
+std::string RawFloatText(float value);
 std::string DoubleText(double value);
 std::string HexText(uint64_t value);
 // The eight members of a calibration block, bit patterns separated by ':'.
 std::string BlockText(const FindSharpAlgoInfo& block);
-// The samples as the library left them: timestamps and the three values.
+// The samples as the library left them, every bit: timestamps and the three values.
 uint64_t SamplesDigest(const SensorSample* samples, int32_t count);
 
 // Writes the lines and counts what was compared.
