@@ -3,6 +3,7 @@
 //
 // Usage: fuzz_make_seeds <fuzz source folder>
 // It reads seeds/tuning/*.xml and writes corpus/<target>/<name>.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "inputs/FaceCropInput.h"
 #include "inputs/PassesInput.h"
 #include "inputs/TuningInput.h"
 #include "support/FuzzInput.h"
@@ -283,6 +285,99 @@ void PassesSeeds(const fs::path& root, const std::string& target, bool eyeOpenOn
   WritePassesSeed(out, "eye-open-odd-frame-sizes", burst, kTuningChoices);
 }
 
+CropCall Crop(int32_t frameNo, int32_t framesNum, int32_t w, int32_t h, int32_t rawBit,
+              int32_t pattern) {
+  CropCall call;
+  call.frameNo = frameNo;
+  call.framesNum = framesNum;
+  call.imageW = w;
+  call.imageH = h;
+  call.faces.faceNum = 0;
+  call.faces.rawBit = rawBit;
+  call.faces.bayerPattern = pattern;
+  call.faces.fill = 3;
+  call.faces.pattern = 0x2545F491u + static_cast<uint32_t>(frameNo);
+  call.faces.angles.clear();
+  return call;
+}
+
+void AddFace(CropCall& call, FaceRect rect, int32_t roll, float pitch, float yaw) {
+  FaceInput& f = call.faces;
+  f.rects[f.faceNum] = rect;
+  FaceAngle angle{};
+  angle.faceRoll = roll;
+  angle.facePitch = pitch;
+  angle.faceYaw = yaw;
+  f.angles.push_back(angle);
+  ++f.faceNum;
+}
+
+void WriteCropSeed(const fs::path& folder, const std::string& name, FaceCropInput input) {
+  FuzzWriter writer;
+  TransferFaceCropInput(writer, input);
+  WriteSeed(folder, name, writer.Finish());
+}
+
+void FaceCropSeeds(const fs::path& root) {
+  const fs::path out = root / "corpus" / "fuzz_face_crops";
+  // Every layout: Bayer 0 to 3 and quad-Bayer 5 to 8, both depths, all rolls.
+  for (int32_t pattern : {0, 1, 2, 3, 5, 6, 7, 8}) {
+    FaceCropInput input;
+    for (int32_t bits : {10, 12}) {
+      CropCall call = Crop(10 * pattern + bits, 2, 640, 480, bits, pattern);
+      const int32_t roll = (pattern + bits) % 4;
+      AddFace(call, FaceRect{20, 30, 300, 330}, roll, 5.0f, -10.0f);
+      AddFace(call, FaceRect{320, 100, 600, 470}, 0, -25.0f, 35.0f);
+      input.calls.push_back(call);
+    }
+    WriteCropSeed(out, "layout-" + std::to_string(pattern), input);
+  }
+  // Screening at its limits: sizes and angles just in and just out.
+  FaceCropInput limits;
+  CropCall sizes = Crop(1, 3, 800, 600, 10, 0);
+  AddFace(sizes, FaceRect{0, 0, 223, 223}, 0, 30.0f, 40.0f);      // 224 wide: in
+  AddFace(sizes, FaceRect{1, 1, 224, 224}, 1, -30.0f, -40.0f);    // 222 wide: out
+  AddFace(sizes, FaceRect{-100, -100, 300, 300}, 2, 0.0f, 0.0f);  // clipped
+  AddFace(sizes, FaceRect{500, 300, 900, 700}, 3, 30.5f, 0.0f);   // past the frame, pitch out
+  AddFace(sizes, FaceRect{100, 100, 400, 400}, 0, 0.0f, 40.01f);  // yaw out
+  limits.calls.push_back(sizes);
+  CropCall nan = Crop(2, 3, 800, 600, 12, 6);
+  AddFace(nan, FaceRect{100, 100, 400, 400}, 0, std::nanf(""), 0.0f);
+  AddFace(nan, FaceRect{-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647}, 0, 0.0f, 0.0f);
+  limits.calls.push_back(nan);
+  WriteCropSeed(out, "screening-limits", limits);
+  // Frame sizes the packed rows do not divide evenly: the last group of a
+  // row or the last row pair would reach past the frame.
+  FaceCropInput odd;
+  const int32_t sides[][2] = {{226, 229}, {225, 225}, {1023, 769},
+                              {230, 231}, {224, 224}, {227, 1021}};
+  int32_t frameNo = 0;
+  for (const auto& side : sides) {
+    for (int32_t pattern : {1, 7}) {
+      ++frameNo;
+      CropCall call = Crop(frameNo, 4, side[0], side[1], frameNo % 2 ? 10 : 12, pattern);
+      AddFace(call, FaceRect{0, 0, side[0], side[1]}, frameNo % 4, 0.0f, 0.0f);
+      AddFace(call, FaceRect{-10, -10, side[0] + 10, side[1] + 10}, 0, 0.0f, 0.0f);
+      odd.calls.push_back(call);
+    }
+  }
+  odd.calls.resize(6);
+  WriteCropSeed(out, "odd-frame-sizes", odd);
+  // Layouts and counts the entry point refuses or the dispatch skips.
+  FaceCropInput refused;
+  for (int32_t pattern : {4, -1, 9}) {
+    CropCall call = Crop(50 + pattern, 2, 640, 480, 10, pattern);
+    AddFace(call, FaceRect{20, 30, 300, 330}, 0, 0.0f, 0.0f);
+    refused.calls.push_back(call);
+  }
+  CropCall noFaces = Crop(60, 2, 640, 480, 10, 0);
+  refused.calls.push_back(noFaces);
+  CropCall elevenBits = Crop(61, 2, 640, 480, 11, 6);
+  AddFace(elevenBits, FaceRect{20, 30, 300, 330}, 0, 0.0f, 0.0f);
+  refused.calls.push_back(elevenBits);
+  WriteCropSeed(out, "refused-layouts", refused);
+}
+
 }  // namespace
 }  // namespace findsharp::fuzz
 
@@ -294,5 +389,6 @@ int main(int argc, char** argv) {
   const std::filesystem::path root = argv[1];
   findsharp::fuzz::TuningSeeds(root);
   findsharp::fuzz::PassesSeeds(root, "fuzz_passes", false);
+  findsharp::fuzz::FaceCropSeeds(root);
   return 0;
 }

@@ -93,17 +93,30 @@ void FillRaw(uint8_t* raw, uint64_t bytes, const FaceInput& faces) {
       std::memset(raw, 0xFF, bytes);
       break;
     case 2:
-      for (uint64_t i = 0; i < bytes; ++i) {
-        raw[i] = static_cast<uint8_t>(faces.pattern >> (8 * (i % 4)));
+      for (uint64_t i = 0; i < bytes && i < 4; ++i) {
+        raw[i] = static_cast<uint8_t>(faces.pattern >> (8 * i));
+      }
+      for (uint64_t done = 4; done < bytes;) {
+        const uint64_t count = std::min(done, bytes - done);
+        std::memcpy(raw + done, raw, count);
+        done += count;
       }
       break;
     default: {
+      // Noise in a block of 4099 bytes (a length that does not divide any row
+      // evenly), repeated over the frame.
       uint32_t state = faces.pattern | 1u;
-      for (uint64_t i = 0; i < bytes; ++i) {
+      const uint64_t block = bytes < 4099 ? bytes : 4099;
+      for (uint64_t i = 0; i < block; ++i) {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
         raw[i] = static_cast<uint8_t>(state);
+      }
+      for (uint64_t done = block; done < bytes;) {
+        const uint64_t count = std::min(done, bytes - done);
+        std::memcpy(raw + done, raw, count);
+        done += count;
       }
       break;
     }
