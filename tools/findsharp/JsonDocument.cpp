@@ -48,6 +48,13 @@ JsonDocument::JsonDocument(std::string path, size_t maxBytes)
     if (colon != std::string::npos) reason = reason.substr(colon + 2);
     throw InputError(mPath, line, "",
                      "not valid JSON (column " + std::to_string(column) + "): " + reason);
+  } catch (const nlohmann::json::exception& error) {
+    // A number beyond every JSON number type (1E400): the parser knows no
+    // position for it.
+    std::string reason = error.what();
+    const size_t bracket = reason.find("] ");
+    if (bracket != std::string::npos) reason = reason.substr(bracket + 2);
+    throw InputError(mPath, 0, "", "not valid JSON: " + reason);
   }
 }
 
