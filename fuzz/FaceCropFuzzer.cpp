@@ -18,6 +18,7 @@
 #include "support/FuzzDetector.h"
 #include "support/FuzzInput.h"
 #include "support/FuzzSupport.h"
+#include "support/LibraryDiagnostics.h"
 #include "support/PassRunner.h"
 
 namespace findsharp::fuzz {

@@ -10,6 +10,7 @@
 #include "inputs/PassesInput.h"
 #include "support/FuzzInput.h"
 #include "support/FuzzSupport.h"
+#include "support/LibraryDiagnostics.h"
 #include "support/PassRunner.h"
 #include "support/TuningSet.h"
 

@@ -15,6 +15,7 @@
 #include "inputs/TuningInput.h"
 #include "support/FuzzInput.h"
 #include "support/FuzzSupport.h"
+#include "support/LibraryDiagnostics.h"
 #include "support/RecordCodec.h"
 
 namespace findsharp::fuzz {

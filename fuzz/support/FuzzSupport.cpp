@@ -7,16 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "recording/RecordingLog.h"
-#include "recording/RecordingProperties.h"
-#include "recording/RecordingTrace.h"
-
 namespace findsharp::fuzz {
-
-void StartLibraryWithDiagnostics() {
-  test::SetProperty("vendor.frameSelect.debuglog.enable", "1");
-  test::SetProperty("vendor.frameSelect.systrace.enable", "1");
-}
 
 const std::string& ScratchDirectory() {
   static const std::string directory = [] {
@@ -52,24 +43,6 @@ void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
 
 void WriteWholeFile(const std::string& path, const std::string& text) {
   WriteWholeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-void EndOfCall(const char* what) {
-  int open = 0;
-  for (const std::string& event : test::TraceEvents()) {
-    if (event.rfind("B ", 0) == 0) {
-      ++open;
-    } else if (event == "E") {
-      if (--open < 0) {
-        Fail("%s closed a trace section it never opened", what);
-      }
-    }
-  }
-  if (open != 0) {
-    Fail("%s left %d trace section(s) open", what, open);
-  }
-  test::ClearTrace();
-  test::ClearLog();
 }
 
 bool Verbose() {

@@ -10,6 +10,7 @@
 
 #include "handle/FrameSelectHandle.h"
 #include "support/FuzzSupport.h"
+#include "support/LibraryDiagnostics.h"
 #include "support/TuningSet.h"
 
 namespace findsharp::fuzz {

@@ -1,0 +1,35 @@
+#include "support/LibraryDiagnostics.h"
+
+#include <string>
+
+#include "recording/RecordingLog.h"
+#include "recording/RecordingProperties.h"
+#include "recording/RecordingTrace.h"
+#include "support/FuzzSupport.h"
+
+namespace findsharp::fuzz {
+
+void StartLibraryWithDiagnostics() {
+  test::SetProperty("vendor.frameSelect.debuglog.enable", "1");
+  test::SetProperty("vendor.frameSelect.systrace.enable", "1");
+}
+
+void EndOfCall(const char* what) {
+  int open = 0;
+  for (const std::string& event : test::TraceEvents()) {
+    if (event.rfind("B ", 0) == 0) {
+      ++open;
+    } else if (event == "E") {
+      if (--open < 0) {
+        Fail("%s closed a trace section it never opened", what);
+      }
+    }
+  }
+  if (open != 0) {
+    Fail("%s left %d trace section(s) open", what, open);
+  }
+  test::ClearTrace();
+  test::ClearLog();
+}
+
+}  // namespace findsharp::fuzz
