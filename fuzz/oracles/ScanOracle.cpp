@@ -56,7 +56,7 @@ size_t SizeOf(ScanType type) {
 }
 
 struct Conversion {
-  std::string text;  // literal before it, then the specification
+  std::string text;  // literal before it, then the conversion specification
   char letter = '%';
   ScanType type = ScanType::kNone;
   size_t width = 0;          // 0: none
