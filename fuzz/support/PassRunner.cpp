@@ -63,6 +63,13 @@ BurstState StateOf(const FrameSelectHandle& handle) {
   return state;
 }
 
+void CheckUnchanged(const FrameSelectHandle& handle, const BurstState& before, const char* what) {
+  const BurstState after = StateOf(handle);
+  if (after.frame != before.frame || after.frameNos != before.frameNos) {
+    Fail("%s changed the burst in progress", what);
+  }
+}
+
 void CheckBurstBounded(const FrameSelectHandle& handle, const char* pass) {
   if (handle.mFrame < 0 || handle.mFrame > kMaxPendingFrames ||
       handle.mInfoArr.size() != static_cast<size_t>(handle.mFrame) ||
@@ -166,6 +173,18 @@ void RunPassCall(void* handle, const PassCall& call) {
                                                call.framesNum, algoInfo);
       Note("first pass, %d frames, tuning %u: %d", call.framesNum, call.tuning, result);
       CheckChoice(result, before, call.image, "FindsharpframeProcess");
+      const bool refused = xmlPath == nullptr || imageInfo == nullptr || gyroInfo == nullptr ||
+                           oisInfo == nullptr || call.framesNum < 2;
+      if (refused) {
+        // Refused arguments: 0, and nothing touched.
+        if (result != 0) {
+          Fail("FindsharpframeProcess with refused arguments returned %d", result);
+        }
+        CheckUnchanged(frameSelect, before, "a refused first pass");
+        if (!AllCanary(algo.get(), sizeof(FindSharpAlgoInfo))) {
+          Fail("a refused first pass wrote the calibration record");
+        }
+      }
       EndOfCall("FindsharpframeProcess");
       break;
     }
@@ -183,13 +202,16 @@ void RunPassCall(void* handle, const PassCall& call) {
       if (result != 0 && result != kNoFrame) {
         Fail("FindsharpframeProcessSencond returned %d", result);
       }
-      if (result == kNoFrame && !AllCanary(output.get(), sizeof(FindSharpProcessOutput))) {
-        Fail("a failed second pass wrote its output record");
+      const bool refused =
+          param.processInput == nullptr || param.processOutput == nullptr || xmlPath == nullptr;
+      if ((result == kNoFrame || refused) &&
+          !AllCanary(output.get(), sizeof(FindSharpProcessOutput))) {
+        Fail("a refused or failed second pass wrote its output record");
       }
-      const BurstState after = StateOf(frameSelect);
-      if (after.frame != before.frame || after.frameNos != before.frameNos) {
-        Fail("the second pass changed the burst in progress");
+      if (refused && result != 0) {
+        Fail("FindsharpframeProcessSencond with refused arguments returned %d", result);
       }
+      CheckUnchanged(frameSelect, before, "the second pass");
       EndOfCall("FindsharpframeProcessSencond");
       break;
     }
@@ -216,11 +238,22 @@ void RunPassCall(void* handle, const PassCall& call) {
       std::memcpy(&out->pFindSharpAlgoInfo, &inner, sizeof(inner));
       FindSharpAlgoInfoWithEyeOpen* outRecord = (call.nulls & kNullOutRecord) ? nullptr : out.get();
 
+      const FaceRect* faceRect = missing == 0 ? nullptr : rects.get();
+      const FaceAngle* faceAngle = missing == 1 ? nullptr : angles.get();
+      const uint8_t* buffer = missing == 2 ? nullptr : raw.get();
       const int result = FindsharpframeProcessWithEyeOpen(
           handle, xmlPath, imageInfo, gyroInfo, oisInfo, call.framesNum, faces.faceNum,
-          missing == 0 ? nullptr : rects.get(), missing == 1 ? nullptr : angles.get(),
-          static_cast<int>(call.image.frameNo), missing == 2 ? nullptr : raw.get(), faces.rawBit,
+          const_cast<FaceRect*>(faceRect), const_cast<FaceAngle*>(faceAngle),
+          static_cast<int>(call.image.frameNo), const_cast<uint8_t*>(buffer), faces.rawBit,
           faces.bayerPattern, outRecord);
+      // The argument check: pointers, the record's inner pointer, the values.
+      const bool refused = xmlPath == nullptr || imageInfo == nullptr || gyroInfo == nullptr ||
+                           oisInfo == nullptr || faceRect == nullptr || faceAngle == nullptr ||
+                           buffer == nullptr || outRecord == nullptr || inner == nullptr ||
+                           faces.faceNum < 1 || faces.faceNum > 5 || faces.bayerPattern > 8 ||
+                           faces.bayerPattern == 4 || call.framesNum < 2 ||
+                           (faces.rawBit != 10 && faces.rawBit != 12) || faces.angles.empty() ||
+                           static_cast<uint32_t>(faces.angles[0].faceRoll) > 3u;
       Note("eye-open pass, %d frames, %d faces, %d bits, pattern %d, tuning %u: %d", call.framesNum,
            faces.faceNum, faces.rawBit, faces.bayerPattern, call.tuning, result);
       CheckChoice(result, before, call.image, "FindsharpframeProcessWithEyeOpen");
@@ -230,6 +263,16 @@ void RunPassCall(void* handle, const PassCall& call) {
       const auto* bytes = reinterpret_cast<const uint8_t*>(out.get());
       if (innerAfter != inner || !AllCanary(bytes + 8, 8) || !AllCanary(bytes + 24, 4)) {
         Fail("the eye-open pass wrote bytes of its out record that are the caller's");
+      }
+      if (refused) {
+        if (result != kNoFrame) {
+          Fail("FindsharpframeProcessWithEyeOpen with refused arguments returned %d", result);
+        }
+        CheckUnchanged(frameSelect, before, "a refused eye-open call");
+        if (!AllCanary(bytes + 8, kOutBytes - 8) ||
+            !AllCanary(algo.get(), sizeof(FindSharpAlgoInfo))) {
+          Fail("a refused eye-open call wrote its out record");
+        }
       }
       EndOfCall("FindsharpframeProcessWithEyeOpen");
       break;
