@@ -24,7 +24,7 @@ constexpr size_t kMaxRecordCapacity = 16;
 
 // A sample array allocated to exactly its samples, and the record around it.
 struct SampleRecord {
-  SampleRecord(const SampleStream& stream)
+  explicit SampleRecord(const SampleStream& stream)
       : data(new SensorSample[stream.samples.size()]), present(stream.present) {
     std::copy(stream.samples.begin(), stream.samples.end(), data.get());
     pointer = stream.dataMode == 2 ? nullptr : data.get();
