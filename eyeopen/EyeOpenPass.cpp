@@ -114,9 +114,11 @@ int32_t FrameSelectHandle::CalcFrameEyeOpen(const ImageInfo* imageInfo, int32_t 
   }
 
   if (switches.dumpfileEnable) {
-    // In 64 bits: a large sensor's bit count overflows 32.
-    const int64_t rawBytes = static_cast<int64_t>(imageInfo->imageW) * rawBit *
-                             static_cast<int64_t>(imageInfo->imageH) / 8;
+    // The caller's buffer: imageH rows of imageW x rawBit / 8 bytes. Counting
+    // the whole frame's bits first would reach past it when a row's bits are
+    // not whole bytes. In 64 bits: a large sensor's size overflows 32.
+    const int64_t rowBytes = static_cast<int64_t>(imageInfo->imageW) * rawBit / 8;
+    const int64_t rawBytes = rowBytes * static_cast<int64_t>(imageInfo->imageH);
     if (rawBytes <= INT32_MAX) {
       DumpToFile("inputRaw", mFrame, ".raw", buffer, static_cast<int32_t>(rawBytes));
     } else {

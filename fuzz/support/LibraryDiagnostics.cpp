@@ -1,5 +1,6 @@
 #include "support/LibraryDiagnostics.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "recording/RecordingLog.h"
@@ -12,6 +13,11 @@ namespace findsharp::fuzz {
 void StartLibraryWithDiagnostics() {
   test::SetProperty("vendor.frameSelect.debuglog.enable", "1");
   test::SetProperty("vendor.frameSelect.systrace.enable", "1");
+  // Dump files cost a write of the whole frame per call: only on request.
+  const char* dumps = std::getenv("FINDSHARP_FUZZ_DUMPS");
+  if (dumps != nullptr && dumps[0] == '1') {
+    test::SetProperty("vendor.frameSelect.dumpfile.enable", "1");
+  }
 }
 
 void EndOfCall(const char* what) {

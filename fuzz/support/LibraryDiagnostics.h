@@ -6,7 +6,8 @@
 namespace findsharp::fuzz {
 
 // Switches on debug logging and trace sections, so that the lines and
-// sections behind them are run too. Call once, before the library runs.
+// sections behind them are run too, and with FINDSHARP_FUZZ_DUMPS=1 the dump
+// files. Call once, before the library runs.
 void StartLibraryWithDiagnostics();
 
 // Aborts (a finding) unless every trace section opened since the last call was
