@@ -73,7 +73,7 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { Release(bl
 namespace findsharp {
 namespace {
 
-constexpr int kDefaultBursts = 2000;
+constexpr int kDefaultBursts = 100000;
 // Records of the burst in progress never reach a full burst of 10, and the
 // storage of ten records is what the list may keep.
 constexpr size_t kMaxRecordCapacity = 16;
