@@ -41,6 +41,16 @@ bool IsWide(const ScanSpec& spec) {
   return spec.length == Length::kLong || spec.length == Length::kWide;
 }
 
+// Empties a text destination, so that a caller never reads an old string as
+// the result.
+void ClearText(const ScanSpec& spec, void* dest) {
+  if (IsWide(spec)) {
+    static_cast<wchar_t*>(dest)[0] = L'\0';
+  } else {
+    static_cast<char*>(dest)[0] = '\0';
+  }
+}
+
 int DigitValue(int c, unsigned base) {
   int value;
   if (c >= '0' && c <= '9') {
@@ -478,7 +488,7 @@ class Scanner {
     if (!IsWide(spec)) {
       char* text = static_cast<char*>(dest);
       if (count > room) {
-        text[0] = '\0';
+        ClearText(spec, dest);
         return Outcome::kStop;
       }
       std::memcpy(text, field, count);
@@ -494,7 +504,7 @@ class Scanner {
       return Outcome::kStop;
     }
     if (wideCount > room) {
-      text[0] = L'\0';
+      ClearText(spec, dest);
       return Outcome::kStop;
     }
     ToWide(field, count, text, wideCount);
@@ -503,6 +513,16 @@ class Scanner {
     }
     ++assigned_;
     return Outcome::kNext;
+  }
+
+  // The characters count input bytes make in the destination; 0 when they
+  // are no valid multibyte text, which storing them finds out.
+  static size_t Characters(const ScanSpec& spec, const char* field, size_t count) {
+    if (!IsWide(spec)) {
+      return count;
+    }
+    size_t wideCount;
+    return ToWide(field, count, nullptr, wideCount) ? wideCount : 0;
   }
 
   // Converts count multibyte characters; counts them, and stores them when
@@ -539,8 +559,10 @@ class Scanner {
     const size_t width = spec.width != 0 ? spec.width : 1;
     const size_t available = static_cast<size_t>(end_ - pos_);
     const size_t count = available < width ? available : width;
-    if (dest != nullptr && !IsWide(spec) && count > size) {
-      static_cast<char*>(dest)[0] = '\0';
+    // More characters than fit end the scan even when the text ends before
+    // the width: narrow and wide destinations alike.
+    if (dest != nullptr && Characters(spec, pos_, count) > size) {
+      ClearText(spec, dest);
       return Outcome::kStop;
     }
     if (count < width) {
@@ -631,11 +653,7 @@ void ClearFirstTextDestination(const char* format, ArgList* args) {
   if (dest == nullptr || size == 0) {
     return;
   }
-  if (IsWide(spec)) {
-    static_cast<wchar_t*>(dest)[0] = L'\0';
-  } else {
-    static_cast<char*>(dest)[0] = '\0';
-  }
+  ClearText(spec, dest);
 }
 
 }  // namespace

@@ -145,6 +145,39 @@ TEST(SscanfTest, WideTextFieldsCountTheirSizeInWideCharacters) {
   EXPECT_EQ(std::wstring(wide, 8), std::wstring(L"ab\0#-###", 8));
 }
 
+// Too many characters for the destination end the scan and empty it even when
+// the text ends before the width; a field that fits but is cut short by the
+// end of the text is an input failure. Narrow and wide destinations alike.
+TEST(SscanfTest, CharacterFieldsEndAlikeInNarrowAndWideDestinations) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* narrowFormat;
+    const char* wideFormat;
+    uint32_t size;
+    int result;
+    bool emptied;
+  };
+  const Case cases[] = {
+      {"too many, text ends in the width", "c0", "%12c", "%12lc", 1u, 0, true},
+      {"too many, with w", "c0", "%5c", "%5wc", 1u, 0, true},
+      {"fits, text ends in the width", "xyz", "%4c", "%4lc", 8u, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char narrow[8];
+    wchar_t wide[8];
+    std::memset(narrow, '#', sizeof(narrow));
+    std::wmemset(wide, L'#', 8);
+    EXPECT_EQ(sscanf_s(c.text, c.narrowFormat, narrow, c.size), c.result);
+    EXPECT_EQ(sscanf_s(c.text, c.wideFormat, wide, c.size), c.result);
+    EXPECT_EQ(narrow[0], c.emptied ? '\0' : '#');
+    EXPECT_EQ(wide[0], c.emptied ? L'\0' : L'#');
+    EXPECT_EQ(std::string(narrow + 1, 7), std::string(7, '#'));
+    EXPECT_EQ(std::wstring(wide + 1, 7), std::wstring(7, L'#'));
+  }
+}
+
 TEST(SscanfTest, FieldWidthLimitIsExact) {
   int value = 7;
   EXPECT_EQ(sscanf_s("12", "%214748369d", &value), 1);
