@@ -50,6 +50,11 @@ struct Directive {
   std::unique_ptr<wchar_t[]> exactWide;
   // The C library has no say: only the library's own rule applies.
   bool beyondLibc = false;
+  // Where the length modifier starts in text, and what it and the conversion
+  // are, so that the library can be handed a spelling of its own.
+  size_t lengthAt = 0;
+  std::string length;
+  char conversion = '%';
 };
 
 const char kLiteralAlphabet[] = "abc XYZ:=,.-_[]()\t";
@@ -151,7 +156,9 @@ Directive DrawDirective(FuzzReader& io, bool anyType) {
     // none hh h l ll j z t q Z; the later ones only for the first directive
     io.Int(length, uint8_t{0}, anyType ? uint8_t{9} : uint8_t{4});
     static const char* const kLengths[] = {"", "hh", "h", "l", "ll", "j", "z", "t", "q", "Z"};
+    d.lengthAt = d.text.size();
     d.text += kLengths[length];
+    d.length = kLengths[length];
     static const ArgType kSignedTypes[] = {
         ArgType::kInt,  ArgType::kInt,  ArgType::kInt,  ArgType::kLong,     ArgType::kLongLong,
         ArgType::kLong, ArgType::kLong, ArgType::kLong, ArgType::kLongLong, ArgType::kLong};
@@ -165,6 +172,7 @@ Directive DrawDirective(FuzzReader& io, bool anyType) {
       d.type = ArgType::kLongLong;
       d.text.resize(d.text.size() - std::strlen(kLengths[length]));
       d.text += "ll";
+      d.length = "ll";
     }
     io.Int(d.integer);
   } else if (isFloat) {
@@ -188,8 +196,10 @@ Directive DrawDirective(FuzzReader& io, bool anyType) {
     d.floating = value;
   } else if (conversion == 'c') {
     bool wide = anyType && Pick(io);
+    d.lengthAt = d.text.size();
     if (wide) {
       d.text += 'l';
+      d.length = "l";
       d.type = ArgType::kWideChar;
       uint32_t c = 0;
       io.Int(c, uint32_t{0}, uint32_t{0x2FF});
@@ -215,8 +225,10 @@ Directive DrawDirective(FuzzReader& io, bool anyType) {
         d.string += static_cast<char>(c);
       }
     }
+    d.lengthAt = d.text.size();
     if (wide) {
       d.text += 'l';
+      d.length = "l";
       d.type = ArgType::kWideString;
     } else {
       d.type = ArgType::kString;
@@ -239,7 +251,44 @@ Directive DrawDirective(FuzzReader& io, bool anyType) {
     io.Int(d.integer);
   }
   d.text += conversion;
+  d.conversion = conversion;
   return d;
+}
+
+// The library's own spellings of a directive the C library reads too: the
+// length modifiers w, I, I32, I64, q, L and Z on integers (long, size_t and
+// long long are 64 bits on every target), %C and %S for wide characters and
+// strings and %hC and %hS for narrow ones. Choice 0 keeps the directive as
+// it is.
+std::string Respell(const Directive& d, uint8_t choice) {
+  struct Spellings {
+    const char* conversions;
+    const char* length;
+    std::vector<std::string> spellings;  // length and conversion; %c for the conversion's own
+  };
+  static const Spellings kTable[] = {
+      {"diuoxX", "", {"%c", "w%c", "I32%c"}},
+      {"diuoxX", "l", {"l%c", "j%c", "t%c"}},
+      {"diuoxX", "ll", {"ll%c", "q%c", "L%c", "I64%c"}},
+      {"diuoxX", "z", {"z%c", "Z%c", "I%c"}},
+      {"c", "", {"c", "hC"}},
+      {"c", "l", {"lc", "C", "wc", "lC"}},
+      {"s", "", {"s", "hS"}},
+      {"s", "l", {"ls", "S", "ws", "lS"}},
+  };
+  for (const Spellings& entry : kTable) {
+    if (d.conversion == '%' || std::strchr(entry.conversions, d.conversion) == nullptr ||
+        d.length != entry.length) {
+      continue;
+    }
+    std::string spelling = entry.spellings[choice % entry.spellings.size()];
+    const size_t own = spelling.find("%c");
+    if (own != std::string::npos) {
+      spelling.replace(own, 2, 1, d.conversion);
+    }
+    return d.text.substr(0, d.lengthAt) + spelling;
+  }
+  return d.text;
 }
 
 struct Formatter {
@@ -248,6 +297,7 @@ struct Formatter {
   char* reference;
   size_t referenceSize;
   const char* format;
+  const char* oursFormat;  // the same directives, some in the library's own spelling
 };
 
 #pragma GCC diagnostic push
@@ -256,7 +306,7 @@ struct Formatter {
 template <bool Ours, typename... Args>
 int Finish(const Formatter& f, Args... args) {
   if constexpr (Ours) {
-    return sprintf_s(f.dest, f.destMax, f.format, args...);
+    return sprintf_s(f.dest, f.destMax, f.oursFormat, args...);
   } else {
     return std::snprintf(f.reference, f.referenceSize, f.format, args...);
   }
@@ -356,9 +406,10 @@ void CheckFormat(FuzzReader& io) {
     format += directives.back().text;
     beyondLibc = beyondLibc || directives.back().beyondLibc;
   }
-  format += DrawLiteral(io);
+  const std::string tail = DrawLiteral(io);
+  format += tail;
   std::vector<char> reference(64 * 1024);
-  Formatter f{nullptr, 0, reference.data(), reference.size(), format.c_str()};
+  Formatter f{nullptr, 0, reference.data(), reference.size(), format.c_str(), format.c_str()};
   const int libc = beyondLibc ? -1 : Call<0, false>(f, directives.data(), directives.size());
 
   // The destination: just big enough, one short, roomy, any size, or refused.
@@ -395,6 +446,16 @@ void CheckFormat(FuzzReader& io) {
       break;
   }
   allocation = destMax == 0 || destMax > kSecureMaxSize || nullDest ? 4 : destMax;
+  // Drawn last, so that an input made before the library's own spellings
+  // were drawn still means what it meant.
+  std::string oursFormat;
+  for (const Directive& d : directives) {
+    uint8_t choice = 0;
+    io.Int(choice, uint8_t{0}, uint8_t{3});
+    oursFormat += Respell(d, choice);
+  }
+  oursFormat += tail;
+  f.oursFormat = oursFormat.c_str();
   std::unique_ptr<char[]> dest(new char[allocation]);
   std::memset(dest.get(), 'Q', allocation);
   f.dest = nullDest ? nullptr : dest.get();
@@ -405,8 +466,8 @@ void CheckFormat(FuzzReader& io) {
   } result;
   result.ours = Call<0, true>(f, directives.data(), directives.size());
   result.libc = libc;
-  Note("format \"%s\" into %zu: %d, the C library %d", format.c_str(), destMax, result.ours,
-       result.libc);
+  Note("format \"%s\" (the library \"%s\") into %zu: %d, the C library %d", format.c_str(),
+       oursFormat.c_str(), destMax, result.ours, result.libc);
 
   if (nullDest || destMax == 0 || destMax > kSecureMaxSize) {
     if (result.ours != -1) {
@@ -424,13 +485,13 @@ void CheckFormat(FuzzReader& io) {
     // too long: the call fails and leaves an empty string.
     if (result.ours != -1 || dest[0] != '\0') {
       Fail("sprintf_s(\"%s\") into %zu returned %d (C library %d) and left \"%.40s\"",
-           format.c_str(), destMax, result.ours, result.libc, dest.get());
+           oursFormat.c_str(), destMax, result.ours, result.libc, dest.get());
     }
     return;
   }
   if (result.ours != result.libc ||
       std::memcmp(dest.get(), reference.data(), static_cast<size_t>(result.libc) + 1) != 0) {
-    Fail("sprintf_s(\"%s\") gave %d \"%.200s\", the C library %d \"%.200s\"", format.c_str(),
+    Fail("sprintf_s(\"%s\") gave %d \"%.200s\", the C library %d \"%.200s\"", oursFormat.c_str(),
          result.ours, result.ours >= 0 ? dest.get() : "", result.libc, reference.data());
   }
 }
