@@ -166,7 +166,9 @@ std::string DrawScanSet(FuzzReader& io) {
   uint8_t members = 0;
   io.Int(members, uint8_t{1}, uint8_t{5});
   for (uint8_t i = 0; i < members; ++i) {
-    set += OneOf(io, kMembers);
+    const char* member = OneOf(io, kMembers);
+    // A '^' first would negate the set and make the ']' after it a member.
+    set += set.empty() && member[0] == '^' ? "x" : member;
   }
   return '[' + set + ']';
 }
@@ -352,6 +354,7 @@ void CheckScanSpellings(FuzzReader& io) {
   std::string formats[2];
   for (Conversion& c : conversions) {
     DrawConversion(io, c);
+    Note("conversion \"%s\" / \"%s\"", c.spelled[0].c_str(), c.spelled[1].c_str());
     formats[0] += c.spelled[0];
     formats[1] += c.spelled[1];
   }
