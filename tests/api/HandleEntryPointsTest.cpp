@@ -15,13 +15,8 @@ namespace findsharp {
 namespace {
 
 using test::LoggedMessages;
+using test::Pointer;
 using Messages = std::vector<std::string>;
-
-std::string Pointer(const void* pointer) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%p", pointer);
-  return text;
-}
 
 void* NonNullFn(size_t) { return nullptr; }
 void NonNullFree(void*) {}

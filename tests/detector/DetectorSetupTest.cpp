@@ -27,13 +27,8 @@ namespace {
 
 using test::FakeDetector;
 using test::LoggedMessages;
+using test::Pointer;
 using Messages = std::vector<std::string>;
-
-std::string Pointer(const void* pointer) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%p", pointer);
-  return text;
-}
 
 void* NonNullMalloc(size_t) { return nullptr; }
 void NonNullFree(void*) {}

@@ -22,6 +22,7 @@ namespace {
 
 using test::BurstFrame;
 using test::LoggedMessages;
+using test::Pointer;
 using Messages = std::vector<std::string>;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -142,8 +143,6 @@ TEST_F(EyeOpenEntryPointTest, TwelveBitFramesAreAccepted) {
   EXPECT_EQ(test::Submit(handle_.get(), tuning_, frame, 3), 255);
   EXPECT_EQ(handle_->mInfoArr.size(), 1u);
 }
-
-std::string Pointer(const void* pointer) { return Format("%p", pointer); }
 
 // The pointer arguments of one call.
 struct PointerArguments {

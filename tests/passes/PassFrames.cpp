@@ -73,12 +73,6 @@ const TuningFiles& Files() {
   return files;
 }
 
-std::string Pointer(const void* pointer) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%p", pointer);
-  return text;
-}
-
 std::string Fixed(double score) {
   char text[32];
   std::snprintf(text, sizeof(text), "%f", static_cast<double>(static_cast<float>(score)));

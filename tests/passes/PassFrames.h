@@ -57,8 +57,6 @@ class TuningFiles {
 
 const TuningFiles& Files();
 
-// "%p" as the library prints it.
-std::string Pointer(const void* pointer);
 // A score as the log lines print it: single precision, widened for "%f".
 std::string Fixed(double score);
 

@@ -1,5 +1,7 @@
 #include "support/LogAssertions.h"
 
+#include <cstdio>
+
 namespace findsharp::test {
 namespace {
 
@@ -37,6 +39,12 @@ bool Logged(int priority, const std::string& function, const std::string& messag
     }
   }
   return false;
+}
+
+std::string Pointer(const void* pointer) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%p", pointer);
+  return text;
 }
 
 }  // namespace findsharp::test

@@ -17,4 +17,7 @@ std::vector<std::string> LoggedMessages();
 // Whether a line with this priority, function and message was recorded.
 bool Logged(int priority, const std::string& function, const std::string& message);
 
+// "%p" as the library prints it.
+std::string Pointer(const void* pointer);
+
 }  // namespace findsharp::test
