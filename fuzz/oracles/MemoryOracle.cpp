@@ -201,6 +201,16 @@ struct StringCase {
   size_t destMax = 0;
 };
 
+// Where a copy's source bytes are found in the arena as it was before the
+// call (before), when the source lies in the arena; else the source itself.
+const uint8_t* SourceBefore(const StringCase& c, const std::vector<uint8_t>& before) {
+  const char* arena = reinterpret_cast<const char*>(c.arena.data.get());
+  if (c.src >= arena && c.src < arena + c.arena.size) {
+    return before.data() + (c.src - arena);
+  }
+  return reinterpret_cast<const uint8_t*>(c.src);
+}
+
 StringCase DrawStringCase(FuzzReader& io) {
   StringCase c;
   size_t size = 0;
@@ -245,12 +255,7 @@ void CheckStrcpy(FuzzReader& io) {
   if (c.dest != nullptr && c.src != nullptr && d != s && c.destMax >= 1 &&
       c.destMax <= kSecureMaxSize && fits && apart) {
     const std::vector<uint8_t> before = expected;
-    const uint8_t* from = reinterpret_cast<const uint8_t*>(c.src);
-    if (c.src >= reinterpret_cast<const char*>(c.arena.data.get()) &&
-        c.src < reinterpret_cast<const char*>(c.arena.data.get() + c.arena.size)) {
-      from = before.data() + (c.src - reinterpret_cast<const char*>(c.arena.data.get()));
-    }
-    std::copy_n(from, len + 1, expected.begin() + destIndex);
+    std::copy_n(SourceBefore(c, before), len + 1, expected.begin() + destIndex);
     code = kEok;
   } else if (c.destMax == 0 || c.destMax > kSecureMaxSize) {
     code = kErange;
@@ -293,12 +298,8 @@ void CheckStrncpy(FuzzReader& io) {
       code = kErangeCleared;
     } else if (s + len < d || d == s || d + len < s) {
       const std::vector<uint8_t> before = expected;
-      const uint8_t* from = reinterpret_cast<const uint8_t*>(c.src);
-      if (c.src >= reinterpret_cast<const char*>(c.arena.data.get()) &&
-          c.src < reinterpret_cast<const char*>(c.arena.data.get() + c.arena.size)) {
-        from = before.data() + (c.src - reinterpret_cast<const char*>(c.arena.data.get()));
-      }
-      std::copy_n(from, len, expected.begin() + static_cast<std::ptrdiff_t>(c.destOffset));
+      std::copy_n(SourceBefore(c, before), len,
+                  expected.begin() + static_cast<std::ptrdiff_t>(c.destOffset));
       expected[c.destOffset + len] = 0;
       code = kEok;
     } else {

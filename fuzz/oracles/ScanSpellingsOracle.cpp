@@ -1,7 +1,6 @@
 #include "oracles/ScanSpellingsOracle.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -310,8 +309,8 @@ void CheckOneSpelling(const std::string& text, const std::string& format, int re
   }
   int index = 0;
   for (Conversion& c : conversions) {
+    const bool assigned = c.assigns && index++ < result;
     if (c.takes == Takes::kNothing || c.nullDestination) {
-      index += c.assigns ? 1 : 0;
       continue;
     }
     if (c.takes == Takes::kPointer) {
@@ -328,7 +327,7 @@ void CheckOneSpelling(const std::string& text, const std::string& format, int re
         Fail("sscanf_s(\"%s\", \"%s\") wrote into a destination of size 0", text.c_str(),
              format.c_str());
       }
-      if (index < result && c.letter != 'c') {
+      if (assigned && c.letter != 'c') {
         bool terminated = false;
         for (size_t i = 0; i < c.Elements() && !terminated; ++i) {
           terminated = spelling == 0 ? c.narrow[i] == '\0' : c.wide[i] == L'\0';
@@ -339,7 +338,6 @@ void CheckOneSpelling(const std::string& text, const std::string& format, int re
         }
       }
     }
-    index += c.assigns ? 1 : 0;
   }
 }
 
