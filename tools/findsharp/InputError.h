@@ -14,11 +14,13 @@ class InputError : public std::runtime_error {
       : std::runtime_error(Compose(file, line, field, message)),
         mFile(std::move(file)),
         mLine(line),
-        mField(std::move(field)) {}
+        mField(std::move(field)),
+        mMessage(message) {}
 
   const std::string& file() const { return mFile; }
   int line() const { return mLine; }
   const std::string& field() const { return mField; }
+  const std::string& message() const { return mMessage; }  // without file, line and field
 
  private:
   static std::string Compose(const std::string& file, int line, const std::string& field,
@@ -33,6 +35,7 @@ class InputError : public std::runtime_error {
   std::string mFile;
   int mLine;
   std::string mField;
+  std::string mMessage;
 };
 
 // A command line that cannot be followed.

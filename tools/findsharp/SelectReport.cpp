@@ -8,11 +8,13 @@ namespace {
 // Which frames the choice could take: those within lamda of the best score
 // of the ranked frames, or sharp enough on their own. This restates the
 // ranking only to show it; the chosen frame is the library's answer.
-void MarkEligible(std::vector<SelectRow>* rows, float lamda) {
+std::optional<float> MarkEligible(std::vector<SelectRow>* rows, float lamda) {
   float best = 999999.0f;
+  bool anyRanked = false;
   for (const SelectRow& row : *rows) {
-    if (row.ranked && row.scored && row.motion > kScoreFloor && row.motion < best) {
-      best = row.motion;
+    if (row.ranked && row.scored && row.motion > kScoreFloor) {
+      anyRanked = true;
+      if (row.motion < best) best = row.motion;
     }
   }
   const float threshold = static_cast<float>(lamda * best);
@@ -20,6 +22,8 @@ void MarkEligible(std::vector<SelectRow>* rows, float lamda) {
     row.eligible = row.ranked && row.scored && row.motion > kScoreFloor &&
                    (row.motion <= threshold || row.motion < kSharpEnough);
   }
+  if (!anyRanked) return std::nullopt;
+  return threshold;
 }
 
 }  // namespace
@@ -61,7 +65,7 @@ SelectReport SelectFrame(const Burst& burst, bool firstPassOnly,
   }
   report.lamda = tuning.lamda();
   report.lamdaFromFile = tuning.lamdaFromFile();
-  MarkEligible(&report.rows, report.lamda);
+  report.threshold = MarkEligible(&report.rows, report.lamda);
   report.chosen = report.outcome.handleCreated && report.outcome.result != FINDSHARP_NO_FRAME;
   return report;
 }

@@ -36,6 +36,10 @@ struct SelectReport {
   std::vector<SelectRow> rows;
   float lamda = kDefaultLamda;
   bool lamdaFromFile = false;
+  // lamda x the best score of the ranked frames: frames at or below it are
+  // eligible (as are those below kSharpEnough). Absent when no ranked frame
+  // has a score above kScoreFloor.
+  std::optional<float> threshold;
   bool chosen = false;  // the library chose a frame: outcome.result is its frameNo
 };
 
