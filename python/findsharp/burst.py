@@ -258,48 +258,40 @@ def _frame_parts(frame, field, raw_format):
 
 
 def samples_array(value, field):
-    """Samples as an array of ``records.SAMPLE``: from one already, or from a numeric
-    array of shape (N, 4) (timestamp_us, x, y, z). BurstError names the field at fault."""
-    array = np.asarray(value) if not isinstance(value, np.ndarray) else value
+    """Samples as an array of ``records.SAMPLE``: from one (or another 1-D array with the
+    fields timestampUs, x, y, z), or from a numeric array of shape (N, 4) (timestamp_us,
+    x, y, z). BurstError names the field at fault."""
+    array = value if isinstance(value, np.ndarray) else np.asarray(value)
     if array.dtype.names is not None:
         if set(array.dtype.names) != set(SAMPLE.names) or array.ndim != 1:
             raise BurstError(
                 f"expected a 1-D array with fields {', '.join(SAMPLE.names)}, got "
                 f"fields {array.dtype.names} of shape {array.shape}", field=field)
-        converted = np.empty(array.shape, dtype=SAMPLE)
-        for name in SAMPLE.names:
-            converted[name] = array[name]
-        _check_sample_values(converted, array["timestampUs"], field)
-        return converted
-    if array.ndim != 2 or array.shape[1] != 4:
-        raise BurstError(f"expected an array of shape (N, 4): timestamp_us, x, y, z; got shape "
-                         f"{array.shape}", field=field)
-    if array.dtype.kind not in "iuf":
-        raise BurstError(f"expected numbers, got an array of {array.dtype}", field=field)
-    converted = np.empty(array.shape[0], dtype=SAMPLE)
-    times = array[:, 0]
-    if array.dtype.kind == "f":
-        bad = ~np.isfinite(times) | (times != np.floor(times)) | (times < 0) | (times >= 2.0**64)
-        _first_bad(bad, times, field, "timestampUs", "expected a whole number of microseconds, "
-                   "0 to 2**64 - 1")
-        converted["timestampUs"] = times.astype(np.uint64)
+        times = array["timestampUs"]
+        columns = [array[name] for name in ("x", "y", "z")]
     else:
+        if array.ndim != 2 or array.shape[1] != 4:
+            raise BurstError("expected an array of shape (N, 4): timestamp_us, x, y, z; got "
+                             f"shape {array.shape}", field=field)
+        times = array[:, 0]
+        columns = [array[:, k] for k in (1, 2, 3)]
+    for column in [times] + columns:
+        if column.dtype.kind not in "iuf":
+            raise BurstError(f"expected numbers, got an array of {column.dtype}", field=field)
+    converted = np.empty(len(times), dtype=SAMPLE)
+    if times.dtype.kind == "f":
+        bad = ~np.isfinite(times) | (times != np.floor(times)) | (times < 0) | (times >= 2.0**64)
+        _first_bad(bad, times, field, "timestampUs",
+                   "expected a whole number of microseconds, 0 to 2**64 - 1")
+    elif times.dtype.kind == "i":
         _first_bad(times < 0, times, field, "timestampUs", "expected 0 or more")
-        converted["timestampUs"] = times.astype(np.uint64)
-    for column, name in enumerate(("x", "y", "z"), start=1):
-        values = array[:, column].astype(np.float64)
+    converted["timestampUs"] = times.astype(np.uint64)
+    for name, column in zip(("x", "y", "z"), columns):
+        values = column.astype(np.float64)
         bad = ~np.isfinite(values) | (np.abs(values) > _FLOAT32_MAX)
         _first_bad(bad, values, field, name, "expected a finite number that fits a 32-bit float")
         converted[name] = values.astype(np.float32)
     return converted
-
-
-def _check_sample_values(samples, times, field):
-    if np.asarray(times).dtype.kind == "i":
-        _first_bad(np.asarray(times) < 0, times, field, "timestampUs", "expected 0 or more")
-    for name in ("x", "y", "z"):
-        _first_bad(~np.isfinite(samples[name]), samples[name], field, name,
-                   "expected a finite number that fits a 32-bit float")
 
 
 def _first_bad(bad, values, field, name, message):

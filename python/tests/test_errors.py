@@ -90,6 +90,11 @@ BAD_ARRAYS = [
     (frames_with(0, gyro=np.array([[-1, 0, 0, 0]])), "frames[0].gyro[0].timestampUs",
      "0 or more"),
     (frames_with(0, gyro=np.array([[1, 1e39, 0, 0]])), "frames[0].gyro[0].x", "32-bit"),
+    (frames_with(0, gyro=np.array([(2.5, 0, 0, 0)], dtype=[("timestampUs", "f8"), ("x", "f8"),
+                                                            ("y", "f8"), ("z", "f8")])),
+     "frames[0].gyro[0].timestampUs", "whole number"),
+    (frames_with(0, gyro=np.zeros(3, dtype=[("t", "u8"), ("x", "f4")])), "frames[0].gyro",
+     "fields"),
     (frames_with(0, imageW=4000.0), "frames[0].imageW", "integer"),
     (frames_with(0, imageW=True), "frames[0].imageW", "integer"),
     (frames_with(0, imageW=2**40), "frames[0].imageW", "int32"),
@@ -146,7 +151,7 @@ def test_a_made_burst_with_a_missing_tuning_file_is_refused(tmp_path):
     assert str(tmp_path / "none.xml") in caught.value.message
 
 
-def test_calls_outside_the_burst_raise_instead_of_crashing():
+def test_calls_outside_the_burst_raise_instead_of_crashing(tmp_path):
     burst = findsharp.make_burst(good_frames()[:1], "examples/tuning.xml")
     with pytest.raises(BurstError) as caught:
         burst.select()
@@ -160,7 +165,7 @@ def test_calls_outside_the_burst_raise_instead_of_crashing():
     # A burst loaded without its RAW data cannot be written.
     light = findsharp.load("examples/faces", load_raw=False)
     with pytest.raises(BurstError) as caught:
-        light.write("/tmp/never-written-findsharp")
+        light.write(tmp_path / "light")
     assert caught.value.field == "frames[0].raw"
 
 
