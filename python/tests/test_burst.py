@@ -3,7 +3,6 @@
 import json
 
 import numpy as np
-import pytest
 
 import findsharp
 from findsharp.records import FACE, IMAGE_INFO, SAMPLE

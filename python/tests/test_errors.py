@@ -1,7 +1,6 @@
 """Bad bursts and bad arrays raise BurstError naming the file, the line and the field;
 nothing that the package is given brings the interpreter down."""
 
-import json
 import shutil
 
 import numpy as np
