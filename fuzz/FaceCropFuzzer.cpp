@@ -42,7 +42,7 @@ void MakeHandle() {
   gHandle->mLibPath = FINDSHARP_FUZZ_DETECTOR;
   gHandle->Init(&params);
   EndOfCall("Init");
-  if (!gHandle->mFaceAttrReady) {
+  if (!gHandle->Detection().Ready()) {
     Fail("the fuzz detector did not initialise");
   }
   void* library = dlopen(FINDSHARP_FUZZ_DETECTOR, RTLD_NOW | RTLD_NOLOAD);
@@ -142,10 +142,10 @@ void RunCropCall(const CropCall& crop) {
   }
   // While the burst is still being collected the frame's count stays in the
   // handle: the detector's open eyes, or none when it failed.
-  if (called && gHandle->mFrame != 0) {
+  if (called && gHandle->Burst().FrameCount() != 0) {
     const int32_t count = after.result == 0 ? after.openEyes : 0;
-    if (gHandle->mFrameEyeOpenNum != count) {
-      Fail("the frame counts %d open eyes, the detector found %d", gHandle->mFrameEyeOpenNum,
+    if (gHandle->Burst().eyeOpenNum != count) {
+      Fail("the frame counts %d open eyes, the detector found %d", gHandle->Burst().eyeOpenNum,
            count);
     }
   }

@@ -122,7 +122,7 @@ HandlePtr MakeHandle(const char* detectorPath) {
   auto* handle = new FrameSelectHandle();
   FindshrpeframeInitParams params{};
   params.pAllocator = &gAllocator;
-  if (detectorPath != nullptr) handle->mLibPath = detectorPath;
+  if (detectorPath != nullptr) handle->Detection().SetLibraryPath(detectorPath);
   handle->Init(detectorPath != nullptr ? &params : nullptr);
   return HandlePtr(handle);
 }

@@ -26,7 +26,8 @@ if ! gzip -dc "$expected_text" | cmp -s - "$work/unchanged.txt"; then
   gzip -dc "$expected_text" | diff - "$work/unchanged.txt" | head -n 40
   status=1
 fi
-sed -E 's/^([0-9]) (\[[^]]*\]).*/\1 \2/' "$work/unchanged.log" | LC_ALL=C sort -u >"$work/prefixes.txt"
+# Lines without the prefix (the creation banner) carry the build time.
+sed -nE 's/^([0-9]) (\[[^]]*\]).*/\1 \2/p' "$work/unchanged.log" | LC_ALL=C sort -u >"$work/prefixes.txt"
 if ! cmp -s "$expected_prefixes" "$work/prefixes.txt"; then
   echo "parity: the log prefixes differ from the kept ones (< kept, > now):"
   diff "$expected_prefixes" "$work/prefixes.txt" | head -n 40
