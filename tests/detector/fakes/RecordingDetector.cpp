@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <type_traits>
 
 #ifndef FAKE_INIT_RESULT
@@ -84,6 +85,9 @@ FAKE_EXPORT int32_t FaceAttributeBlinkInit(void** instanceSlot, BlinkInitParam* 
         std::min(sizeof(init.paramBytes), static_cast<size_t>(std::max(paramSize, 0)));
     std::memcpy(init.paramBytes, param, readable);
   }
+  if ((gState.throwIn & findsharp::test::kThrowInInit) != 0) {
+    throw std::runtime_error("the fake detector's Init throws");
+  }
   if (FAKE_INIT_RESULT != 0) return FAKE_INIT_RESULT;
   if (instanceSlot == nullptr || param == nullptr || paramSize != kInitParamSize) return 2;
   *instanceSlot = &gInstance;
@@ -98,6 +102,9 @@ FAKE_EXPORT int32_t FaceAttributeBlinkProcess(void* instance, BlinkProcessParam*
   findsharp::test::RecordedProcess& process = gState.processes.emplace_back();
   process.instance = instance;
   process.paramSize = paramSize;
+  if ((gState.throwIn & findsharp::test::kThrowInProcess) != 0) {
+    throw std::runtime_error("the fake detector's Process throws");
+  }
   if (param == nullptr || paramSize != kProcessParamSize) return 2;
   std::memcpy(&process.param, param, sizeof(BlinkProcessParam));
   if (param->image != nullptr) {
@@ -129,6 +136,9 @@ FAKE_EXPORT int32_t FaceAttributeBlinkDeInit(void** instanceSlot) {
   deinit.instanceSlot = instanceSlot;
   if (instanceSlot == nullptr) return 2;
   deinit.instance = *instanceSlot;
+  if ((gState.throwIn & findsharp::test::kThrowInDeInit) != 0) {
+    throw std::runtime_error("the fake detector's DeInit throws");
+  }
 #ifndef FAKE_DEINIT_KEEPS_SLOT
   *instanceSlot = nullptr;
 #endif

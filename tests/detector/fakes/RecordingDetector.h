@@ -40,10 +40,18 @@ struct RecordedDeInit {
   void* instance = nullptr;  // the slot's value on entry
 };
 
+// DetectorState::throwIn flags.
+inline constexpr int32_t kThrowInInit = 1;
+inline constexpr int32_t kThrowInProcess = 2;
+inline constexpr int32_t kThrowInDeInit = 4;
+
 struct DetectorState {
   // ---- Set by the test ----
   // What FaceAttributeBlinkProcess returns.
   int32_t processResult = 0;
+  // The calls that throw (kThrowIn... flags), after recording the call: a
+  // detector whose code lets an exception out.
+  int32_t throwIn = 0;
   // Written to results[i].eyeState for all 12 entries, also beyond the crop
   // count, so that a caller reading past its crops is caught.
   int32_t eyeStates[kBlinkMaxResults] = {};
