@@ -233,6 +233,9 @@ int32_t AverageBandMotion(const ImageInfo& image, const RowGrid& grid, int32_t r
 int32_t ScoreFrameMotion(const ImageInfo& image, GyroInfo& gyro, OisInfo* ois,
                          const CalibrationValues& calibration, RowGrid& grid, double* score,
                          ScoreDiagnostics* diagnostics) {
+  if (diagnostics != nullptr) {
+    *diagnostics = ScoreDiagnostics{};
+  }
   const int32_t rows = GridCount(image.imageH, calibration.offsetH);
   const int32_t cols = GridCount(image.imageW, calibration.offsetW);
   if (grid.Prepare(rows, cols) != 0) {

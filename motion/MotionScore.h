@@ -19,8 +19,9 @@ namespace findsharp {
 // ois may be null (a frame without OIS samples). Returns 0, or 255 (logged)
 // when the grid cannot be prepared, the OIS mode is invalid or a band
 // cannot be scored; *score is then left as it was. With a diagnostics
-// record, also fills it (rows, cols, score and one entry per band); without
-// one, nothing of it is computed.
+// record, also fills it (rows, cols, score and one entry per band; emptied
+// first, so a failed score leaves it empty); without one, nothing of it is
+// computed.
 int32_t ScoreFrameMotion(const ImageInfo& image, GyroInfo& gyro, OisInfo* ois,
                          const CalibrationValues& calibration, RowGrid& grid, double* score,
                          ScoreDiagnostics* diagnostics = nullptr);
