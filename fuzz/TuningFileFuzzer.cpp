@@ -139,6 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScanFor(handle, path, input.first);
   ScanFor(handle, path, input.second);
   FuzzReader lookups(input.lookups.data(), input.lookups.size());
-  Lookups(lookups, handle.Documents());
+  Lookups(lookups, handle.Documents().Document());
   return 0;
 }

@@ -15,7 +15,7 @@
 
 #include "diag/DebugSwitches.h"
 #include "eyeopen/BlinkDetector.h"
-#include "fakes/RecordingDetector.h"
+#include "support/FakeDetector.h"
 #include "handle/FrameSelectHandle.h"
 #include "platform/LibWrapper.h"
 #include "recording/RecordingLog.h"

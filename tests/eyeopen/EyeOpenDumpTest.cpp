@@ -15,7 +15,7 @@
 #include "EyeOpenBurst.h"
 #include "diag/DebugSwitches.h"
 #include "diag/DumpFile.h"
-#include "fakes/RecordingDetector.h"
+#include "support/FakeDetector.h"
 #include "recording/RecordingLog.h"
 #include "support/Switches.h"
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "EyeOpenBurst.h"
-#include "fakes/RecordingDetector.h"
+#include "support/FakeDetector.h"
 #include "recording/RecordingLog.h"
 #include "support/LogAssertions.h"
 

@@ -13,7 +13,7 @@
 
 #include "EyeOpenBurst.h"
 #include "diag/DebugSwitches.h"
-#include "fakes/RecordingDetector.h"
+#include "support/FakeDetector.h"
 #include "recording/RecordingLog.h"
 #include "recording/RecordingTrace.h"
 #include "support/LogAssertions.h"

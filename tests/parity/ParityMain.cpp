@@ -29,6 +29,7 @@
 #include "parity/ParityRandom.h"
 #include "parity/ParityReport.h"
 #include "recording/RecordingLog.h"
+#include "support/FakeDetector.h"
 
 namespace findsharp::parity {
 namespace {
@@ -349,12 +350,8 @@ void NoBuffer() {}
 // and open eyes together decide the choice.
 void ReportEyeOpen(ParityReport& report, const TuningFolder& tuning,
                    const std::vector<Camera>& cameras) {
-  void* detector = dlopen(FINDSHARP_PARITY_DETECTOR, RTLD_NOW);
-  using TakeFunction = void (*)(uint64_t*, int64_t*, int64_t*);
-  auto take = detector != nullptr
-                  ? reinterpret_cast<TakeFunction>(dlsym(detector, "ParityDetectorTake"))
-                  : nullptr;
-  if (take == nullptr) {
+  test::FakeDetector detector(FINDSHARP_PARITY_DETECTOR);
+  if (!detector.Attached()) {
     std::fprintf(stderr, "parity detector %s: %s\n", FINDSHARP_PARITY_DETECTOR, dlerror());
     std::exit(2);
   }
@@ -390,10 +387,10 @@ void ReportEyeOpen(ParityReport& report, const TuningFolder& tuning,
           crop.faceNum, crop.faces, crop.angles, 0, crop.raw.data(), crop.rawBit, crop.bayerPattern,
           &out);
       if (framesBefore + 1 == framesNum && handle->Burst().FrameCount() == 0) ++report.bursts;
-      uint64_t seen = 0;
-      int64_t crops = 0;
-      int64_t openEyes = 0;
-      take(&seen, &crops, &openEyes);
+      const test::SeenCrops taken = detector.State().TakeSeen();
+      const uint64_t seen = taken.digest;
+      const int64_t crops = taken.crops;
+      const int64_t openEyes = taken.openEyes;
       Digest faces;
       faces.Bytes(out.faceRect, sizeof(out.faceRect));
       report.Line(
@@ -410,7 +407,6 @@ void ReportEyeOpen(ParityReport& report, const TuningFolder& tuning,
   }
   void* variable = handle;
   FindsharpframeDeinit(&variable);
-  dlclose(detector);
 }
 
 }  // namespace
