@@ -9,7 +9,7 @@
 #include <findsharpframe/findsharpframe.h>
 #include <gtest/gtest.h>
 
-#include "TuningFiles.h"
+#include "support/TuningFiles.h"
 #include "config/CalibrationEntry.h"
 #include "handle/FrameSelectHandle.h"
 #include "recording/RecordingLog.h"
