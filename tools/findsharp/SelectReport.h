@@ -34,7 +34,7 @@ struct SelectReport {
   Pass pass = Pass::kFirst;
   ReplayOutcome outcome;
   std::vector<SelectRow> rows;
-  float lamda = kDefaultLamda;
+  float lamda = 0.0f;  // the tuning file's, as the library reads it
   bool lamdaFromFile = false;
   // lamda x the best score of the ranked frames: frames at or below it are
   // eligible (as are those below kSharpEnough). Absent when no ranked frame
