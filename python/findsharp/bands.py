@@ -20,6 +20,8 @@ class FrameBands:
     scoring core as every pass; ``score_px`` equals the second pass's score.
 
     Attributes:
+        result: the scoring core's result: 0, or 255 when the frame cannot be scored (then
+            there are no bands).
         rows, cols: the grid's band and slice counts (imageH / offsetH, imageW / offsetW);
             the grid has rows + 1 bands of cols + 1 cells, both ends included.
         score_px: the frame's score, the mean of the band extents (float64, px).
@@ -38,7 +40,8 @@ class FrameBands:
         (B, 4): box (float32: xMin, xMax, yMin, yMax, px).
     """
 
-    def __init__(self, rows, cols, score, calibration, records):
+    def __init__(self, rows, cols, score, calibration, records, result=0):
+        self.result = result
         self.rows = rows
         self.cols = cols
         self.score_px = score
@@ -64,7 +67,7 @@ class FrameBands:
 def bands(burst, index, log=False):
     """The per-band numbers of the frame at ``index`` of the burst."""
     from .records import CALIBRATION, calibration_dict, from_bytes
-    result = _findsharp.bands(burst._native, int(index), bool(log))
-    rows, cols, score, calibration, records = result
+    result = _findsharp.bands(burst._native, burst.index_of(index), bool(log))
+    rows, cols, score, calibration, records, code = result
     return FrameBands(rows, cols, score, calibration_dict(from_bytes(calibration, CALIBRATION)[0]),
-                      from_bytes(records, BAND))
+                      from_bytes(records, BAND), code)

@@ -2,6 +2,7 @@
 in the burst format (docs/burst-format.md)."""
 
 import math
+import operator
 import os
 
 import numpy as np
@@ -95,6 +96,14 @@ class Burst:
 
     def __getitem__(self, index):
         return self.frames[index]
+
+    def index_of(self, index):
+        """A frame index (negative ones count from the end) checked against the burst."""
+        position = operator.index(index)
+        count = len(self.frames)
+        if not -count <= position < count:
+            raise IndexError(f"frame index {position} is outside the burst's {count} frames")
+        return position % count
 
     def frame_index(self, frame_no):
         """The index of the frame with this frameNo; KeyError when there is none."""

@@ -33,7 +33,7 @@ class FaceCrops:
 
 def face_crops(burst, index):
     """The crops of the frame at ``index``; the burst must carry RAW frames and faces."""
-    result, grey, boxes, faces = _findsharp.face_crops(burst._native, int(index))
+    result, grey, boxes, faces = _findsharp.face_crops(burst._native, burst.index_of(index))
     images = np.frombuffer(grey, dtype=np.uint8).reshape(-1, CROP_SIDE, CROP_SIDE).copy()
     return FaceCrops(result, images, np.array(boxes, dtype=np.int64).reshape(-1, 4),
                      np.array(faces, dtype=np.int32))

@@ -67,80 +67,119 @@ def scores(burst, selection=None, ax=None):
     return figure
 
 
-def _frame_span_colour(index, chosen):
-    return "tab:orange" if index == chosen else "tab:blue"
+_FRAME_COLOURS = ("tab:blue", "tab:cyan")
+_CHOSEN_COLOUR = "tab:orange"
+_UNCOVERED_COLOUR = "tab:red"
+
+
+def _frame_colour(index, chosen):
+    return _CHOSEN_COLOUR if index == chosen else _FRAME_COLOURS[index % 2]
+
+
+def _has_ois(burst):
+    return any(frame.ois is not None and len(frame.ois) for frame in burst)
+
+
+def timeline_rows(burst):
+    """How many axes ``timeline`` draws into: gyro rates, rotation, OIS (when the burst has
+    OIS samples) and the band exposure windows."""
+    return 4 if _has_ois(burst) else 3
 
 
 def timeline(burst, selection=None, axes=None):
-    """Gyro rates (rad/s), the integrated angles (rad) and the OIS shifts (px, when the
-    burst has OIS samples) against time (ms from the first frame's frameTimeUs), with each
-    frame's band exposure windows as shaded spans (the chosen frame's in orange) and the
-    windows of bands with uncovered cells marked in red."""
+    """The burst against time (ms from the first frame's frameTimeUs): gyro rates (rad/s),
+    the rotation integrated by the library since each frame's first gyro sample (mrad),
+    the OIS shifts as the library scaled them (px, when the burst has OIS samples), and
+    each frame's band exposure windows, one row per band (band 0 at the top). Every frame's
+    windows are also shaded behind the signals. The chosen frame is orange; bands with
+    cells that no pair of gyro samples covers are red."""
     from matplotlib.patches import Rectangle
 
     from .bands import bands as frame_bands
     from .replay import score
 
     selection = selection or select(burst)
-    has_ois = any(frame.ois is not None and len(frame.ois) for frame in burst)
-    rows = 3 if has_ois else 2
+    has_ois = _has_ois(burst)
+    rows = timeline_rows(burst)
     if axes is None:
-        figure, axes = _figure(None, rows, figsize=(11, 2.6 * rows + 0.6), sharex=True)
+        figure, axes = _figure(None, rows, figsize=(11, 2.4 * rows + 0.6), sharex=True)
     else:
         figure = axes[0].figure
     origin = _time_origin(burst)
     chosen = selection.chosen_index
-    rate_axes, angle_axes = axes[0], axes[1]
-    ois_axes = axes[2] if has_ois and len(axes) > 2 else None
+    rate_axes, rotation_axes = axes[0], axes[1]
+    ois_axes = axes[2] if has_ois else None
+    band_axes = axes[rows - 1]
+    signal_axes = axes[:rows - 1]
+    most_bands = 1
 
     for index, frame in enumerate(burst):
         scored = score(burst, index)
         first = index == 0
+        colour = _frame_colour(index, chosen)
         for axis in "xyz":
-            colour = _AXIS_COLOURS[axis]
-            rate_axes.plot(_ms(frame.gyro["timestampUs"], origin), frame.gyro[axis], color=colour,
-                           linewidth=0.8, label=f"gyro {axis}" if first else None, gid="gyro")
-            angle_axes.plot(_ms(scored.gyro_angles["timestampUs"], origin),
-                            scored.gyro_angles[axis], color=colour, linewidth=0.8,
-                            label=f"angle {axis}" if first else None, gid="angle")
+            line_colour = _AXIS_COLOURS[axis]
+            rate_axes.plot(_ms(frame.gyro["timestampUs"], origin), frame.gyro[axis],
+                           color=line_colour, linewidth=0.8, label=f"gyro {axis}" if first else None,
+                           gid="gyro")
+            angles = scored.gyro_angles
+            if len(angles):
+                rotation = (angles[axis].astype(np.float64) - float(angles[axis][0])) * 1000.0
+                rotation_axes.plot(_ms(angles["timestampUs"], origin), rotation,
+                                   color=line_colour, linewidth=0.8,
+                                   label=f"rotation {axis}" if first else None, gid="rotation")
         if ois_axes is not None and frame.ois is not None and len(frame.ois):
             for axis in "xy":
                 ois_axes.plot(_ms(scored.ois_shifts["timestampUs"], origin),
                               scored.ois_shifts[axis], color=_AXIS_COLOURS[axis], linewidth=0.8,
                               label=f"OIS {axis}" if first else None, gid="ois")
+
         diagnostics = frame_bands(burst, index)
-        colour = _frame_span_colour(index, chosen)
-        for band in range(len(diagnostics.band)):
-            start, end = diagnostics.gyro_window_us[band]
+        if not len(diagnostics.band):
+            continue
+        most_bands = max(most_bands, len(diagnostics.band))
+        windows = diagnostics.gyro_window_us
+        start, end = int(windows[:, 0].min()), int(windows[:, 1].max())
+        for row_axes in signal_axes:
+            span = Rectangle((_ms(start, origin), 0.0), (end - start) / 1000.0, 1.0,
+                             transform=row_axes.get_xaxis_transform(), linewidth=0,
+                             facecolor=colour, alpha=0.12, gid="frame-window", zorder=0)
+            span.frame_index = index
+            row_axes.add_patch(span)
+        for band, (band_start, band_end) in zip(diagnostics.band, windows):
             uncovered = diagnostics.gyro_uncovered[band] > 0
-            for axes_row in axes[:rows]:
-                span = Rectangle((_ms(start, origin), 0.0), (end - start) / 1000.0, 1.0,
-                                 transform=axes_row.get_xaxis_transform(), linewidth=0,
-                                 facecolor="tab:red" if uncovered else colour,
-                                 alpha=0.25 if uncovered else 0.06,
-                                 hatch="//" if uncovered else None,
-                                 gid="uncovered" if uncovered else "exposure")
-                span.frame_index = index
-                span.band = band
-                axes_row.add_patch(span)
-        label = f"frame {frame.frame_no}"
-        if index == chosen:
-            label += " (chosen)"
-        start = _ms(diagnostics.gyro_window_us[:, 0].min(), origin) if len(
-            diagnostics.band) else _ms(frame.info["frameTimeUs"], origin)
-        rate_axes.annotate(label, (start, 1.0), xycoords=rate_axes.get_xaxis_transform(),
-                           xytext=(2, -10), textcoords="offset points", fontsize=7,
-                           color=colour)
+            bar = Rectangle((_ms(band_start, origin), band - 0.4), (band_end - band_start) / 1000.0,
+                            0.8, linewidth=0, alpha=0.8 if uncovered else 0.5,
+                            facecolor=_UNCOVERED_COLOUR if uncovered else colour,
+                            gid="uncovered" if uncovered else "exposure")
+            bar.frame_index = index
+            bar.band = int(band)
+            band_axes.add_patch(bar)
+            if uncovered:
+                for row_axes in signal_axes:
+                    mark = Rectangle((_ms(band_start, origin), 0.0),
+                                     (band_end - band_start) / 1000.0, 1.0,
+                                     transform=row_axes.get_xaxis_transform(), linewidth=0,
+                                     facecolor=_UNCOVERED_COLOUR, alpha=0.04,
+                                     gid="uncovered-span", zorder=0)
+                    mark.frame_index = index
+                    row_axes.add_patch(mark)
+        label = f"frame {frame.frame_no}" + (" (chosen)" if index == chosen else "")
+        band_axes.annotate(label, (_ms(start, origin), -0.6), fontsize=7, color=colour,
+                           annotation_clip=False)
 
     rate_axes.set_ylabel("gyro rate (rad/s)")
-    angle_axes.set_ylabel("angle (rad)")
+    rotation_axes.set_ylabel("rotation (mrad)")
     if ois_axes is not None:
         ois_axes.set_ylabel("OIS shift (px)")
-    axes[rows - 1].set_xlabel("time from the first frame (ms)")
-    for axes_row in axes[:rows]:
-        axes_row.legend(fontsize=7, loc="upper right")
-    rate_axes.set_title(f"{burst.manifest_path or 'burst'}: band exposure windows shaded, "
-                        "uncovered bands in red")
+    band_axes.set_ylabel("band")
+    band_axes.set_ylim(most_bands - 0.5, -1.5)
+    band_axes.set_xlabel("time from the first frame (ms)")
+    band_axes.autoscale_view(scaley=False)
+    for row_axes in signal_axes:
+        row_axes.legend(fontsize=7, loc="upper right")
+    rate_axes.set_title(f"{burst.manifest_path or 'burst'}: each band's exposure window "
+                        f"(chosen frame orange, bands with uncovered cells red)", fontsize=10)
     return figure
 
 
@@ -208,9 +247,8 @@ def overview(burst, selection=None):
     import matplotlib.pyplot as plt
 
     selection = selection or select(burst)
-    has_ois = any(frame.ois is not None and len(frame.ois) for frame in burst)
-    rows = 3 if has_ois else 2
-    figure = plt.figure(figsize=(12, 2.6 * rows + 4.5), layout="constrained")
+    rows = timeline_rows(burst)
+    figure = plt.figure(figsize=(12, 2.4 * rows + 4.5), layout="constrained")
     grid = figure.add_gridspec(rows + 1, 2, height_ratios=[1] * rows + [1.5])
     first = figure.add_subplot(grid[0, :])
     timeline_axes = [first] + [figure.add_subplot(grid[r, :], sharex=first)

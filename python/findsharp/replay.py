@@ -119,4 +119,4 @@ class FrameScore:
 
 def score(burst, index, log=False):
     """The second pass for the frame at ``index`` (0-based) of the burst."""
-    return FrameScore(*_findsharp.score(burst._native, int(index), bool(log)))
+    return FrameScore(*_findsharp.score(burst._native, burst.index_of(index), bool(log)))

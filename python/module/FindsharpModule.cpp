@@ -21,6 +21,7 @@
 #include "BurstManifest.h"
 #include "BurstReplay.h"
 #include "BurstWriter.h"
+#include "CoreViews.h"
 #include "InputError.h"
 #include "LibraryApi.h"
 #include "LibraryCommand.h"
@@ -269,6 +270,28 @@ py::bytes PackPixels(const py::bytes& pixels, int width, int height, int rawBit)
   return BytesFrom(raw.data(), raw.size());
 }
 
+// rows, cols, the score, the calibration used, the band records and the
+// scoring core's result.
+std::tuple<int, int, double, py::bytes, py::bytes, int> Bands(const SharedBurst& burst,
+                                                              size_t index, bool log) {
+  FrameAt(*burst, index);
+  const FrameBandsView view = ScoreBands(*burst, index, log);
+  return {view.rows,
+          view.cols,
+          view.score,
+          BytesFrom(&view.calibration, sizeof(FindSharpAlgoInfo)),
+          BytesFrom(view.bands.data(), view.bands.size() * sizeof(BandRecord)),
+          view.result};
+}
+
+// The crops' count, their grey bytes, boxes and faces.
+std::tuple<int, py::bytes, std::vector<int64_t>, std::vector<int32_t>> FaceCrops(
+    const SharedBurst& burst, size_t index) {
+  FrameAt(*burst, index);
+  const FaceCropsView view = MakeFaceCrops(*burst, index);
+  return {view.count, BytesFrom(view.grey.data(), view.grey.size()), view.boxes, view.faces};
+}
+
 // The findsharp.errors.BurstError for a fault of the tool's input.
 void RaiseBurstError(const InputError& error) {
   try {
@@ -354,6 +377,8 @@ PYBIND11_MODULE(_findsharp, module) {
              py::arg("inline_samples"));
   module.def("select", &Select, py::arg("burst"), py::arg("first_pass_only"), py::arg("log"));
   module.def("score", &Score, py::arg("burst"), py::arg("index"), py::arg("log"));
+  module.def("bands", &Bands, py::arg("burst"), py::arg("index"), py::arg("log"));
+  module.def("face_crops", &FaceCrops, py::arg("burst"), py::arg("index"));
   module.def("tuning_entries", &TuningEntries, py::arg("path"));
   module.def("tuning_lookup", &TuningLookup, py::arg("path"), py::arg("image_info"),
              py::arg("device_name"));

@@ -159,7 +159,7 @@ def test_calls_outside_the_burst_raise_instead_of_crashing(tmp_path):
         burst.score(5)
     with pytest.raises(IndexError):
         burst._native.gyro(2**40)
-    with pytest.raises((TypeError, ValueError)):
+    with pytest.raises(TypeError):
         burst.score("first")
     # A burst loaded without its RAW data cannot be written.
     light = findsharp.load("examples/faces", load_raw=False)
