@@ -18,13 +18,15 @@ def run(*arguments):
                           env={**os.environ, "MPLBACKEND": "Agg"})
 
 
-@pytest.mark.parametrize("extension,kind", [(".png", "scores"), (".svg", "scores"),
-                                            (".pdf", "scores")])
-def test_plot_writes_the_format_of_the_extension(tmp_path, extension, kind):
+@pytest.mark.parametrize("burst,extension,kind", [
+    ("examples/shaky", ".png", "overview"), ("examples/steady", ".svg", "timeline"),
+    ("examples/shaky", ".pdf", "scores"), ("examples/shaky", ".PNG", "bands"),
+    ("examples/faces", ".png", "crops")])
+def test_plot_writes_the_format_of_the_extension(tmp_path, burst, extension, kind):
     output = tmp_path / f"picture{extension}"
-    completed = run("plot", "examples/shaky", "-o", str(output), "--kind", kind)
+    completed = run("plot", burst, "-o", str(output), "--kind", kind)
     assert completed.returncode == 0, completed.stderr
-    assert output.read_bytes().startswith(MAGIC[extension])
+    assert output.read_bytes().startswith(MAGIC[extension.lower()])
 
 
 def test_select_prints_the_tools_report():
