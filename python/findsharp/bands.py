@@ -32,8 +32,9 @@ class FrameBands:
         band (int32), first_row and last_row (int64: the image rows the band stands for),
         extent_px (float64: the diagonal of the box that the band's point covers, px),
         gyro_covered and gyro_uncovered (int32: cells whose slice start and end both lie
-        between gyro samples, and the others), ois_covered and ois_uncovered (int32, the
-        same for OIS samples when the mode uses them).
+        between gyro samples, and the others), ois_covered and ois_uncovered (int32: of
+        the gyro-covered cells, those with and without OIS samples at both ends; both 0
+        without OIS, mode 0, and single-axis data covers none).
     Arrays of shape (B, 2): gyro_window_us and ois_window_us (int64: start of the band's
         earliest cell and end of its latest, us on the sample clock, the calibration's
         offsets applied), start (float32: the track's start point x, y, px), and of shape
