@@ -57,6 +57,17 @@ def test_band_shapes_rows_and_windows_follow_the_frame_and_calibration():
     assert (bands.ois_covered == 0).all() and (bands.ois_uncovered == 0).all()
 
 
+def test_ois_coverage_counts_the_gyro_covered_cells_with_ois_samples():
+    burst = findsharp.load("examples/steady")
+    bands = findsharp.bands(burst, 0)
+    assert bands.calibration["oisflag"] == 2
+    assert (bands.ois_covered + bands.ois_uncovered == bands.gyro_covered).all()
+    assert bands.ois_covered.sum() > 0
+    offset = bands.calibration["oisOffsetUs"] - bands.calibration["gyroOffsetUs"]
+    shift = bands.ois_window_us - bands.gyro_window_us
+    assert np.abs(shift - offset).max() <= 1
+
+
 def cut_gyro_burst():
     """examples/shaky with the gyro log of frame 0 stopping in the middle of its exposure."""
     burst = findsharp.load("examples/shaky")
