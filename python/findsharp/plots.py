@@ -61,7 +61,12 @@ def scores(burst, selection=None, ax=None):
                  label=f"{SHARP_ENOUGH:g} px: always eligible", gid="sharp-enough")
     axes.set_xlabel("shutter lag (ms)")
     axes.set_ylabel("motion score (px)")
-    axes.set_yscale("symlog", linthresh=1.0)
+    # Scores span decades: a log scale, linear near 0 when a frame scored 0.
+    positive = motion[np.isfinite(motion) & (motion > 0)]
+    if len(positive) == np.isfinite(motion).sum():
+        axes.set_yscale("log")
+    elif len(positive):
+        axes.set_yscale("symlog", linthresh=float(positive.min()))
     axes.set_title(f"{len(lag)} frames, {selection.pass_name} pass")
     axes.legend(fontsize=8)
     return figure
@@ -206,7 +211,7 @@ def band_profile(burst, index, ax=None):
     coverage_axes.set_ylabel("covered cells")
     frame = burst[index]
     axes.set_title(f"frame {frame.frame_no}: {len(diagnostics.band)} bands of "
-                   f"{diagnostics.rows + 1} x {diagnostics.cols + 1} cells")
+                   f"{diagnostics.cols + 1} cells")
     handles = axes.get_legend_handles_labels()
     more = coverage_axes.get_legend_handles_labels()
     axes.legend(handles[0] + more[0], handles[1] + more[1], fontsize=8)
