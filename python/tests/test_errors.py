@@ -174,3 +174,36 @@ def test_burst_errors_survive_pickling():
     copy = pickle.loads(pickle.dumps(error))
     assert (copy.file, copy.line, copy.field, str(copy)) == (
         "burst.json", 3, "frames[0].imageW", "burst.json:3: frames[0].imageW: bad")
+
+
+def test_legal_extremes_run_through_every_call_without_harm():
+    """Values at the edges of what the burst format allows reach the library and its
+    cores; every call returns (a score, a failure result or a BurstError)."""
+    pixels = np.zeros((224, 224), dtype=np.uint16)
+    faces = [{"left": -2**31, "top": -2**31, "right": 2**31 - 1, "bottom": 2**31 - 1,
+              "roll": 3, "pitch": 180.0, "yaw": -180.0},
+             {"left": 0, "top": 0, "right": 223, "bottom": 223, "roll": 2}]
+    gyro = np.array([[0, 3.4e38, -3.4e38, 0.0], [2**64 - 1, -1e-45, 1e-45, 0.0],
+                     [5, 1.0, 1.0, 1.0]], dtype=np.float64)
+    gyro[1, 0] = 0  # a float64 cannot hold 2**64 - 1; the uint64 path below does
+    samples = findsharp.records.SAMPLE
+    ois = np.zeros(3, dtype=samples)
+    ois["timestampUs"] = [2**64 - 1, 0, 2**63]
+    ois["x"] = [1e38, -1e38, 0.0]
+    frames = [frame_fields(i, imageW=224, imageH=224, exposureTimeUs=2**31 - 1,
+                           readoutTimeUs=3.4e38, frameTimeUs=2**63 - 1, mSensorTimesTamp=2**64 - 1,
+                           mApkCaptureTime=0, gyro=gyro, ois=ois, raw=pixels, faces=faces)
+              for i in range(2)]
+    burst = findsharp.make_burst(frames, "examples/tuning.xml", raw_format=(12, 8))
+    selection = burst.select()
+    assert selection.pass_name == "eye-open"
+    first = burst.select(first_pass=True)
+    assert len(first.frame_no) == 2
+    for index in range(2):
+        burst.score(index)
+        try:
+            findsharp.bands(burst, index)
+        except BurstError as error:
+            assert error.field == f"frames[{index}]"
+        crops = findsharp.face_crops(burst, index)
+        assert crops.images.shape[1:] == (224, 224)
