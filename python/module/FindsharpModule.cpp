@@ -189,6 +189,18 @@ LibraryCommandOptions OptionsFor(bool log) {
 // no ranked frame has a score).
 std::pair<std::string, std::optional<float>> Select(const SharedBurst& burst, bool firstPassOnly,
                                                     bool log) {
+  if (burst->CarriesFaces() && !firstPassOnly) {
+    for (size_t i = 0; i < burst->frames.size(); ++i) {
+      const BurstFrame& frame = burst->frames[i];
+      if (frame.raw.size() !=
+          RawFrameBytes(frame.imageInfo.imageW, frame.imageInfo.imageH, burst->rawFormat->rawBit)) {
+        throw InputError(burst->manifestPath, frame.manifestLine,
+                         "frames[" + std::to_string(i) + "].raw",
+                         "the burst was loaded without its RAW data, which the eye-open pass "
+                         "reads (load it with load_raw=True, or select with first_pass=True)");
+      }
+    }
+  }
   const SelectReport report = SelectFrame(*burst, firstPassOnly, OptionsFor(log));
   return {SelectJson(*burst, report).dump(), report.threshold};
 }

@@ -161,7 +161,13 @@ def test_calls_outside_the_burst_raise_instead_of_crashing(tmp_path):
         burst._native.gyro(2**40)
     with pytest.raises(TypeError):
         burst.score("first")
-    # A burst loaded without its RAW data cannot be written.
+    # A burst loaded without its RAW data can go through the first pass only, and cannot
+    # be written.
+    light = findsharp.load("examples/faces", load_raw=False)
+    assert light.select(first_pass=True).pass_name == "first"
+    with pytest.raises(BurstError) as caught:
+        light.select()
+    assert caught.value.field == "frames[0].raw"
     light = findsharp.load("examples/faces", load_raw=False)
     with pytest.raises(BurstError) as caught:
         light.write(tmp_path / "light")
