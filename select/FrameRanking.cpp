@@ -16,7 +16,7 @@ namespace {
 
 // Scores at or below this carry no usable motion and are never chosen.
 constexpr float kScoreFloor = kFloatEpsilon;
-constexpr float kMinimumStart = 999999.0f;
+constexpr float kMinimumStart = kNoBestScore;
 // Frames this sharp are eligible whatever the best score of the burst is.
 constexpr float kSharpEnough = 3.0f;
 constexpr uint64_t kLagDivisor = 1000000;
@@ -27,11 +27,17 @@ int64_t ShutterLag(uint64_t sensorTime, uint64_t captureTime) {
          static_cast<int64_t>(captureTime / kLagDivisor);
 }
 
-bool Eligible(float avgm, float threshold) {
-  return avgm > kScoreFloor && (avgm <= threshold || avgm < kSharpEnough);
+}  // namespace
+
+bool CountsAsMotion(float score) { return score > kScoreFloor; }
+
+float ToleranceThreshold(float bestScore, float lamda) {
+  return static_cast<float>(lamda * bestScore);
 }
 
-}  // namespace
+bool Eligible(float avgm, float threshold) {
+  return CountsAsMotion(avgm) && (avgm <= threshold || avgm < kSharpEnough);
+}
 
 bool CompareFrameInfo(const FrameInfo& l, const FrameInfo& r) {
   if (l.faceEyeOpen != r.faceEyeOpen) {
@@ -76,7 +82,7 @@ int32_t RankBurst(const std::vector<FrameInfo>& records, float lamda) {
   for (size_t p = 0; p < ranked.size(); ++p) {
     const FrameInfo& record = ranked[p];
     const float avgm = record.priority.avgm;
-    if (avgm > kScoreFloor && avgm < minimum) {
+    if (CountsAsMotion(avgm) && avgm < minimum) {
       minimum = avgm;
     }
     FS_LOG_AT(ANDROID_LOG_INFO, "SelectFrame", 102,
@@ -98,7 +104,7 @@ int32_t RankBurst(const std::vector<FrameInfo>& records, float lamda) {
     }
   }
 
-  const float threshold = static_cast<float>(lamda * minimum);
+  const float threshold = ToleranceThreshold(minimum, lamda);
   for (const FrameInfo& record : ranked) {
     if (Eligible(record.priority.avgm, threshold)) {
       FS_LOG_AT(ANDROID_LOG_INFO, "SelectFrame", 123,

@@ -9,14 +9,10 @@
 #include "InputError.h"
 #include "LibraryCommand.h"
 #include "SampleCsv.h"
+#include "select/BurstRanking.h"
 
 namespace findsharp::tool {
 namespace {
-
-// The ranking's limits: scores at or below the floor never count, scores
-// below the sharpness limit are always eligible.
-constexpr float kScoreFloor = 1.1920929e-07f;
-constexpr float kSharpEnough = 3.0f;
 
 struct FrameRow {
   int frameNo = 0;
@@ -34,16 +30,16 @@ struct FrameRow {
 // of the ranked frames, or sharp enough on their own. This restates the
 // ranking only to show it; the chosen frame is the library's answer.
 void MarkEligible(std::vector<FrameRow>* rows, float lamda) {
-  float best = 999999.0f;
+  // The library's rules (select/BurstRanking.h).
+  float best = kNoBestScore;
   for (const FrameRow& row : *rows) {
-    if (row.ranked && row.scored && row.motion > kScoreFloor && row.motion < best) {
+    if (row.ranked && row.scored && CountsAsMotion(row.motion) && row.motion < best) {
       best = row.motion;
     }
   }
-  const float threshold = static_cast<float>(lamda * best);
+  const float threshold = ToleranceThreshold(best, lamda);
   for (FrameRow& row : *rows) {
-    row.eligible = row.ranked && row.scored && row.motion > kScoreFloor &&
-                   (row.motion <= threshold || row.motion < kSharpEnough);
+    row.eligible = row.ranked && row.scored && Eligible(row.motion, threshold);
   }
 }
 
