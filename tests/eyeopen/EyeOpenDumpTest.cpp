@@ -15,8 +15,8 @@
 #include "EyeOpenBurst.h"
 #include "diag/DebugSwitches.h"
 #include "diag/DumpFile.h"
-#include "support/FakeDetector.h"
 #include "recording/RecordingLog.h"
+#include "support/FakeDetector.h"
 #include "support/Switches.h"
 
 namespace findsharp {

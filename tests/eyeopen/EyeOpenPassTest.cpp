@@ -13,9 +13,9 @@
 
 #include "EyeOpenBurst.h"
 #include "diag/DebugSwitches.h"
-#include "support/FakeDetector.h"
 #include "recording/RecordingLog.h"
 #include "recording/RecordingTrace.h"
+#include "support/FakeDetector.h"
 #include "support/LogAssertions.h"
 #include "support/Switches.h"
 
