@@ -465,7 +465,7 @@ struct ReorderCase {
 
 const ReorderCase kReorders[] = {
     {"one_swapped_pair", [](std::vector<SensorSample>& s,
-                            std::mt19937_64&) { std::swap(s[s.size() / 2], s[s.size() / 2 + 1]); }},
+                            std::mt19937_64&) { std::swap(s[s.size() / 2 - 1], s[s.size() / 2]); }},
     {"reversed",
      [](std::vector<SensorSample>& s, std::mt19937_64&) { std::reverse(s.begin(), s.end()); }},
     {"random_order",
@@ -475,7 +475,7 @@ const ReorderCase kReorders[] = {
     {"swapped_blocks",
      [](std::vector<SensorSample>& s, std::mt19937_64& r) {
        // A late batch delivered before an early one, a few times.
-       for (int n = 0; n < 4; ++n) {
+       for (int n = 0; n < 4 && s.size() > 40; ++n) {
          const size_t at = std::uniform_int_distribution<size_t>(0, s.size() - 41)(r);
          std::rotate(s.begin() + static_cast<std::ptrdiff_t>(at),
                      s.begin() + static_cast<std::ptrdiff_t>(at + 20),
