@@ -24,7 +24,7 @@ void PairRunIndex::Build(const SensorSample* samples, int32_t num, uint64_t firs
       const uint64_t from = TimeAt(start);
       const uint64_t to = TimeAt(end);
       if (from < to && from <= last && to > first) {
-        mRuns.push_back({start, end});
+        mRuns.push_back({start, end, PairsPerUs(samples, start, end)});
         if (from <= first && to > last) {
           break;
         }
@@ -95,23 +95,64 @@ int32_t PairRunIndex::Find(uint64_t time) const {
   return owner < 0 ? -1 : FindInRun(mRuns[static_cast<size_t>(owner)], time);
 }
 
-int32_t PairRunIndex::FindInRun(const Run& run, uint64_t time) const {
-  int32_t low = run.first;
-  int32_t high = run.last;
-  if (time < TimeAt(low) || time >= TimeAt(high)) {
+double PairsPerUs(const SensorSample* samples, int32_t first, int32_t last) {
+  const uint64_t span = samples[last].timestampUs - samples[first].timestampUs;
+  return span == 0 ? 0.0 : static_cast<double>(last - first) / static_cast<double>(span);
+}
+
+int32_t SearchRisingRun(const SensorSample* samples, int32_t first, int32_t last, double pairsPerUs,
+                        uint64_t time) {
+  auto timeAt = [samples](int64_t index) { return samples[index].timestampUs; };
+  if (time < timeAt(first) || time >= timeAt(last)) {
     return -1;
   }
-  // TimeAt(low) <= time < TimeAt(high); the last k with t[k] <= time is the
-  // one pair of the run that holds the time (pairs of equal times hold none).
+  // Invariant: t[low] <= time < t[high]. From the guess the bracket gallops
+  // outward and is then halved; the last k with t[k] <= time is the one pair
+  // that holds the time (pairs of equal times hold none).
+  int64_t low = first;
+  int64_t high = last;
+  const double position = static_cast<double>(time - timeAt(first)) * pairsPerUs;
+  const int64_t guess = position >= static_cast<double>(last - 1 - first)
+                            ? last - 1
+                            : first + static_cast<int64_t>(position);
+  if (timeAt(guess) <= time) {
+    low = guess;
+    for (int64_t step = 1;; step *= 2) {
+      const int64_t probe = low + step;
+      if (probe >= high) {
+        break;
+      }
+      if (timeAt(probe) <= time) {
+        low = probe;
+      } else {
+        high = probe;
+        break;
+      }
+    }
+  } else {
+    high = guess;
+    for (int64_t step = 1;; step *= 2) {
+      const int64_t probe = high - step;
+      if (probe <= low) {
+        break;
+      }
+      if (timeAt(probe) > time) {
+        high = probe;
+      } else {
+        low = probe;
+        break;
+      }
+    }
+  }
   while (high - low > 1) {
-    const int32_t middle = low + (high - low) / 2;
-    if (TimeAt(middle) <= time) {
+    const int64_t middle = low + (high - low) / 2;
+    if (timeAt(middle) <= time) {
       low = middle;
     } else {
       high = middle;
     }
   }
-  return low;
+  return static_cast<int32_t>(low);
 }
 
 }  // namespace findsharp

@@ -18,6 +18,17 @@
 
 namespace findsharp {
 
+// The pair (k, k+1), first <= k < last, that holds `time` in a stretch of
+// samples first .. last whose timestamps never go down, or -1 when the time
+// is outside [t[first], t[last]). pairsPerUs (pairs over the stretch's span)
+// places the first guess: sensors sample at a nearly steady rate, so the
+// guess is at or next to the pair.
+int32_t SearchRisingRun(const SensorSample* samples, int32_t first, int32_t last, double pairsPerUs,
+                        uint64_t time);
+
+// (last - first) pairs over the span of the stretch; 0 for no span.
+double PairsPerUs(const SensorSample* samples, int32_t first, int32_t last);
+
 class PairRunIndex {
  public:
   // Indexes samples[0 .. num) for lookups of times in [first, last] (both
@@ -37,11 +48,14 @@ class PairRunIndex {
 
  private:
   struct Run {
-    int32_t first;  // index of the run's first sample
-    int32_t last;   // index of its last sample; last > first
+    int32_t first;      // index of the run's first sample
+    int32_t last;       // index of its last sample; last > first
+    double pairsPerUs;  // for the first guess of a search in it
   };
 
-  int32_t FindInRun(const Run& run, uint64_t time) const;
+  int32_t FindInRun(const Run& run, uint64_t time) const {
+    return SearchRisingRun(mSamples, run.first, run.last, run.pairsPerUs, time);
+  }
   uint64_t TimeAt(int32_t index) const { return mSamples[index].timestampUs; }
 
   const SensorSample* mSamples = nullptr;

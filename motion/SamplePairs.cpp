@@ -18,9 +18,8 @@ SamplePairLocator::SamplePairLocator(const SensorSample* samples, int32_t num, P
     return;
   }
   mMode = Mode::kSearch;
-  const uint64_t span = TimeAt(mPairs) - TimeAt(0);
   // With no span no time can fall inside a pair and no guess is needed.
-  mPairsPerUs = span == 0 ? 0.0 : static_cast<double>(mPairs) / static_cast<double>(span);
+  mPairsPerUs = PairsPerUs(samples, 0, mPairs);
 }
 
 bool SamplePairLocator::TimesInOrder(const SensorSample* samples, int32_t num) {
@@ -61,55 +60,7 @@ int32_t SamplePairLocator::Find(uint64_t time) const {
 }
 
 int32_t SamplePairLocator::FindBySearch(uint64_t time) const {
-  if (time < TimeAt(0) || time >= TimeAt(mPairs)) {
-    return -1;
-  }
-  // Invariant: TimeAt(low) <= time < TimeAt(high). Sensors sample at a
-  // nearly steady rate, so a guess from the mean spacing is at or next to
-  // the pair; from there the bracket gallops outward and is then halved.
-  int32_t low = 0;
-  int32_t high = mPairs;
-  const double position = static_cast<double>(time - TimeAt(0)) * mPairsPerUs;
-  const int32_t guess =
-      position >= static_cast<double>(mPairs - 1) ? mPairs - 1 : static_cast<int32_t>(position);
-  if (TimeAt(guess) <= time) {
-    low = guess;
-    for (int64_t step = 1;; step *= 2) {
-      const int64_t probe = low + step;
-      if (probe >= high) {
-        break;
-      }
-      if (TimeAt(static_cast<int32_t>(probe)) <= time) {
-        low = static_cast<int32_t>(probe);
-      } else {
-        high = static_cast<int32_t>(probe);
-        break;
-      }
-    }
-  } else {
-    high = guess;
-    for (int64_t step = 1;; step *= 2) {
-      const int64_t probe = high - step;
-      if (probe <= low) {
-        break;
-      }
-      if (TimeAt(static_cast<int32_t>(probe)) > time) {
-        high = static_cast<int32_t>(probe);
-      } else {
-        low = static_cast<int32_t>(probe);
-        break;
-      }
-    }
-  }
-  while (high - low > 1) {
-    const int32_t middle = low + (high - low) / 2;
-    if (TimeAt(middle) <= time) {
-      low = middle;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
+  return SearchRisingRun(mSamples, 0, mPairs, mPairsPerUs, time);
 }
 
 int32_t SamplePairLocator::FindByWalk(uint64_t time) const {
