@@ -2,6 +2,7 @@
 #include <android/log.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -39,6 +40,21 @@ bool Eligible(float avgm, float threshold) {
   return CountsAsMotion(avgm) && (avgm <= threshold || avgm < kSharpEnough);
 }
 
+namespace {
+
+// The records being ranked, wherever their copy lives.
+struct RankedFrames {
+  FrameInfo* first;
+  size_t count;
+
+  FrameInfo* begin() const { return first; }
+  FrameInfo* end() const { return first + count; }
+  size_t size() const { return count; }
+  const FrameInfo& operator[](size_t p) const { return first[p]; }
+};
+
+}  // namespace
+
 bool CompareFrameInfo(const FrameInfo& l, const FrameInfo& r) {
   if (l.faceEyeOpen != r.faceEyeOpen) {
     return l.faceEyeOpen > r.faceEyeOpen;
@@ -75,7 +91,19 @@ FrameInfo MakeFrameRecord(const ImageInfo& image, int32_t index, int32_t faceEye
 
 // The messages report under SelectFrame, the handle's step that ranks.
 int32_t RankBurst(const std::vector<FrameInfo>& records, float lamda) {
-  std::vector<FrameInfo> ranked(records);
+  // A burst has at most 10 frames: their copy stays off the heap. Only a
+  // direct caller can pass more, which are ranked in a heap copy.
+  constexpr size_t kFramesOffHeap = 10;
+  std::array<FrameInfo, kFramesOffHeap> onStack;
+  std::vector<FrameInfo> onHeap;
+  FrameInfo* first = onStack.data();
+  if (records.size() <= onStack.size()) {
+    std::copy(records.begin(), records.end(), onStack.begin());
+  } else {
+    onHeap.assign(records.begin(), records.end());
+    first = onHeap.data();
+  }
+  const RankedFrames ranked{first, records.size()};
   std::sort(ranked.begin(), ranked.end(), CompareFrameInfo);
 
   float minimum = kMinimumStart;
