@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <locale>
 
 #include "FileAccess.h"
 #include "InputError.h"
@@ -160,6 +161,7 @@ std::vector<SensorSample> ReadSampleCsv(const std::string& path) {
 
 void WriteSampleCsv(const std::string& path, const std::vector<SensorSample>& samples) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.imbue(std::locale::classic());  // no digit grouping, whatever the global locale
   if (!file) throw InputError(path, 0, "", "cannot be written");
   file << kSampleCsvHeader << '\n';
   for (const SensorSample& sample : samples) {
