@@ -59,11 +59,13 @@ std::string TuningWithWideEntry(const std::string& entry) {
                             "<param1>" + entry + "</param1>");
 }
 
-// A copy of examples/shaky in {}/shaky, with the sample tuning file in {}.
+// Copies of examples/shaky and examples/faces in {}/shaky and {}/faces, with the sample tuning file
+// in {}.
 class Scratch {
  public:
   Scratch() {
     std::filesystem::copy(ExamplePath("shaky"), mFolder.path() + "/shaky");
+    std::filesystem::copy(ExamplePath("faces"), mFolder.path() + "/faces");
     std::filesystem::copy_file(ExamplePath("tuning.xml"), mFolder.path() + "/tuning.xml");
   }
   std::string Path(const std::string& relative) const { return mFolder.path() + "/" + relative; }
@@ -262,6 +264,24 @@ const TruthCase kCases[] = {
      "select --quiet --json {}/shaky",
      2,
      {R"(member \"frameNo\" given twice in one object)", R"("line": 43)", R"("kind": "input")"}},
+    // Debug switches that do nothing on a stock host build say so.
+    {"DumpOnTheFirstPass",
+     Nothing,
+     "select --quiet --dump {}/shaky",
+     0,
+     {"dumps   none: only the eye-open pass writes dump files", "chosen frame: 4"}},
+    {"DumpWithoutDetector",
+     Nothing,
+     "select --quiet --dump --json {}/faces",
+     0,
+     {R"("nothingBecause": "nothing can be dumped: the eye-open pass dumps only the frames that it hands to the blink detector, and no detector is loaded")",
+      R"("kind": "dump")"}},
+    {"Systrace",
+     Nothing,
+     "select --quiet --systrace {}/shaky",
+     0,
+     {"--systrace: on this host the library's trace sections go to the kernel's trace marker "
+      "only while a trace collector"}},
     {"DeeplyNestedManifest",
      [](const Scratch& s) { WriteText(s.Path("burst.json"), std::string(100000, '[')); },
      "select --quiet {}/burst.json",
@@ -273,6 +293,47 @@ INSTANTIATE_TEST_SUITE_P(Broken, ToolTruthTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TruthCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// synth: its defaults give a burst that chooses a frame; it refuses a
+// folder that holds anything unless --force, which removes the earlier
+// burst's files and keeps the others; the tuning path is written relative
+// to the burst.
+TEST(SynthFolderTest, DefaultsForceAndTuningPath) {
+  const Scratch scratch;
+  const std::string burst = scratch.Path("made");
+  const ToolRun made =
+      RunTool("synth '" + burst + "' --tuning '" + scratch.Path("tuning.xml") + "' --frames 7");
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_NE(ReadText(burst + "/burst.json").find(R"("tuning": "../tuning.xml")"),
+            std::string::npos);
+  const ToolRun chosen = RunTool("select --quiet '" + burst + "'");
+  EXPECT_EQ(chosen.exitCode, 0) << chosen.out << chosen.err;
+  EXPECT_NE(chosen.out.find("chosen frame: "), std::string::npos);
+
+  const ToolRun again = RunTool("synth '" + burst + "' --tuning ../tuning.xml --frames 3");
+  EXPECT_EQ(again.exitCode, 2);
+  EXPECT_NE(again.err.find("is not empty"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("--force"), std::string::npos) << again.err;
+
+  WriteText(burst + "/notes.txt", "mine");
+  const ToolRun forced = RunTool("synth '" + burst + "' --tuning ../tuning.xml --frames 3 --force");
+  ASSERT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_TRUE(std::filesystem::exists(burst + "/notes.txt"));
+  EXPECT_TRUE(std::filesystem::exists(burst + "/gyro_2.csv"));
+  EXPECT_FALSE(std::filesystem::exists(burst + "/gyro_3.csv"));  // of the 7-frame burst
+  EXPECT_FALSE(std::filesystem::exists(burst + "/ois_6.csv"));
+}
+
+TEST(SynthFolderTest, TuningPathTooLongForTheLibraryIsRefused) {
+  const Scratch scratch;
+  const ToolRun run =
+      RunTool("synth '" + scratch.Path("made") + "' --tuning " + std::string(250, 'x') + ".xml");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("the library loads tuning files by paths of at most 255"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(scratch.Path("made")));
+}
 
 // The README's first command is scripts/demo: it replays its default burst
 // with `findsharp select --quiet`. The same run still prints the table.
