@@ -74,9 +74,9 @@ class Burst:
         frames: the frames in capture order.
     """
 
-    def __init__(self, native):
+    def __init__(self, native, load_raw=True):
         self._native = native
-        self.frames = [_frame_of(native, i) for i in range(native.frame_count)]
+        self.frames = [_frame_of(native, i, load_raw) for i in range(native.frame_count)]
 
     manifest_path = property(lambda self: self._native.manifest_path)
     description = property(lambda self: self._native.description)
@@ -135,17 +135,17 @@ class Burst:
         return f"Burst({where}: {len(self.frames)} frames, tuning {self.tuning_path})"
 
 
-def _frame_of(native, index):
+def _frame_of(native, index, load_raw=True):
     info = from_bytes(native.image_info(index), IMAGE_INFO)[0]
     ois = from_bytes(native.ois(index), SAMPLE) if native.has_ois(index) else None
-    raw = native.raw(index)
     faces = from_bytes(native.faces(index), FACE)
+    raw = native.raw(index) if len(faces) and load_raw else None
     return Frame(
         info=np.array(info, dtype=IMAGE_INFO),
         device_name=native.device_name(index),
         gyro=from_bytes(native.gyro(index), SAMPLE),
         ois=ois,
-        raw=np.frombuffer(raw, dtype=np.uint8).copy() if len(faces) else None,
+        raw=None if raw is None else np.frombuffer(raw, dtype=np.uint8).copy(),
         faces=faces,
         manifest_line=native.manifest_line(index),
         raw_path=native.raw_path(index),
@@ -154,10 +154,11 @@ def _frame_of(native, index):
 
 def load(path, load_raw=True):
     """Reads a burst: its manifest (or its folder, when the manifest in it is burst.json)
-    and every file that the manifest names. ``load_raw=False`` checks the RAW files' sizes
-    without reading them (such a burst cannot run the eye-open pass or be written).
-    Raises BurstError naming the file, the line and the field of any fault."""
-    return Burst(_findsharp.load_burst(os.fspath(path), bool(load_raw)))
+    and every file that the manifest names. The RAW files are checked for their size; the
+    library's calls read them one at a time, and ``Frame.raw`` holds them unless
+    ``load_raw=False``. Raises BurstError naming the file, the line and the field of any
+    fault."""
+    return Burst(_findsharp.load_burst(os.fspath(path)), bool(load_raw))
 
 
 def make_burst(frames, tuning, raw_format=None, description=""):

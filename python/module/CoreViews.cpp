@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BurstManifest.h"
 #include "BurstReplay.h"
 #include "InputError.h"
 #include "LibraryApi.h"
@@ -79,9 +80,12 @@ FaceCropsView MakeFaceCrops(const Burst& burst, size_t index) {
                      "the frame has no RAW data and faces to crop");
   }
   const ImageInfo& info = frame.imageInfo;
-  if (frame.raw.size() != RawFrameBytes(info.imageW, info.imageH, burst.rawFormat->rawBit)) {
-    throw InputError(burst.manifestPath, frame.manifestLine, FrameField(index) + ".raw",
-                     "the burst was loaded without its RAW data");
+  const std::vector<uint8_t> raw = LoadRawFrame(frame);
+  if (raw.size() != RawFrameBytes(info.imageW, info.imageH, burst.rawFormat->rawBit)) {
+    throw InputError(
+        burst.manifestPath, frame.manifestLine, FrameField(index) + ".raw",
+        "holds " + std::to_string(raw.size()) + " bytes, not the frame's " +
+            std::to_string(RawFrameBytes(info.imageW, info.imageH, burst.rawFormat->rawBit)));
   }
   // As the eye-open call hands them over: the boxes and angles in face order.
   std::vector<FaceRect> rects;
@@ -105,7 +109,7 @@ FaceCropsView MakeFaceCrops(const Burst& burst, size_t index) {
   }
   view.grey.assign(rects.size() * static_cast<size_t>(kCropBytes), 0);
   view.count =
-      RawDataPreProcess(limits, frame.raw.data(), info.imageW, info.imageH, burst.rawFormat->rawBit,
+      RawDataPreProcess(limits, raw.data(), info.imageW, info.imageH, burst.rawFormat->rawBit,
                         burst.rawFormat->bayerPattern, static_cast<int32_t>(rects.size()),
                         rects.data(), angles.data(), view.grey.data());
   view.grey.resize(static_cast<size_t>(view.count > 0 ? view.count : 0) * kCropBytes);

@@ -151,9 +151,12 @@ SharedBurst MakeBurst(const std::string& description, const std::string& tuningP
   }
   read.manifestPath.clear();
   read.framesLine = 0;
-  for (BurstFrame& frame : read.frames) {
+  // The RAW frames stay in memory with the burst, as the reader checked them.
+  for (size_t i = 0; i < read.frames.size(); ++i) {
+    BurstFrame& frame = read.frames[i];
     frame.manifestLine = 0;
     frame.rawPath.clear();
+    frame.raw = std::move(burst.frames[i].raw);
   }
   return std::make_shared<Burst>(std::move(read));
 }
@@ -165,12 +168,7 @@ std::string WriteBurstTo(const Burst& burst, const std::string& folder,
   for (size_t i = 0; i < copy.frames.size(); ++i) {
     BurstFrame& frame = copy.frames[i];
     if (frame.faces.empty()) continue;
-    if (frame.raw.size() != RawFrameBytes(frame.imageInfo.imageW, frame.imageInfo.imageH,
-                                          copy.rawFormat ? copy.rawFormat->rawBit : 10)) {
-      throw InputError(burst.manifestPath, frame.manifestLine,
-                       "frames[" + std::to_string(i) + "].raw",
-                       "the burst was loaded without its RAW data and cannot be written");
-    }
+    frame.raw = LoadRawFrame(frame);
     frame.rawPath = "frame_" + std::to_string(i) + ".raw";
   }
   WriteOptions options;
@@ -189,20 +187,8 @@ LibraryCommandOptions OptionsFor(bool log) {
 // no ranked frame has a score).
 std::pair<std::string, std::optional<float>> Select(const SharedBurst& burst, bool firstPassOnly,
                                                     bool log) {
-  if (burst->CarriesFaces() && !firstPassOnly) {
-    for (size_t i = 0; i < burst->frames.size(); ++i) {
-      const BurstFrame& frame = burst->frames[i];
-      if (frame.raw.size() !=
-          RawFrameBytes(frame.imageInfo.imageW, frame.imageInfo.imageH, burst->rawFormat->rawBit)) {
-        throw InputError(burst->manifestPath, frame.manifestLine,
-                         "frames[" + std::to_string(i) + "].raw",
-                         "the burst was loaded without its RAW data, which the eye-open pass "
-                         "reads (load it with load_raw=True, or select with first_pass=True)");
-      }
-    }
-  }
   const SelectReport report = SelectFrame(*burst, firstPassOnly, OptionsFor(log));
-  return {SelectJson(*burst, report).dump(), report.threshold};
+  return {SelectJson(*burst, report).dump(), report.explanation.threshold};
 }
 
 // The second pass for one frame on a handle of its own, as findsharp score
@@ -366,8 +352,8 @@ PYBIND11_MODULE(_findsharp, module) {
            })
       .def("raw",
            [](const Burst& b, size_t i) {
-             const BurstFrame& f = FrameAt(b, i);
-             return BytesFrom(f.raw.data(), f.raw.size());
+             const std::vector<uint8_t> raw = LoadRawFrame(FrameAt(b, i));
+             return BytesFrom(raw.data(), raw.size());
            })
       .def("raw_path", [](const Burst& b, size_t i) { return FrameAt(b, i).rawPath; })
       .def("faces",
@@ -379,10 +365,10 @@ PYBIND11_MODULE(_findsharp, module) {
 
   module.def(
       "load_burst",
-      [](const std::string& path, bool loadRaw) {
-        return SharedBurst(std::make_shared<Burst>(LoadBurst(path, {}, loadRaw)));
+      [](const std::string& path) {
+        return SharedBurst(std::make_shared<Burst>(LoadBurst(path, {})));
       },
-      py::arg("path"), py::arg("load_raw") = true);
+      py::arg("path"));
   module.def("make_burst", &MakeBurst, py::arg("description"), py::arg("tuning"),
              py::arg("raw_format"), py::arg("frames"));
   module.def("write_burst", &WriteBurstTo, py::arg("burst"), py::arg("folder"), py::arg("tuning"),

@@ -31,6 +31,12 @@ def gyro_samples(seed, count=40):
     return samples
 
 
+def frame_reports(burst):
+    """select's frame reports, without where each frame stands in its manifest."""
+    frames = burst.select().report["frames"]
+    return [{k: v for k, v in frame.items() if k != "manifestLine"} for frame in frames]
+
+
 def test_a_burst_made_from_arrays_round_trips_through_write_and_load(tmp_path):
     ois = np.zeros(5, dtype=SAMPLE)
     ois["timestampUs"] = 999_970_000 + 5_000 * np.arange(5, dtype=np.uint64)
@@ -68,7 +74,7 @@ def test_a_burst_made_from_arrays_round_trips_through_write_and_load(tmp_path):
     assert loaded[2].ois is None and len(loaded[2].gyro) == 0
     assert loaded[1].ois is not None and len(loaded[1].ois) == 0
     # Written and read back, the burst gives the library the same records.
-    assert made.select().report["frames"] == loaded.select().report["frames"]
+    assert frame_reports(made) == frame_reports(loaded)
 
 
 def test_pixels_are_packed_as_the_library_reads_them():
@@ -92,7 +98,7 @@ def test_a_loaded_example_written_elsewhere_selects_the_same(tmp_path):
     text = json.loads(open(manifest).read())
     assert "samples" in text["frames"][0]["gyro"]
     copy = findsharp.load(manifest)
-    assert copy.select().report["frames"] == burst.select().report["frames"]
+    assert frame_reports(copy) == frame_reports(burst)
     # Frames edited as dicts make a new burst.
     frames = [frame.to_dict() for frame in burst]
     frames[0]["exposureTimeUs"] = 1

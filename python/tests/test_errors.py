@@ -161,17 +161,13 @@ def test_calls_outside_the_burst_raise_instead_of_crashing(tmp_path):
         burst._native.gyro(2**40)
     with pytest.raises(TypeError):
         burst.score("first")
-    # A burst loaded without its RAW data can go through the first pass only, and cannot
-    # be written.
+    # A burst loaded without holding its RAW data still reads it where it is needed.
     light = findsharp.load("examples/faces", load_raw=False)
-    assert light.select(first_pass=True).pass_name == "first"
-    with pytest.raises(BurstError) as caught:
-        light.select()
-    assert caught.value.field == "frames[0].raw"
-    light = findsharp.load("examples/faces", load_raw=False)
-    with pytest.raises(BurstError) as caught:
-        light.write(tmp_path / "light")
-    assert caught.value.field == "frames[0].raw"
+    assert light[0].raw is None
+    assert light.select().report["frames"] == findsharp.load("examples/faces").select().report[
+        "frames"]
+    copy = findsharp.load(light.write(tmp_path / "light"))
+    assert copy[0].raw.tobytes() == findsharp.load("examples/faces")[0].raw.tobytes()
 
 
 def test_burst_errors_survive_pickling():

@@ -56,9 +56,9 @@ def test_score_equals_the_tools_json(example):
     burst = findsharp.load(example)
     for index, frame in enumerate(expected):
         scored = burst.score(index)
-        assert scored.result == frame["result"]
+        assert scored.result == frame["secondPassResult"]
         assert scored.calibration == frame["calibration"]
-        assert scored.score_px == np.float32(frame["angularVelocity"])
+        assert scored.score_px == np.float32(frame["motion"])
 
 
 def test_conditioned_gyro_samples_are_the_integrated_angles():

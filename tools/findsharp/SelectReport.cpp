@@ -3,30 +3,6 @@
 #include "InputError.h"
 
 namespace findsharp::tool {
-namespace {
-
-// Which frames the choice could take: those within lamda of the best score
-// of the ranked frames, or sharp enough on their own. This restates the
-// ranking only to show it; the chosen frame is the library's answer.
-std::optional<float> MarkEligible(std::vector<SelectRow>* rows, float lamda) {
-  float best = 999999.0f;
-  bool anyRanked = false;
-  for (const SelectRow& row : *rows) {
-    if (row.ranked && row.scored && row.motion > kScoreFloor) {
-      anyRanked = true;
-      if (row.motion < best) best = row.motion;
-    }
-  }
-  const float threshold = static_cast<float>(lamda * best);
-  for (SelectRow& row : *rows) {
-    row.eligible = row.ranked && row.scored && row.motion > kScoreFloor &&
-                   (row.motion <= threshold || row.motion < kSharpEnough);
-  }
-  if (!anyRanked) return std::nullopt;
-  return threshold;
-}
-
-}  // namespace
 
 SelectReport SelectFrame(const Burst& burst, bool firstPassOnly,
                          const LibraryCommandOptions& options) {
@@ -34,8 +10,12 @@ SelectReport SelectFrame(const Burst& burst, bool firstPassOnly,
     throw InputError(burst.manifestPath, burst.framesLine, "frames",
                      "select needs a burst of 2 to 10 frames; score takes a single frame");
   }
-  const TuningFile tuning(burst.tuningPath);
+  // Every refusal that needs no RAW data comes before any is read: the
+  // manifest only checks the RAW files' sizes, the replay reads one frame's
+  // RAW data at a time.
   SelectReport report;
+  report.tuning = std::make_unique<TuningFile>(burst.tuningPath);
+  const TuningFile& tuning = *report.tuning;
   report.pass = burst.CarriesFaces() && !firstPassOnly ? Pass::kEyeOpen : Pass::kFirst;
   const LibraryEntryPoints& functions = LibraryFunctions();
   if (report.pass == Pass::kEyeOpen) {
@@ -47,61 +27,66 @@ SelectReport SelectFrame(const Burst& burst, bool firstPassOnly,
   RequireExport(functions.processSecond != nullptr, "FindsharpframeProcessSencond",
                 "the per-frame scores");
 
+  const std::time_t started = std::time(nullptr);
   StartLibrary(options);
   report.outcome = ReplayBurst(burst, report.pass, functions);
+  const ReplayOutcome& outcome = report.outcome;
+
   for (size_t i = 0; i < burst.frames.size(); ++i) {
-    const BurstFrame& frame = burst.frames[i];
-    const FrameOutcome& frameOutcome = report.outcome.frames[i];
-    SelectRow row;
-    row.frameNo = frame.imageInfo.frameNo;
-    row.shutterLag = ShutterLag(frame.imageInfo);
+    const FrameOutcome& frameOutcome = outcome.frames[i];
+    FrameReport row = BaseReport(burst.frames[i], tuning);
+    row.passResult = frameOutcome.passResult;
     row.ranked = frameOutcome.recordedEyeOpen.has_value();
-    row.openEyes = frameOutcome.recordedEyeOpen;
-    row.scored = frameOutcome.secondPassResult == 0 && report.outcome.handleCreated;
-    row.motion = frameOutcome.secondPass.angularVelocity;
-    row.entry =
-        tuning.EntryFor(frame.imageInfo, frame.deviceName ? frame.deviceName->c_str() : nullptr);
+    if (report.pass == Pass::kEyeOpen) row.openEyes = frameOutcome.recordedEyeOpen;
+    SetSecondPass(&row, outcome.handleCreated, frameOutcome);
+    if (!*row.ranked && outcome.handleCreated) {
+      // The pass failed before the ranking: its reason comes first.
+      row.failure =
+          FrameFailure{"pass", frameOutcome.passResult,
+                       frameOutcome.passErrors.empty() ? "the frame did not reach the ranking"
+                                                       : frameOutcome.passErrors.front()};
+      for (size_t e = 1; e < frameOutcome.passErrors.size(); ++e) {
+        row.failure->reason += "; " + frameOutcome.passErrors[e];
+      }
+    }
     report.rows.push_back(row);
   }
-  report.lamda = tuning.lamda();
-  report.lamdaFromFile = tuning.lamdaFromFile();
-  report.threshold = MarkEligible(&report.rows, report.lamda);
-  report.chosen = report.outcome.handleCreated && report.outcome.result != FINDSHARP_NO_FRAME;
+  report.explanation = Explain(&report.rows, tuning.lamda());
+
+  report.chosen = outcome.handleCreated && outcome.result != FINDSHARP_NO_FRAME;
+  report.chosenFrame = report.chosen ? std::optional<int>(outcome.result) : std::nullopt;
+  report.warnings = DefaultsWarnings(burst, report.rows);
+  for (Warning& warning : CoverageWarnings(report.rows)) {
+    report.warnings.push_back(std::move(warning));
+  }
+  report.dumps =
+      ReportDumps(options, report.pass == Pass::kEyeOpen, outcome.detectorReady, started);
+  if (report.dumps && report.dumps->files.empty()) {
+    report.warnings.push_back({"dump", std::nullopt, report.dumps->nothingBecause});
+  }
   return report;
 }
 
 OrderedJson SelectJson(const Burst& burst, const SelectReport& report) {
   const ReplayOutcome& outcome = report.outcome;
-  OrderedJson json = OrderedJson::object();
-  json["burst"] = burst.manifestPath;
-  json["tuning"] = burst.tuningPath;
-  json["pass"] = report.pass == Pass::kEyeOpen ? "eye-open" : "first";
-  json["lamda"] = FloatJson(report.lamda);
-  json["lamdaFromFile"] = report.lamdaFromFile;
-  json["handleCreated"] = outcome.handleCreated;
-  if (report.pass == Pass::kEyeOpen) json["detectorReady"] = outcome.detectorReady;
+  OrderedJson members = BurstReportSkeleton();
+  members["burst"] = burst.manifestPath;
+  members["tuning"] = burst.tuningPath;
+  members["pass"] = report.pass == Pass::kEyeOpen ? "eye-open" : "first";
+  members["lamda"] = FloatJson(report.tuning->lamda());
+  members["lamdaFromFile"] = report.tuning->lamdaFromFile();
+  members["handleCreated"] = outcome.handleCreated;
+  members["detectorReady"] =
+      report.pass == Pass::kEyeOpen ? OrderedJson(outcome.detectorReady) : OrderedJson();
   OrderedJson frames = OrderedJson::array();
-  for (size_t i = 0; i < report.rows.size(); ++i) {
-    const SelectRow& row = report.rows[i];
-    const FrameOutcome& frameOutcome = outcome.frames[i];
-    OrderedJson frame = OrderedJson::object();
-    frame["frameNo"] = row.frameNo;
-    frame["shutterLag"] = row.shutterLag;
-    frame["passResult"] = frameOutcome.passResult;
-    frame["ranked"] = row.ranked;
-    frame["openEyes"] = row.openEyes ? OrderedJson(*row.openEyes) : OrderedJson();
-    frame["secondPassResult"] = frameOutcome.secondPassResult;
-    frame["motion"] = row.scored ? FloatJson(row.motion) : OrderedJson();
-    frame["eligible"] = row.eligible;
-    frame["tuningEntry"] = row.entry.entry ? OrderedJson(*row.entry.entry) : OrderedJson();
-    frame["calibration"] =
-        row.scored ? CalibrationJson(frameOutcome.secondPass.algoInfo) : OrderedJson();
-    frames.push_back(frame);
-  }
-  json["frames"] = frames;
-  json["result"] = outcome.result;
-  json["chosenFrame"] = report.chosen ? OrderedJson(outcome.result) : OrderedJson();
-  return json;
+  for (const FrameReport& row : report.rows) frames.push_back(FrameJson(row));
+  members["frames"] = frames;
+  members["explain"] = ExplanationJson(report.explanation, report.chosenFrame);
+  members["result"] = outcome.result;
+  members["chosenFrame"] = report.chosenFrame ? OrderedJson(*report.chosenFrame) : OrderedJson();
+  members["dumps"] = DumpJson(report.dumps);
+  members["warnings"] = WarningsJson(report.warnings);
+  return JsonDocumentOf("select", members);
 }
 
 }  // namespace findsharp::tool
