@@ -6,6 +6,7 @@
 // RAW frames (fixtures/README.md lists them). `burst` takes a burst written by
 // `findsharp synth` and replaces its RAW frames and face boxes with the
 // photograph, eyes open in frame INDEX and shut in every other frame.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -81,11 +82,15 @@ int RewriteBurst(const std::string& manifestPath, int openFrame) {
     nlohmann::ordered_json& frame = frames[static_cast<size_t>(i)];
     const int32_t width = frame.at("imageW").get<int32_t>();
     const int32_t height = frame.at("imageH").get<int32_t>();
-    if (width != height) throw std::runtime_error("the frames must be square");
+    // The face fills most of the frame's shorter side; the box's margins to
+    // the frame's edges stay even, as the library's crop aligns to 2 x 2.
     SceneFraming framing;
     framing.width = width;
     framing.height = height;
-    framing.faceSide = (width * 5 / 7) & ~3;
+    framing.faceSide = std::max(224, (std::min(width, height) * 7 / 8) & ~3);
+    if (width % 4 != 0 || height % 4 != 0 || framing.faceSide > std::min(width, height)) {
+      throw std::runtime_error("the frames must be at least 224 pixels, sides multiples of 4");
+    }
     const cv::Mat scene = FrameScene(i == openFrame ? photo : shutPhoto, framing);
     const std::vector<uint8_t> raw = MosaicAndPack(scene, rawBit, bayerPattern);
     const std::string rawPath = folder + frame.at("raw").get<std::string>();

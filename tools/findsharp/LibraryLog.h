@@ -22,6 +22,7 @@ void InstallLibraryLogger(const LogOptions& options);
 struct CallObservations {
   std::optional<int> eyeOpenCount;  // the count the frame was recorded with
   bool detectorReady = false;       // the handle bound its blink detector
+  std::string detectorLibrary;      // the detector file the library opened, if it did
 };
 
 // Starts collecting for the next call; Collected() gives what it logged.

@@ -57,8 +57,9 @@ void PrintTable(const Burst& burst, const ReplayOutcome& outcome, const TuningFi
               FloatText(tuning.lamda()).c_str(),
               tuning.lamdaFromFile() ? "" : " (default: the file gives none)");
   if (outcome.pass == Pass::kEyeOpen) {
-    std::printf("blink detector %s\n",
-                outcome.detectorReady ? "ready" : "not available: every frame counts 0 open eyes");
+    std::printf("blink detector %s%s\n",
+                outcome.detectorReady ? "ready" : "not available: every frame counts 0 open eyes",
+                outcome.detectorLibrary.empty() ? "" : (", " + outcome.detectorLibrary).c_str());
   }
   std::printf("\n%8s %12s %11s %10s %-10s %s\n", "frameNo", "shutter lag", "motion px", "open eyes",
               "eligible", "tuning entry");
@@ -135,7 +136,10 @@ int RunSelect(CommandLine& arguments) {
     report["lamda"] = FloatJson(tuning.lamda());
     report["lamdaFromFile"] = tuning.lamdaFromFile();
     report["handleCreated"] = outcome.handleCreated;
-    if (pass == Pass::kEyeOpen) report["detectorReady"] = outcome.detectorReady;
+    if (pass == Pass::kEyeOpen) {
+      report["detectorReady"] = outcome.detectorReady;
+      report["detectorLibrary"] = outcome.detectorLibrary;
+    }
     OrderedJson frames = OrderedJson::array();
     for (const FrameRow& row : rows) {
       OrderedJson frame = OrderedJson::object();
