@@ -23,6 +23,11 @@ constexpr int32_t kMinEye = 20;
 constexpr int32_t kMaxEye = 40;
 constexpr double kScaleStep = 1.1;
 constexpr int32_t kMinNeighbours = 3;
+// The face's two sides, in columns of the half-size band, overlapping so
+// that either eye lies wholly in its side. The right side is searched only
+// when the left shows no open eye: one is enough for the answer.
+constexpr int32_t kSideWidth = 72;
+constexpr int32_t kRightSideLeft = kCropSide / kHalf - kSideWidth;
 
 }  // namespace
 
@@ -44,8 +49,14 @@ EyeFindings EyeStateClassifier::Classify(const uint8_t* crop) const {
   cv::equalizeHist(small, band);
 
   std::vector<cv::Rect> found;
-  mCascade.detectMultiScale(band, found, kScaleStep, kMinNeighbours, 0, cv::Size(kMinEye, kMinEye),
-                            cv::Size(kMaxEye, kMaxEye));
+  for (const int32_t sideLeft : {0, kRightSideLeft}) {
+    std::vector<cv::Rect> side;
+    mCascade.detectMultiScale(band.colRange(sideLeft, sideLeft + kSideWidth), side, kScaleStep,
+                              kMinNeighbours, 0, cv::Size(kMinEye, kMinEye),
+                              cv::Size(kMaxEye, kMaxEye));
+    for (const cv::Rect& eye : side) found.push_back(eye + cv::Point(sideLeft, 0));
+    if (!found.empty()) break;
+  }
   std::sort(found.begin(), found.end(),
             [](const cv::Rect& a, const cv::Rect& b) { return a.area() > b.area(); });
 

@@ -16,7 +16,7 @@ inline constexpr int32_t kCropSide = 224;
 
 // What the cascade saw in one crop.
 struct EyeFindings {
-  int32_t eyesFound = 0;  // eye boxes in the eye band
+  int32_t eyesFound = 0;  // eye boxes found before the answer was certain
   cv::Rect eyes[2];       // the two largest, crop coordinates; empty when fewer found
   bool open() const { return eyesFound >= 1; }
 };

@@ -1,6 +1,7 @@
 // The reference blink detector through its three exported calls, as the
 // library makes them: its answers on the fixture crops, the records it
 // refuses, the allocator table it leaves alone, and two instances at once.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -65,27 +66,36 @@ TEST_P(FixtureAnswerTest, OneCropGetsItsStateAndNoOtherEntryIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureAnswerTest, testing::ValuesIn(kFixtures),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
-// The detail after the state: the number of eyes seen and the boxes of the
-// two largest, inside the crop, in its upper half.
-TEST_F(BlinkDetectorTest, OpenEyesAreReportedWhereTheFaceHasThem) {
-  ProcessCall call(FixtureCrop("open_roll0"));
-  ASSERT_EQ(call.Run(module_, instance_), 0);
-  int32_t eyesFound = 0;
-  int16_t boxes[2][4];
-  std::memcpy(&eyesFound, call.results[0].detail, sizeof(eyesFound));
-  std::memcpy(boxes, call.results[0].detail + 4, sizeof(boxes));
-  EXPECT_GE(eyesFound, 2);
-  // One eye on each side of the face's middle, at the height of the eyes.
-  const int left = std::min(boxes[0][0], boxes[1][0]);
-  const int right = std::max(boxes[0][0], boxes[1][0]);
-  EXPECT_LT(left + 20, 112);
-  EXPECT_GT(right + 20, 112);
-  for (const auto& box : boxes) {
-    const int centreY = box[1] + box[3] / 2;
-    EXPECT_GT(centreY, 60);
-    EXPECT_LT(centreY, 130);
-    EXPECT_GE(box[0], 0);
-    EXPECT_LE(box[0] + box[2], 224);
+// The detail after the state: the number of eyes seen (the search stops at
+// the first side of the face with one) and the boxes of the two largest,
+// where the face has its eyes; zeros for a box not found.
+TEST_F(BlinkDetectorTest, TheDetailTellsWhereTheOpenEyesWereSeen) {
+  for (const char* name : {"open_roll0", "shut_roll0"}) {
+    SCOPED_TRACE(name);
+    ProcessCall call(FixtureCrop(name));
+    ASSERT_EQ(call.Run(module_, instance_), 0);
+    int32_t eyesFound = 0;
+    int16_t boxes[2][4];
+    int32_t reserved = -1;
+    std::memcpy(&eyesFound, call.results[0].detail, sizeof(eyesFound));
+    std::memcpy(boxes, call.results[0].detail + 4, sizeof(boxes));
+    std::memcpy(&reserved, call.results[0].detail + 20, sizeof(reserved));
+    EXPECT_EQ(reserved, 0);
+    EXPECT_EQ(eyesFound >= 1, call.results[0].eyeState == kBlinkEyesOpen);
+    for (int i = 0; i < 2; ++i) {
+      if (i >= eyesFound) {
+        EXPECT_EQ(boxes[i][0] | boxes[i][1] | boxes[i][2] | boxes[i][3], 0);
+        continue;
+      }
+      // The fixtures' eyes are centred near rows 90 to 100, columns 78 and 145.
+      const int centreX = boxes[i][0] + boxes[i][2] / 2;
+      const int centreY = boxes[i][1] + boxes[i][3] / 2;
+      EXPECT_GT(centreY, 70);
+      EXPECT_LT(centreY, 120);
+      EXPECT_TRUE(std::abs(centreX - 78) < 20 || std::abs(centreX - 145) < 20) << centreX;
+      EXPECT_GE(boxes[i][2], 40);
+      EXPECT_LE(boxes[i][2], 80);
+    }
   }
 }
 
