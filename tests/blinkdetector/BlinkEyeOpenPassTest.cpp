@@ -2,6 +2,7 @@
 // face of the astronaut photograph, cut from packed RAW frames by the
 // library, decides the choice when its eyes are open in one frame only.
 #include <string>
+#include <thread>
 
 #include <findsharpframe/findsharpframe.h>
 #include <gtest/gtest.h>
@@ -74,6 +75,35 @@ TEST_F(BlinkEyeOpenPassTest, TheOpenEyedFrameIsChosenOverSharperShutEyedOnes) {
       EXPECT_TRUE(chosen == 10 || chosen == 12) << chosen;
     }
   }
+}
+
+// Two library handles, each with its own detector instance, replay the burst
+// at the same time on two camera threads: each chooses the open-eyed frame
+// every time.
+TEST_F(BlinkEyeOpenPassTest, TwoHandlesOnTwoThreadsChooseAlike) {
+  const auto replay = [this](int* choices) {
+    HandlePtr handle = MakeHandle(FINDSHARP_BLINK_MODULE);
+    if (!handle->mFaceAttrReady) return;
+    for (int round = 0; round < 3; ++round) {
+      BurstFrame first(10, kSharperRate, 1);
+      BurstFrame middle(11, kSharpRate, 2);
+      BurstFrame last(12, kSharperRate, 3);
+      ShowFace(first, false);
+      ShowFace(middle, true);
+      ShowFace(last, false);
+      Submit(handle.get(), tuning_, first, 3);
+      Submit(handle.get(), tuning_, middle, 3);
+      if (Submit(handle.get(), tuning_, last, 3) == 11) ++*choices;
+    }
+  };
+  int choicesA = 0;
+  int choicesB = 0;
+  std::thread a(replay, &choicesA);
+  std::thread b(replay, &choicesB);
+  a.join();
+  b.join();
+  EXPECT_EQ(choicesA, 3);
+  EXPECT_EQ(choicesB, 3);
 }
 
 // A handle created through the entry point opens the detector the build was
