@@ -56,7 +56,7 @@ TEST_F(BlinkEyeOpenPassTest, TheOpenEyedFrameIsChosenOverSharperShutEyedOnes) {
   for (const bool middleOpen : {true, false}) {
     SCOPED_TRACE(middleOpen ? "eyes open in frame 11" : "eyes shut in every frame");
     HandlePtr handle = MakeHandle(FINDSHARP_BLINK_MODULE);
-    ASSERT_TRUE(handle->mFaceAttrReady);
+    ASSERT_TRUE(handle->Detection().Ready());
     BurstFrame first(10, kSharperRate, 1);
     BurstFrame middle(11, kSharpRate, 2);
     BurstFrame last(12, kSharperRate, 3);
@@ -65,9 +65,9 @@ TEST_F(BlinkEyeOpenPassTest, TheOpenEyedFrameIsChosenOverSharperShutEyedOnes) {
     ShowFace(last, false);
 
     EXPECT_EQ(Submit(handle.get(), tuning_, first, 3), kNoFrame);
-    EXPECT_EQ(handle->mFrameEyeOpenNum, 0);
+    EXPECT_EQ(handle->Burst().eyeOpenNum, 0);
     EXPECT_EQ(Submit(handle.get(), tuning_, middle, 3), kNoFrame);
-    EXPECT_EQ(handle->mFrameEyeOpenNum, middleOpen ? 1 : 0);
+    EXPECT_EQ(handle->Burst().eyeOpenNum, middleOpen ? 1 : 0);
     const int chosen = Submit(handle.get(), tuning_, last, 3);
     if (middleOpen) {
       EXPECT_EQ(chosen, 11);
@@ -83,7 +83,7 @@ TEST_F(BlinkEyeOpenPassTest, TheOpenEyedFrameIsChosenOverSharperShutEyedOnes) {
 TEST_F(BlinkEyeOpenPassTest, TwoHandlesOnTwoThreadsChooseAlike) {
   const auto replay = [this](int* choices) {
     HandlePtr handle = MakeHandle(FINDSHARP_BLINK_MODULE);
-    if (!handle->mFaceAttrReady) return;
+    if (!handle->Detection().Ready()) return;
     for (int round = 0; round < 3; ++round) {
       BurstFrame first(10, kSharperRate, 1);
       BurstFrame middle(11, kSharpRate, 2);
@@ -122,9 +122,9 @@ TEST_F(BlinkEyeOpenPassTest, TheHostBuildOpensTheReferenceDetector) {
   void* variable = nullptr;
   ASSERT_EQ(FindsharpframeInit(&variable, &params, sizeof(params)), 1);
   auto* handle = static_cast<FrameSelectHandle*>(variable);
-  EXPECT_EQ(handle->mLibPath, FINDSHARP_REFERENCE_DETECTOR);
-  EXPECT_TRUE(handle->mFaceAttrReady);
-  EXPECT_NE(handle->faceAttrHandle, nullptr);
+  EXPECT_EQ(handle->Detection().LibraryPath(), FINDSHARP_REFERENCE_DETECTOR);
+  EXPECT_TRUE(handle->Detection().Ready());
+  EXPECT_NE(handle->Detection().Instance(), nullptr);
 
   BurstFrame open(1, kSharpRate, 1);
   BurstFrame shut(2, kSharperRate, 2);
