@@ -1,0 +1,409 @@
+#include "BurstImport.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "BurstManifest.h"
+#include "BurstWriter.h"
+#include "InputError.h"
+#include "JsonDocument.h"
+#include "SampleCsv.h"
+#include "TuningFile.h"
+#include "recordings/FrameList.h"
+#include "recordings/RecordingError.h"
+#include "recordings/TextLines.h"
+
+namespace findsharp::tool {
+namespace {
+
+using recordings::RecordingError;
+using recordings::TimeWindow;
+
+InputError AsInputError(const RecordingError& error) {
+  return InputError(error.file(), error.line(), error.field(), error.message());
+}
+
+const char* FormatName(recordings::LogFormat format) {
+  return format == recordings::LogFormat::kText ? "IMU text log" : "CSV";
+}
+
+// The window of a frame's rows, exposure included, widened by the margin:
+// the first row starts exposing one exposure before the frame's time, the
+// last row is read a readout after it.
+TimeWindow ExposureWindow(const ImageInfo& info, int64_t marginUs) {
+  const int64_t start = info.frameTimeUs;
+  const int64_t exposure = info.exposureTimeUs;
+  const int64_t readout = static_cast<int64_t>(std::ceil(static_cast<double>(info.readoutTimeUs)));
+  return {start - exposure - marginUs, start + readout + exposure + marginUs};
+}
+
+// The margin from a tuning entry's time offset: its magnitude, whole
+// microseconds rounded up.
+int64_t OffsetMargin(float offsetUs, const std::string& tuningPath, const char* what) {
+  const double magnitude = std::fabs(static_cast<double>(offsetUs));
+  if (!(magnitude <= 1e9)) {
+    throw InputError(tuningPath, 0, what,
+                     "the camera's entry gives an offset beyond 1e9 us; give the margin instead");
+  }
+  return static_cast<int64_t>(std::ceil(magnitude));
+}
+
+std::string ResolveInFolder(const std::string& folder, const std::string& path) {
+  const std::filesystem::path given(path);
+  return given.is_absolute() ? path : (std::filesystem::path(folder) / given).string();
+}
+
+void StreamInto(recordings::SampleLogReader& reader, recordings::SampleWindows& windows,
+                const std::vector<BurstFrame>& frames) {
+  SensorSample sample{};
+  try {
+    while (reader.Next(&sample)) {
+      const int full = windows.Add(sample);
+      if (full >= 0) {
+        throw InputError(reader.path(), reader.line(), "t",
+                         "frame " +
+                             std::to_string(frames[static_cast<size_t>(full)].imageInfo.frameNo) +
+                             " would get more than " + std::to_string(kMaxSamplesPerStream) +
+                             " samples; give a smaller margin");
+      }
+    }
+  } catch (const RecordingError& error) {
+    throw AsInputError(error);
+  }
+}
+
+int32_t FaceInteger(recordings::LineReader& lines, const std::string& field, std::string_view text,
+                    int64_t min, int64_t max) {
+  recordings::Decimal value;
+  int64_t number = 0;
+  if (!recordings::ParseDecimal(text, &value) || value.exponent < 0 ||
+      !recordings::ScaledInteger(value, 0, &number) || number < min || number > max) {
+    throw InputError(lines.path(), lines.line(), field,
+                     "expected an integer from " + std::to_string(min) + " to " +
+                         std::to_string(max) + ", got " + recordings::Quoted(text));
+  }
+  return static_cast<int32_t>(number);
+}
+
+// frame_no,left,top,right,bottom[,roll,pitch,yaw], one face per line.
+void ReadFaces(const std::string& path, std::vector<BurstFrame>& frames) {
+  try {
+    recordings::LineReader lines(path);
+    std::string line;
+    if (!lines.Next(&line)) throw InputError(path, 0, "header", "empty file");
+    const std::vector<std::string_view> header = recordings::SplitFields(line);
+    static const char* kNames[] = {"frame_no", "left", "top",   "right",
+                                   "bottom",   "roll", "pitch", "yaw"};
+    std::map<std::string, size_t> place;
+    for (size_t i = 0; i < header.size(); ++i) {
+      bool known = false;
+      for (const char* name : kNames) known = known || header[i] == name;
+      if (!known || !place.emplace(std::string(header[i]), i).second) {
+        throw InputError(path, lines.line(), "header",
+                         "unexpected column " + recordings::Quoted(header[i]) +
+                             " (expected frame_no,left,top,right,bottom and optionally roll, "
+                             "pitch, yaw, each once)");
+      }
+    }
+    for (int i = 0; i < 5; ++i) {
+      if (!place.count(kNames[i])) {
+        throw InputError(path, lines.line(), "header", std::string("missing column ") + kNames[i]);
+      }
+    }
+    std::map<int32_t, BurstFrame*> byNumber;
+    for (BurstFrame& frame : frames) byNumber[frame.imageInfo.frameNo] = &frame;
+    while (lines.Next(&line)) {
+      const std::vector<std::string_view> fields = recordings::SplitFields(line);
+      if (fields.size() != header.size()) {
+        throw InputError(path, lines.line(), "",
+                         std::to_string(fields.size()) + " fields, the header has " +
+                             std::to_string(header.size()));
+      }
+      auto text = [&](const char* name) { return fields[place.at(name)]; };
+      const int32_t frameNo = FaceInteger(lines, "frame_no", text("frame_no"), 0, INT32_MAX);
+      auto found = byNumber.find(frameNo);
+      if (found == byNumber.end()) {
+        throw InputError(path, lines.line(), "frame_no",
+                         "no frame has frame_no " + std::to_string(frameNo));
+      }
+      BurstFrame& frame = *found->second;
+      if (frame.faces.size() == kMaxFaces) {
+        throw InputError(path, lines.line(), "frame_no",
+                         "more than " + std::to_string(kMaxFaces) + " faces in frame " +
+                             std::to_string(frameNo));
+      }
+      FaceBox face;
+      face.rect.left = FaceInteger(lines, "left", text("left"), INT32_MIN, INT32_MAX);
+      face.rect.top = FaceInteger(lines, "top", text("top"), INT32_MIN, INT32_MAX);
+      face.rect.right = FaceInteger(lines, "right", text("right"), face.rect.left, INT32_MAX);
+      face.rect.bottom = FaceInteger(lines, "bottom", text("bottom"), face.rect.top, INT32_MAX);
+      if (place.count("roll")) face.angle.faceRoll = FaceInteger(lines, "roll", text("roll"), 0, 3);
+      for (const char* name : {"pitch", "yaw"}) {
+        if (!place.count(name)) continue;
+        float value = 0.0f;
+        if (!recordings::ParseFloat(text(name), &value) || value < -180.0f || value > 180.0f) {
+          throw InputError(
+              path, lines.line(), name,
+              "expected degrees from -180 to 180, got " + recordings::Quoted(text(name)));
+        }
+        (std::string(name) == "pitch" ? face.angle.facePitch : face.angle.faceYaw) = value;
+      }
+      frame.faces.push_back(face);
+    }
+  } catch (const RecordingError& error) {
+    throw AsInputError(error);
+  }
+  for (const BurstFrame& frame : frames) {
+    if (frame.faces.empty()) {
+      throw InputError(path, 0, "frame_no",
+                       "frame " + std::to_string(frame.imageInfo.frameNo) +
+                           " has no face: the eye-open pass needs faces in every frame");
+    }
+  }
+}
+
+std::string LogDescription(const char* what, const std::string& path,
+                           const recordings::SampleLogInfo& info, int64_t clockOffsetUs) {
+  std::ostringstream text;
+  text << what << " from " << std::filesystem::path(path).filename().string() << " ("
+       << FormatName(info.format) << ", time " << info.timeText << ", values " << info.valueText
+       << ", orientation " << info.orientation.orientation() << ": " << info.orientation.Describe();
+  if (clockOffsetUs != 0) text << ", clock offset " << clockOffsetUs << " us";
+  text << ")";
+  return text.str();
+}
+
+}  // namespace
+
+ImportResult ImportBurst(const ImportOptions& options) {
+  if (options.imageW < 1 || options.imageW > 65535 || options.imageH < 1 ||
+      options.imageH > 65535) {
+    throw UsageError("import: the frame size must be 1 to 65535 pixels each way");
+  }
+  if (options.tuningPath.empty() || options.tuningPath.size() > kMaxTuningPathLength) {
+    throw UsageError("import: the tuning path must have 1 to 255 characters");
+  }
+  recordings::FrameList list;
+  try {
+    list = recordings::ReadFrameList(options.framesPath, options.frameTimeUnit);
+  } catch (const RecordingError& error) {
+    throw AsInputError(error);
+  }
+  std::optional<recordings::SampleLogReader> gyroReader;
+  try {
+    gyroReader.emplace(options.gyroPath, options.gyro);
+  } catch (const RecordingError& error) {
+    throw AsInputError(error);
+  }
+
+  ImportResult result;
+  Burst& burst = result.burst;
+  burst.tuningPath = options.tuningPath;
+  const int64_t requestUs = options.requestUs ? *options.requestUs : list.frames.front().startUs;
+  int64_t requestNs = 0;
+  if (requestUs < 0 || __builtin_mul_overflow(requestUs, int64_t{1000}, &requestNs)) {
+    throw UsageError("import: the capture request time must be 0 to 2^63 - 1 nanoseconds");
+  }
+  for (size_t i = 0; i < list.frames.size(); ++i) {
+    const recordings::FrameTiming& timing = list.frames[i];
+    BurstFrame frame;
+    ImageInfo& info = frame.imageInfo;
+    info.frameNo = timing.frameNo ? *timing.frameNo : static_cast<int32_t>(i);
+    if (info.frameNo == 255) {
+      throw InputError(options.framesPath, timing.line, "frame_no",
+                       "frame 255 is the library's 'no frame': give the frames a frame_no column");
+    }
+    info.frameTimeUs = timing.startUs;
+    if (timing.exposureUs && options.exposureUs) {
+      throw UsageError("import: the exposure time is given twice: " + options.framesPath +
+                       " has an exposure column");
+    }
+    if (timing.readoutUs && options.readoutUs) {
+      throw UsageError("import: the readout time is given twice: " + options.framesPath +
+                       " has a readout column");
+    }
+    if (timing.exposureUs) {
+      info.exposureTimeUs = *timing.exposureUs;
+    } else if (options.exposureUs) {
+      info.exposureTimeUs = *options.exposureUs;
+    } else {
+      throw InputError(options.framesPath, timing.line, "exposure",
+                       "no exposure time: the list has no exposure column and none is given");
+    }
+    if (timing.readoutUs) {
+      info.readoutTimeUs = *timing.readoutUs;
+    } else if (options.readoutUs) {
+      info.readoutTimeUs = *options.readoutUs;
+    } else if (gyroReader->info().frameReadoutMs) {
+      info.readoutTimeUs = static_cast<float>(*gyroReader->info().frameReadoutMs * 1000.0);
+    } else {
+      throw InputError(options.framesPath, timing.line, "readout",
+                       "no readout time: the list has no readout column, none is given and the "
+                       "gyro log has no frame_readout_time");
+    }
+    info.imageW = options.imageW;
+    info.imageH = options.imageH;
+    info.cameraID = options.cameraID;
+    info.deviceType = options.deviceType;
+    info.frontFlag = options.frontFlag;
+    info.mSensorTimesTamp = static_cast<uint64_t>(timing.startNs);
+    info.mApkCaptureTime = static_cast<uint64_t>(requestNs);
+    frame.deviceName = options.deviceName;
+    frame.hasOis = options.oisPath.has_value();
+    burst.frames.push_back(std::move(frame));
+  }
+
+  // The margins, given or from the tuning entry the camera gets.
+  int64_t gyroMargin = 0;
+  int64_t oisMargin = 0;
+  std::string marginText;
+  if (options.marginUs) {
+    if (*options.marginUs < 0 || *options.marginUs > 1000000000) {
+      throw UsageError("import: the margin must be 0 to 1e9 us");
+    }
+    gyroMargin = oisMargin = *options.marginUs;
+    marginText = "margin " + std::to_string(gyroMargin) + " us";
+  } else {
+    const std::string tuning = ResolveInFolder(options.folder, options.tuningPath);
+    const TuningFile file(tuning);
+    const BurstFrame& first = burst.frames.front();
+    const CameraMatch match =
+        file.EntryFor(first.imageInfo, first.deviceName ? first.deviceName->c_str() : nullptr);
+    gyroMargin = OffsetMargin(match.calibration.gyroOffsetUs, tuning, "gyroOffsetUs");
+    oisMargin = OffsetMargin(match.calibration.oisOffsetUs, tuning, "oisOffsetUs");
+    marginText =
+        "margins from the tuning " +
+        (match.entry ? "entry param" + std::to_string(*match.entry) : std::string("defaults")) +
+        ": gyro " + std::to_string(gyroMargin) + " us, OIS " + std::to_string(oisMargin) + " us";
+  }
+
+  std::vector<TimeWindow> gyroWindows;
+  std::vector<TimeWindow> oisWindows;
+  for (const BurstFrame& frame : burst.frames) {
+    gyroWindows.push_back(ExposureWindow(frame.imageInfo, gyroMargin));
+    oisWindows.push_back(ExposureWindow(frame.imageInfo, oisMargin));
+  }
+  recordings::SampleWindows gyroSamples(gyroWindows, kMaxSamplesPerStream);
+  StreamInto(*gyroReader, gyroSamples, burst.frames);
+  std::string description = options.description;
+  if (!description.empty()) description += " ";
+  description +=
+      "Imported by findsharp import: " +
+      LogDescription("gyro", options.gyroPath, gyroReader->info(), options.gyro.clockOffsetUs);
+
+  if (options.oisPath) {
+    recordings::SampleLogOptions oisOptions = options.ois;
+    oisOptions.rates = false;
+    std::optional<recordings::SampleLogReader> oisReader;
+    try {
+      oisReader.emplace(*options.oisPath, oisOptions);
+    } catch (const RecordingError& error) {
+      throw AsInputError(error);
+    }
+    recordings::SampleWindows oisSamples(oisWindows, kMaxSamplesPerStream);
+    StreamInto(*oisReader, oisSamples, burst.frames);
+    for (size_t i = 0; i < burst.frames.size(); ++i) {
+      burst.frames[i].ois = oisSamples.TakeSamples(i);
+    }
+    description += "; " + LogDescription("OIS", *options.oisPath, oisReader->info(),
+                                         options.ois.clockOffsetUs);
+  }
+  description += "; frames from " + std::filesystem::path(options.framesPath).filename().string() +
+                 " (" + recordings::TimeUnitName(list.unit) + "); " + marginText + ".";
+  burst.description = description;
+
+  for (size_t i = 0; i < burst.frames.size(); ++i) {
+    BurstFrame& frame = burst.frames[i];
+    frame.gyro = gyroSamples.TakeSamples(i);
+    FrameImportReport report;
+    report.frameNo = frame.imageInfo.frameNo;
+    report.startUs = frame.imageInfo.frameTimeUs;
+    report.gyroWindow = gyroWindows[i];
+    report.oisWindow = oisWindows[i];
+    report.gyroSamples = frame.gyro.size();
+    report.oisSamples = frame.ois.size();
+    auto spans = [](const std::vector<SensorSample>& samples, const TimeWindow& window) {
+      return samples.size() >= 2 &&
+             static_cast<int64_t>(samples.front().timestampUs) <= window.begin &&
+             static_cast<int64_t>(samples.back().timestampUs) > window.end;
+    };
+    report.gyroSpansWindow = spans(frame.gyro, report.gyroWindow);
+    report.oisSpansWindow = spans(frame.ois, report.oisWindow);
+    result.frames.push_back(report);
+  }
+
+  // RAW frames and faces, for the eye-open pass.
+  if (!options.rawPaths.empty() || options.facesPath) {
+    if (options.rawPaths.size() != burst.frames.size() || !options.facesPath) {
+      throw UsageError("import: the eye-open pass needs one RAW file per frame (" +
+                       std::to_string(burst.frames.size()) + ") and the faces");
+    }
+    if (options.rawBit != 10 && options.rawBit != 12) {
+      throw UsageError("import: the RAW depth must be 10 or 12 bits");
+    }
+    if (options.bayerPattern < 0 || options.bayerPattern > 8 || options.bayerPattern == 4) {
+      throw UsageError("import: the Bayer pattern must be 0 to 3 or 5 to 8");
+    }
+    if (options.imageW % 4 != 0) {
+      throw UsageError("import: with RAW frames the width must be a multiple of 4");
+    }
+    burst.rawFormat = RawFormat{options.rawBit, options.bayerPattern};
+    const uint64_t bytes = RawFrameBytes(options.imageW, options.imageH, options.rawBit);
+    for (size_t i = 0; i < burst.frames.size(); ++i) {
+      BurstFrame& frame = burst.frames[i];
+      const std::string content = ReadWholeFile(options.rawPaths[i], bytes);
+      if (content.size() != bytes) {
+        throw InputError(options.rawPaths[i], 0, "",
+                         std::to_string(content.size()) + " bytes, a " +
+                             std::to_string(options.imageW) + " x " +
+                             std::to_string(options.imageH) + " frame of " +
+                             std::to_string(options.rawBit) + " bits has " + std::to_string(bytes));
+      }
+      frame.raw.assign(content.begin(), content.end());
+      frame.rawPath = "frame_" + std::to_string(i) + ".raw";
+    }
+    ReadFaces(*options.facesPath, burst.frames);
+  }
+
+  WriteOptions writeOptions;
+  writeOptions.inlineSamples = options.inlineSamples;
+  result.manifestPath = WriteBurst(burst, options.folder, writeOptions);
+  // What was written must be a burst that select and score take.
+  ManifestOptions readBack;
+  readBack.loadRaw = false;
+  ReadBurstManifest(result.manifestPath, readBack);
+  burst.manifestPath = result.manifestPath;
+  return result;
+}
+
+std::string ImportReportText(const ImportResult& result) {
+  std::ostringstream text;
+  text << "wrote " << result.manifestPath << ": " << result.frames.size() << " frames\n";
+  text << "frame  frameNo       start_us  gyro window (us)                      gyro  "
+          "spanned";
+  const bool ois = !result.burst.frames.empty() && result.burst.frames.front().hasOis;
+  if (ois) text << "   ois  spanned";
+  text << '\n';
+  char line[256];
+  for (size_t i = 0; i < result.frames.size(); ++i) {
+    const FrameImportReport& f = result.frames[i];
+    std::snprintf(line, sizeof(line),
+                  "%5zu  %7d  %13" PRId64 "  %16" PRId64 " .. %-16" PRId64 "  %6zu  %-7s", i,
+                  f.frameNo, f.startUs, f.gyroWindow.begin, f.gyroWindow.end, f.gyroSamples,
+                  f.gyroSpansWindow ? "yes" : "NO");
+    text << line;
+    if (ois) {
+      std::snprintf(line, sizeof(line), "  %6zu  %-7s", f.oisSamples,
+                    f.oisSpansWindow ? "yes" : "NO");
+      text << line;
+    }
+    text << '\n';
+  }
+  return text.str();
+}
+
+}  // namespace findsharp::tool
