@@ -95,7 +95,8 @@ void ReadFaces(const std::string& path, std::vector<BurstFrame>& frames) {
     recordings::LineReader lines(path);
     std::string line;
     if (!lines.Next(&line)) throw InputError(path, 0, "header", "empty file");
-    const std::vector<std::string_view> header = recordings::SplitFields(line);
+    std::vector<std::string> header;  // copies: the line is read over by the faces
+    for (std::string_view name : recordings::SplitFields(line)) header.emplace_back(name);
     static const char* kNames[] = {"frame_no", "left", "top",   "right",
                                    "bottom",   "roll", "pitch", "yaw"};
     std::map<std::string, size_t> place;

@@ -48,7 +48,9 @@ FrameList ReadFrameList(const std::string& path, std::optional<TimeUnit> unit) {
   place.fill(SIZE_MAX);
   std::optional<TimeUnit> headerUnit;
   std::string unitColumn;
-  const std::vector<std::string_view> header = SplitFields(line);
+  // Copies: the line is read over by the frames.
+  std::vector<std::string> header;
+  for (std::string_view name : SplitFields(line)) header.emplace_back(name);
   for (size_t i = 0; i < header.size(); ++i) {
     const std::optional<HeaderColumn> column = ColumnNamed(header[i]);
     if (!column) {
