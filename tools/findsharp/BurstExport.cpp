@@ -69,6 +69,7 @@ size_t ExportBurst(const ExportOptions& options) {
   }
   ManifestOptions readOptions;
   readOptions.loadRaw = false;
+  readOptions.requireTuning = false;  // the samples are all that is written
   const Burst burst = ReadBurstManifest(manifest, readOptions);
   const std::vector<SensorSample> samples = ExportedSamples(burst, options.frameNo);
 

@@ -376,6 +376,7 @@ ImportResult ImportBurst(const ImportOptions& options) {
   // What was written must be a burst that select and score take.
   ManifestOptions readBack;
   readBack.loadRaw = false;
+  readBack.requireTuning = false;
   ReadBurstManifest(result.manifestPath, readBack);
   burst.manifestPath = result.manifestPath;
   return result;

@@ -187,7 +187,7 @@ Burst ReadBurstManifest(const std::string& path, const ManifestOptions& options)
   }
   const JsonValue tuning = root.Member("tuning");
   burst.tuningPath = ResolveBesideManifest(path, tuning.String());
-  RequireFile(tuning, burst.tuningPath);
+  if (options.requireTuning) RequireFile(tuning, burst.tuningPath);
   if (burst.tuningPath.size() > kMaxTuningPathLength) {
     tuning.Fail("the library loads tuning files by paths of at most " +
                 std::to_string(kMaxTuningPathLength) + " characters; " + burst.tuningPath +

@@ -18,6 +18,7 @@ inline constexpr size_t kMaxTuningPathLength = 255;
 
 struct ManifestOptions {
   bool loadRaw = true;  // false: RAW files are checked for size but not read
+  bool requireTuning = true;  // false: the tuning file need not exist (yet)
 };
 
 // Reads and checks the manifest and every file it names. Any fault is an

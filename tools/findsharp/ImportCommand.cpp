@@ -1,6 +1,7 @@
 // findsharp import FOLDER --gyro LOG --frames LIST --size WxH --tuning PATH
 // [options]: a burst from recorded logs (docs/import.md).
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 
@@ -173,6 +174,12 @@ ImportOptions OptionsOf(const ImportArguments& a) {
 int RunImport(const ImportArguments& arguments) {
   const ImportResult result = ImportBurst(OptionsOf(arguments));
   std::fputs(ImportReportText(result).c_str(), stdout);
+  const std::filesystem::path tuning =
+      std::filesystem::path(arguments.folder) / arguments.tuning;  // an absolute path stays
+  if (!std::filesystem::exists(tuning)) {
+    std::fprintf(stderr, "note: the tuning file %s does not exist yet\n",
+                 tuning.lexically_normal().c_str());
+  }
   return 0;
 }
 

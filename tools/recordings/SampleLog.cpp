@@ -334,8 +334,8 @@ void SampleLogReader::ResolveCsvColumns(const std::vector<std::string_view>* hea
                             RateUnitName(*rateNamed) + "/s, column " + Quoted(names[k]) + " in " +
                             RateUnitName(*unit) + "/s");
       }
+      if (!rateNamed) namedBy = k;
       rateNamed = unit;
-      namedBy = k;
     }
     if (rateNamed && mOptions.rateUnit && *rateNamed != *mOptions.rateUnit) {
       Fail(kRoles[namedBy], std::string("mixed units: the header's column ") +
