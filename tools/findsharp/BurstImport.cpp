@@ -54,7 +54,9 @@ int64_t OffsetMargin(float offsetUs, const std::string& tuningPath, const char* 
 
 std::string ResolveInFolder(const std::string& folder, const std::string& path) {
   const std::filesystem::path given(path);
-  return given.is_absolute() ? path : (std::filesystem::path(folder) / given).string();
+  // Lexically: the folder need not exist yet.
+  return given.is_absolute() ? path
+                             : (std::filesystem::path(folder) / given).lexically_normal().string();
 }
 
 void StreamInto(recordings::SampleLogReader& reader, recordings::SampleWindows& windows,

@@ -26,7 +26,8 @@ std::array<double, 3> AxisMapping::Apply(const std::array<double, 3>& log) const
   std::array<double, 3> library{};
   for (size_t axis = 0; axis < 3; ++axis) {
     const double value = log[static_cast<size_t>(mSource[axis])];
-    library[axis] = mNegated[axis] ? -value : value;
+    // A turned zero stays +0, so that logs show no "-0".
+    library[axis] = mNegated[axis] && value != 0.0 ? -value : value;
   }
   return library;
 }
