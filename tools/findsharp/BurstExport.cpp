@@ -68,7 +68,6 @@ size_t ExportBurst(const ExportOptions& options) {
     manifest = (std::filesystem::path(manifest) / kDefaultManifestName).string();
   }
   ManifestOptions readOptions;
-  readOptions.loadRaw = false;
   readOptions.requireTuning = false;  // the samples are all that is written
   const Burst burst = ReadBurstManifest(manifest, readOptions);
   const std::vector<SensorSample> samples = ExportedSamples(burst, options.frameNo);

@@ -10,7 +10,6 @@
 #include "BurstManifest.h"
 #include "BurstWriter.h"
 #include "InputError.h"
-#include "JsonDocument.h"
 #include "SampleCsv.h"
 #include "TuningFile.h"
 #include "recordings/FrameList.h"
@@ -357,17 +356,23 @@ ImportResult ImportBurst(const ImportOptions& options) {
     burst.rawFormat = RawFormat{options.rawBit, options.bayerPattern};
     const uint64_t bytes = RawFrameBytes(options.imageW, options.imageH, options.rawBit);
     for (size_t i = 0; i < burst.frames.size(); ++i) {
-      BurstFrame& frame = burst.frames[i];
-      const std::string content = ReadWholeFile(options.rawPaths[i], bytes);
-      if (content.size() != bytes) {
-        throw InputError(options.rawPaths[i], 0, "",
-                         std::to_string(content.size()) + " bytes, a " +
-                             std::to_string(options.imageW) + " x " +
-                             std::to_string(options.imageH) + " frame of " +
+      // Checked here, copied once the burst is written: a frame is never
+      // held in memory.
+      const std::string& path = options.rawPaths[i];
+      std::error_code error;
+      const bool regular = std::filesystem::is_regular_file(path, error);
+      const uintmax_t size = regular ? std::filesystem::file_size(path, error) : 0;
+      if (!regular || error) {
+        throw InputError(path, 0, "", "cannot be read as a RAW frame: not a regular file");
+      }
+      if (size != bytes) {
+        throw InputError(path, 0, "",
+                         std::to_string(size) + " bytes, a " + std::to_string(options.imageW) +
+                             " x " + std::to_string(options.imageH) + " frame of " +
                              std::to_string(options.rawBit) + " bits has " + std::to_string(bytes));
       }
-      frame.raw.assign(content.begin(), content.end());
-      frame.rawPath = "frame_" + std::to_string(i) + ".raw";
+      burst.frames[i].rawPath = "frame_" + std::to_string(i) + ".raw";
+      burst.frames[i].rawBytes = bytes;
     }
     ReadFaces(*options.facesPath, burst.frames);
   }
@@ -375,9 +380,18 @@ ImportResult ImportBurst(const ImportOptions& options) {
   WriteOptions writeOptions;
   writeOptions.inlineSamples = options.inlineSamples;
   result.manifestPath = WriteBurst(burst, options.folder, writeOptions);
+  for (size_t i = 0; i < options.rawPaths.size(); ++i) {
+    const std::filesystem::path target =
+        std::filesystem::path(options.folder) / burst.frames[i].rawPath;
+    std::error_code error;
+    std::filesystem::copy_file(options.rawPaths[i], target,
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+      throw InputError(target.string(), 0, "", "cannot be written: " + error.message());
+    }
+  }
   // What was written must be a burst that select and score take.
   ManifestOptions readBack;
-  readBack.loadRaw = false;
   readBack.requireTuning = false;
   ReadBurstManifest(result.manifestPath, readBack);
   burst.manifestPath = result.manifestPath;

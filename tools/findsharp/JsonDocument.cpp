@@ -1,43 +1,97 @@
 #include "JsonDocument.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <vector>
+
+#include "FileAccess.h"
 
 namespace findsharp::tool {
 
-std::string ReadWholeFile(const std::string& path, size_t maxBytes) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    throw InputError(path, 0, "", std::string("cannot open: ") + std::strerror(errno));
+namespace {
+
+// Thrown from the parser's callback to stop the parse at once.
+struct StopParse {
+  size_t keyNumber = 0;  // duplicate: 1-based count of keys up to the second one
+  std::string message;
+};
+
+// The byte offset of the n-th (1-based) member name of a well-formed text.
+size_t OffsetOfKey(const std::string& text, size_t keyNumber) {
+  // Inside an object, a string right after '{' or ',' is a member name.
+  std::vector<char> open;  // '{' or '['
+  bool expectKey = false;
+  size_t keys = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const size_t start = i;
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      if (expectKey && ++keys == keyNumber) return start;
+      expectKey = false;
+    } else if (c == '{' || c == '[') {
+      open.push_back(c);
+      expectKey = c == '{';
+    } else if (c == '}' || c == ']') {
+      if (!open.empty()) open.pop_back();
+      expectKey = false;
+    } else if (c == ',') {
+      expectKey = !open.empty() && open.back() == '{';
+    }
   }
-  if (!S_ISREG(info.st_mode)) {
-    throw InputError(path, 0, "", "not a regular file");
-  }
-  if (static_cast<uint64_t>(info.st_size) > maxBytes) {
-    throw InputError(path, 0, "",
-                     "file of " + std::to_string(info.st_size) + " bytes is larger than the " +
-                         std::to_string(maxBytes) + " bytes accepted");
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    throw InputError(path, 0, "", std::string("cannot open: ") + std::strerror(errno));
-  }
-  std::string text(static_cast<size_t>(info.st_size), '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (static_cast<size_t>(file.gcount()) != text.size()) {
-    throw InputError(path, 0, "", "could not read the whole file");
-  }
-  return text;
+  return text.size();
 }
 
-JsonDocument::JsonDocument(std::string path, size_t maxBytes)
-    : mPath(std::move(path)), mText(ReadWholeFile(mPath, maxBytes)) {
+}  // namespace
+
+JsonDocument::JsonDocument(std::string path, const JsonLimits& limits)
+    : mPath(std::move(path)), mText(ReadWholeFile(mPath, limits.maxBytes)) {
+  // The member names of each open object, innermost last.
+  std::vector<std::vector<std::string>> names;
+  size_t keys = 0;
+  size_t values = 0;
+  const nlohmann::json::parser_callback_t check =
+      [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (event == Event::object_start || event == Event::array_start) {
+          // depth counts the containers around this one.
+          if (depth + 1 > limits.maxDepth) {
+            throw StopParse{0, "nested deeper than " + std::to_string(limits.maxDepth) + " levels"};
+          }
+          if (event == Event::object_start) names.emplace_back();
+        }
+        if (event == Event::object_start || event == Event::array_start || event == Event::value) {
+          if (++values > limits.maxValues) {
+            throw StopParse{0, "more than " + std::to_string(limits.maxValues) +
+                                   " values (samples beyond that belong in CSV files)"};
+          }
+        }
+        if (event == Event::object_end && !names.empty()) names.pop_back();
+        if (event == Event::key) {
+          ++keys;
+          const std::string& name = parsed.get_ref<const std::string&>();
+          std::vector<std::string>& seen = names.back();
+          for (const std::string& earlier : seen) {
+            if (earlier == name) {
+              throw StopParse{keys, "member \"" + name + "\" given twice in one object"};
+            }
+          }
+          seen.push_back(name);
+        }
+        return true;
+      };
   try {
-    mJson = nlohmann::json::parse(mText);
+    mJson = nlohmann::json::parse(mText, check);
+  } catch (const StopParse& stop) {
+    int line = 0;
+    int column = 0;
+    if (stop.keyNumber > 0) {
+      LineAndColumnOf(mText, OffsetOfKey(mText, stop.keyNumber), &line, &column);
+    }
+    throw InputError(mPath, line, "", stop.message);
   } catch (const nlohmann::json::parse_error& error) {
     int line = 0;
     int column = 0;

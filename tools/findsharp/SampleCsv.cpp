@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "FileAccess.h"
 #include "InputError.h"
 #include "JsonDocument.h"
 
