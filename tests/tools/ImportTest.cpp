@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -315,6 +316,58 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"TuningFileMissingForTheMargin", "gyro.gcsv", kLogHead, kOneFrame, "", "", 0, "",
                   "tuning.xml"}),
     [](const testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
+
+TEST(ImportTest, CopiesRawFramesAndReadsFaces) {
+  ScratchFolder folder;
+  const std::string gyro = folder.Write("gyro.csv", "t_us,x,y,z\n0,0,0,0\n30000,0,0,0\n");
+  const std::string frames =
+      folder.Write("frames.csv",
+                   "start_us,exposure_us,readout_us,frame_no\n10000,2000,3000,4\n"
+                   "15000,2000,3000,5\n");
+  // 8 x 2 pixels of 10 bits: 2 rows of 10 bytes.
+  const std::string raw0 = folder.Write("a.raw", "0123456789abcdefghij");
+  const std::string raw1 = folder.Write("b.raw", "ABCDEFGHIJKLMNOPQRST");
+  const std::string faces =
+      folder.Write("faces.csv",
+                   "frame_no,left,top,right,bottom,roll,yaw\n5,1,2,3,4,1,-12.5\n4,0,0,7,1,0,0\n"
+                   "5,2,2,5,5,0,0\n");
+  const std::string common = " --rate-unit rad --frames " + Quote(frames) +
+                             " --size 8x2 --tuning t.xml --margin-us 0 --raw-bit 10 --bayer 2";
+  ToolRun run =
+      RunTool("import " + Quote(folder.path() + "/burst") + " --gyro " + Quote(gyro) + common +
+              " --raw " + Quote(raw0) + " --raw " + Quote(raw1) + " --faces " + Quote(faces));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Burst burst = ReadImported(folder.path() + "/burst/burst.json");
+  ASSERT_TRUE(burst.rawFormat.has_value());
+  EXPECT_EQ(burst.rawFormat->bayerPattern, 2);
+  ASSERT_EQ(burst.frames.size(), 2u);
+  ASSERT_EQ(burst.frames[1].faces.size(), 2u);
+  EXPECT_EQ(burst.frames[0].faces.size(), 1u);
+  EXPECT_EQ(burst.frames[1].faces[0].rect.right, 3);
+  EXPECT_EQ(burst.frames[1].faces[0].angle.faceRoll, 1);
+  EXPECT_EQ(burst.frames[1].faces[0].angle.faceYaw, -12.5f);
+  std::ifstream copied(folder.path() + "/burst/frame_1.raw", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "ABCDEFGHIJKLMNOPQRST");
+
+  // A RAW file of the wrong size, a face of a frame that is not there.
+  const std::string shortRaw = folder.Write("c.raw", "short");
+  run = RunTool("import " + Quote(folder.path() + "/other") + " --gyro " + Quote(gyro) + common +
+                " --raw " + Quote(raw0) + " --raw " + Quote(shortRaw) + " --faces " + Quote(faces));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err.rfind("findsharp: " + shortRaw + ": 5 bytes", 0), 0u) << run.err;
+  const std::string strayFace =
+      folder.Write("stray.csv", "frame_no,left,top,right,bottom\n4,0,0,1,1\n6,0,0,1,1\n");
+  run = RunTool("import " + Quote(folder.path() + "/other") + " --gyro " + Quote(gyro) + common +
+                " --raw " + Quote(raw0) + " --raw " + Quote(raw1) + " --faces " + Quote(strayFace));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err.rfind("findsharp: " + strayFace + ":3: frame_no: no frame has frame_no 6", 0),
+            0u)
+      << run.err;
+  run = RunTool("import " + Quote(folder.path() + "/other") + " --gyro " + Quote(gyro) + common +
+                " --raw " + Quote(raw0));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("one RAW file per frame"), std::string::npos) << run.err;
+}
 
 TEST(ExportTest, RefusesFramesThatDisagreeAndFramesThatAreNotThere) {
   ScratchFolder folder;
