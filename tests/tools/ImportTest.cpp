@@ -313,6 +313,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"BadColumnsOption", "gyro.csv", "1,0,0,0\n", kOneFrame,
                   " --columns t=0,x=1,y=2 --time-unit us --rate-unit rad --margin-us 5", "", 0, "",
                   "no column for z"},
+        FaultCase{"UnitsGivenForATextLog", "gyro.gcsv", kLogHead, kOneFrame,
+                  " --time-unit ms --margin-us 5", "", 0, "", "would not be used"},
         FaultCase{"TuningFileMissingForTheMargin", "gyro.gcsv", kLogHead, kOneFrame, "", "", 0, "",
                   "tuning.xml"}),
     [](const testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });

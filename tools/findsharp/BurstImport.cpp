@@ -202,10 +202,18 @@ ImportResult ImportBurst(const ImportOptions& options) {
     throw AsInputError(error);
   }
 
+  if (gyroReader->info().format == recordings::LogFormat::kText &&
+      (options.gyro.timeUnit || options.gyro.rateUnit)) {
+    throw UsageError("import: " + options.gyroPath +
+                     " is an IMU text log, whose tscale and gscale give its units: the time and "
+                     "rate units given would not be used");
+  }
+
   ImportResult result;
   Burst& burst = result.burst;
   burst.tuningPath = options.tuningPath;
   const int64_t requestUs = options.requestUs ? *options.requestUs : list.frames.front().startUs;
+  result.requestFromFirstFrame = !options.requestUs;
   int64_t requestNs = 0;
   if (requestUs < 0 || __builtin_mul_overflow(requestUs, int64_t{1000}, &requestNs)) {
     throw UsageError("import: the capture request time must be 0 to 2^63 - 1 nanoseconds");

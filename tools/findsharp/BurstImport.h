@@ -66,6 +66,7 @@ struct FrameImportReport {
 
 struct ImportResult {
   std::string manifestPath;
+  bool requestFromFirstFrame = false;  // no capture request time was given
   Burst burst;
   std::vector<FrameImportReport> frames;
 };

@@ -174,6 +174,23 @@ ImportOptions OptionsOf(const ImportArguments& a) {
 int RunImport(const ImportArguments& arguments) {
   const ImportResult result = ImportBurst(OptionsOf(arguments));
   std::fputs(ImportReportText(result).c_str(), stdout);
+  for (const FrameImportReport& frame : result.frames) {
+    if (!frame.gyroSpansWindow) {
+      std::fprintf(stderr,
+                   "note: frame %d: the gyro samples do not span its window; its rows outside "
+                   "them are not scored\n",
+                   frame.frameNo);
+    }
+    if (arguments.ois && !frame.oisSpansWindow) {
+      std::fprintf(stderr, "note: frame %d: the OIS samples do not span its window\n",
+                   frame.frameNo);
+    }
+  }
+  if (result.requestFromFirstFrame) {
+    std::fprintf(stderr,
+                 "note: no --request-us: the capture request is taken at the first frame's "
+                 "start\n");
+  }
   const std::filesystem::path tuning =
       std::filesystem::path(arguments.folder) / arguments.tuning;  // an absolute path stays
   if (!std::filesystem::exists(tuning)) {
