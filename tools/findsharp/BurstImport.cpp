@@ -421,13 +421,14 @@ std::string ImportReportText(const ImportResult& result) {
                   "%5zu  %7d  %13" PRId64 "  %16" PRId64 " .. %-16" PRId64 "  %6zu  %-7s", i,
                   f.frameNo, f.startUs, f.gyroWindow.begin, f.gyroWindow.end, f.gyroSamples,
                   f.gyroSpansWindow ? "yes" : "NO");
-    text << line;
+    std::string row = line;
     if (ois) {
       std::snprintf(line, sizeof(line), "  %6zu  %-7s", f.oisSamples,
                     f.oisSpansWindow ? "yes" : "NO");
-      text << line;
+      row += line;
     }
-    text << '\n';
+    row.erase(row.find_last_not_of(' ') + 1);
+    text << row << '\n';
   }
   return text.str();
 }
