@@ -11,7 +11,10 @@ namespace {
 
 std::vector<uint64_t> Times(const std::vector<SensorSample>& samples) {
   std::vector<uint64_t> times;
-  for (const SensorSample& sample : samples) times.push_back(sample.timestampUs);
+  for (const SensorSample& sample : samples) {
+    const uint64_t time = sample.timestampUs;  // packed member: copy before binding
+    times.push_back(time);
+  }
   return times;
 }
 

@@ -35,6 +35,13 @@ struct Expected {
   float x, y, z;
 };
 
+// Packed members, copied: a reference to one would be misaligned.
+uint64_t TimeOf(const SensorSample& sample) { return sample.timestampUs; }
+template <typename T>
+T Value(T value) {
+  return value;
+}
+
 // The tests' bursts name a tuning file that need not exist.
 Burst ReadImported(const std::string& manifest) {
   ManifestOptions options;
@@ -152,26 +159,26 @@ TEST(ImportTest, TakesTheMarginsFromTheTuningEntryAndTheFrameDetailsFromTheOptio
   const Burst burst = ReadImported(folder.path() + "/burst/burst.json");
   ASSERT_EQ(burst.frames.size(), 2u);
   const BurstFrame& frame = burst.frames[1];
-  EXPECT_EQ(frame.imageInfo.frameNo, 1);
-  EXPECT_EQ(frame.imageInfo.frameTimeUs, 10012000);
-  EXPECT_EQ(frame.imageInfo.exposureTimeUs, 2000);
-  EXPECT_EQ(frame.imageInfo.readoutTimeUs, 3000.5f);
-  EXPECT_EQ(frame.imageInfo.imageW, 4000);
-  EXPECT_EQ(frame.imageInfo.deviceType, 1.0f);
-  EXPECT_EQ(frame.imageInfo.cameraID, 3.0f);
-  EXPECT_EQ(frame.imageInfo.mSensorTimesTamp, 10012000000u);
-  EXPECT_EQ(frame.imageInfo.mApkCaptureTime, 9000000u);
+  EXPECT_EQ(Value(frame.imageInfo.frameNo), 1);
+  EXPECT_EQ(Value(frame.imageInfo.frameTimeUs), 10012000);
+  EXPECT_EQ(Value(frame.imageInfo.exposureTimeUs), 2000);
+  EXPECT_EQ(Value(frame.imageInfo.readoutTimeUs), 3000.5f);
+  EXPECT_EQ(Value(frame.imageInfo.imageW), 4000);
+  EXPECT_EQ(Value(frame.imageInfo.deviceType), 1.0f);
+  EXPECT_EQ(Value(frame.imageInfo.cameraID), 3.0f);
+  EXPECT_EQ(Value(frame.imageInfo.mSensorTimesTamp), 10012000000u);
+  EXPECT_EQ(Value(frame.imageInfo.mApkCaptureTime), 9000000u);
   EXPECT_EQ(frame.deviceName, "icm42688");
   // Gyro window: 10012000 - 2000 - 331 .. 10012000 + 3001 + 2000 + 331 us,
   // on a log every 100 us from 9999000 us.
   ASSERT_FALSE(frame.gyro.empty());
-  EXPECT_EQ(frame.gyro.front().timestampUs, 10009600u);
-  EXPECT_EQ(frame.gyro.back().timestampUs, 10017400u);
+  EXPECT_EQ(TimeOf(frame.gyro.front()), 10009600u);
+  EXPECT_EQ(TimeOf(frame.gyro.back()), 10017400u);
   EXPECT_EQ(frame.gyro.size(), 79u);
   // OIS window: 750 us on each side.
   ASSERT_FALSE(frame.ois.empty());
-  EXPECT_EQ(frame.ois.front().timestampUs, 10009200u);
-  EXPECT_EQ(frame.ois.back().timestampUs, 10017800u);
+  EXPECT_EQ(TimeOf(frame.ois.front()), 10009200u);
+  EXPECT_EQ(TimeOf(frame.ois.back()), 10017800u);
   EXPECT_EQ(frame.ois[0].x, 0.1f);
   EXPECT_EQ(burst.description.rfind("A test. Imported by findsharp import", 0), 0u)
       << burst.description;
@@ -216,11 +223,11 @@ TEST(ImportTest, ExportThenImportGivesTheSameSamples) {
   for (size_t i = 0; i < a.frames.size(); ++i) {
     const ImageInfo& x = a.frames[i].imageInfo;
     const ImageInfo& y = b.frames[i].imageInfo;
-    EXPECT_EQ(x.frameNo, y.frameNo);
-    EXPECT_EQ(x.frameTimeUs, y.frameTimeUs);
-    EXPECT_EQ(x.exposureTimeUs, y.exposureTimeUs);
-    EXPECT_EQ(x.readoutTimeUs, y.readoutTimeUs);
-    EXPECT_EQ(x.readoutTimeUs, 16500.0f);  // the log's frame_readout_time
+    EXPECT_EQ(Value(x.frameNo), Value(y.frameNo));
+    EXPECT_EQ(Value(x.frameTimeUs), Value(y.frameTimeUs));
+    EXPECT_EQ(Value(x.exposureTimeUs), Value(y.exposureTimeUs));
+    EXPECT_EQ(Value(x.readoutTimeUs), Value(y.readoutTimeUs));
+    EXPECT_EQ(Value(x.readoutTimeUs), 16500.0f);  // the log's frame_readout_time
     ASSERT_EQ(a.frames[i].gyro.size(), b.frames[i].gyro.size()) << i;
     EXPECT_GT(a.frames[i].gyro.size(), 50u);  // 1 kHz over about 58 ms
     EXPECT_EQ(std::memcmp(a.frames[i].gyro.data(), b.frames[i].gyro.data(),
