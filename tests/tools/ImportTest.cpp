@@ -322,6 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "no column for z"},
         FaultCase{"UnitsGivenForATextLog", "gyro.gcsv", kLogHead, kOneFrame,
                   " --time-unit ms --margin-us 5", "", 0, "", "would not be used"},
+        FaultCase{"ColumnsGivenForATextLog", "gyro.gcsv", kLogHead, kOneFrame,
+                  " --columns t=1,x=0,y=2,z=3 --margin-us 5", "", 0, "", "would not be used"},
         FaultCase{"TuningFileMissingForTheMargin", "gyro.gcsv", kLogHead, kOneFrame, "", "", 0, "",
                   "tuning.xml"}),
     [](const testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });

@@ -179,6 +179,19 @@ std::string LogDescription(const char* what, const std::string& path,
   return text.str();
 }
 
+// A text log's header gives its units and columns: options for CSV logs
+// would silently not be used.
+void RefuseCsvOptionsForTextLog(const std::string& path, const recordings::SampleLogInfo& info,
+                                const recordings::SampleLogOptions& options) {
+  if (info.format != recordings::LogFormat::kText) return;
+  if (options.timeUnit || options.rateUnit ||
+      options.columns.columns != recordings::ColumnMap().columns) {
+    throw UsageError("import: " + path +
+                     " is an IMU text log, whose header gives its columns, tscale and gscale: "
+                     "the column map, time unit and rate unit given would not be used");
+  }
+}
+
 }  // namespace
 
 ImportResult ImportBurst(const ImportOptions& options) {
@@ -202,12 +215,7 @@ ImportResult ImportBurst(const ImportOptions& options) {
     throw AsInputError(error);
   }
 
-  if (gyroReader->info().format == recordings::LogFormat::kText &&
-      (options.gyro.timeUnit || options.gyro.rateUnit)) {
-    throw UsageError("import: " + options.gyroPath +
-                     " is an IMU text log, whose tscale and gscale give its units: the time and "
-                     "rate units given would not be used");
-  }
+  RefuseCsvOptionsForTextLog(options.gyroPath, gyroReader->info(), options.gyro);
 
   ImportResult result;
   Burst& burst = result.burst;
@@ -314,6 +322,7 @@ ImportResult ImportBurst(const ImportOptions& options) {
     } catch (const RecordingError& error) {
       throw AsInputError(error);
     }
+    RefuseCsvOptionsForTextLog(*options.oisPath, oisReader->info(), oisOptions);
     recordings::SampleWindows oisSamples(oisWindows, kMaxSamplesPerStream);
     StreamInto(*oisReader, oisSamples, burst.frames);
     for (size_t i = 0; i < burst.frames.size(); ++i) {
