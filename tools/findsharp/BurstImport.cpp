@@ -1,5 +1,7 @@
 #include "BurstImport.h"
 
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -60,9 +62,24 @@ std::string ResolveInFolder(const std::string& folder, const std::string& path) 
 
 void StreamInto(recordings::SampleLogReader& reader, recordings::SampleWindows& windows,
                 const std::vector<BurstFrame>& frames) {
+  // Long logs show their progress on a terminal, every million samples; the
+  // line is ended however the reading ends.
+  struct Progress {
+    bool shown = false;
+    ~Progress() {
+      if (shown) std::fputc('\n', stderr);
+    }
+  } progress;
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  constexpr uint64_t kProgressStep = 1000000;
+  uint64_t count = 0;
   SensorSample sample{};
   try {
     while (reader.Next(&sample)) {
+      if (terminal && ++count % kProgressStep == 0) {
+        std::fprintf(stderr, "\rreading %s: %" PRIu64 " samples", reader.path().c_str(), count);
+        progress.shown = true;
+      }
       const int full = windows.Add(sample);
       if (full >= 0) {
         throw InputError(reader.path(), reader.line(), "t",
