@@ -264,47 +264,45 @@ void SampleLogReader::ReadCsvHeader() {
     if (!IsDecimal(field)) header = true;
   }
   if (header) {
-    ResolveCsvColumns(&fields, mLines.line());
+    ResolveCsvColumns(&fields);
   } else {
-    ResolveCsvColumns(nullptr, mLines.line());
+    ResolveCsvColumns(nullptr);
     mPendingLine = true;
   }
 }
 
-void SampleLogReader::ResolveCsvColumns(const std::vector<std::string_view>* header,
-                                        int headerLine) {
-  (void)headerLine;
+void SampleLogReader::ResolveCsvColumns(const std::vector<std::string_view>* header) {
   std::array<std::string, 4> names;
   for (size_t k = 0; k < 4; ++k) {
-    const std::string& spec = mOptions.columns.columns[k];
-    if (AllDigits(spec)) {
-      if (spec.size() > 4 || std::stoul(spec) > kMaxColumnIndex) {
-        Fail(kRoles[k], "column " + spec + " is past the last one read (" +
+    const std::string& given = mOptions.columns.columns[k];
+    if (AllDigits(given)) {
+      if (given.size() > 4 || std::stoul(given) > kMaxColumnIndex) {
+        Fail(kRoles[k], "column " + given + " is past the last one read (" +
                             std::to_string(kMaxColumnIndex) + ")");
       }
-      mColumn[k] = std::stoul(spec);
+      mColumn[k] = std::stoul(given);
       if (header) {
         if (mColumn[k] >= header->size()) {
-          Fail(kRoles[k], "missing column: " + std::string(kRoles[k]) + " is column " + spec +
+          Fail(kRoles[k], "missing column: " + std::string(kRoles[k]) + " is column " + given +
                               ", the header has " + std::to_string(header->size()) + " columns");
         }
         names[k] = std::string((*header)[mColumn[k]]);
       }
     } else {
       if (!header) {
-        Fail(kRoles[k], "the column map names " + Quoted(spec) + " but the file has no header");
+        Fail(kRoles[k], "the column map names " + Quoted(given) + " but the file has no header");
       }
       size_t found = header->size();
       for (size_t i = 0; i < header->size(); ++i) {
-        if ((*header)[i] != spec) continue;
-        if (found != header->size()) Fail(kRoles[k], "the header has two columns " + Quoted(spec));
+        if ((*header)[i] != given) continue;
+        if (found != header->size()) Fail(kRoles[k], "the header has two columns " + Quoted(given));
         found = i;
       }
       if (found == header->size()) {
-        Fail(kRoles[k], "missing column: the header has no column " + Quoted(spec));
+        Fail(kRoles[k], "missing column: the header has no column " + Quoted(given));
       }
       mColumn[k] = found;
-      names[k] = spec;
+      names[k] = given;
     }
     mFieldName[k] = kRoles[k];
   }

@@ -86,7 +86,8 @@ class SampleLogReader {
  private:
   void ReadTextHeader();
   void ReadCsvHeader();
-  void ResolveCsvColumns(const std::vector<std::string_view>* header, int headerLine);
+  // header: the first line's fields, or null when the first line is a sample.
+  void ResolveCsvColumns(const std::vector<std::string_view>* header);
   [[noreturn]] void Fail(const std::string& field, const std::string& message) const;
 
   LineReader mLines;
