@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "FileAccess.h"
@@ -11,7 +12,7 @@ namespace findsharp::tool {
 
 namespace {
 
-// Thrown from the parser's callback to stop the parse at once.
+// Thrown from the parser's events to stop the parse at once.
 struct StopParse {
   size_t keyNumber = 0;  // duplicate: 1-based count of keys up to the second one
   std::string message;
@@ -45,46 +46,88 @@ size_t OffsetOfKey(const std::string& text, size_t keyNumber) {
   return text.size();
 }
 
+// The parser's events, passed on to nlohmann's own tree builder after the
+// limits and the member names are checked. (Its callback parser would do the
+// same, but it searches the whole enclosing array at the end of every
+// object, which takes quadratic time on an array of many objects.)
+class CheckingSax {
+ public:
+  using Json = nlohmann::json;
+  CheckingSax(Json* root, const JsonLimits& limits) : mBuilder(*root, true), mLimits(limits) {}
+
+  bool null() { return Count() && mBuilder.null(); }
+  bool boolean(bool value) { return Count() && mBuilder.boolean(value); }
+  bool number_integer(Json::number_integer_t value) {
+    return Count() && mBuilder.number_integer(value);
+  }
+  bool number_unsigned(Json::number_unsigned_t value) {
+    return Count() && mBuilder.number_unsigned(value);
+  }
+  bool number_float(Json::number_float_t value, const Json::string_t& text) {
+    return Count() && mBuilder.number_float(value, text);
+  }
+  bool string(Json::string_t& value) { return Count() && mBuilder.string(value); }
+  bool binary(Json::binary_t& value) { return Count() && mBuilder.binary(value); }
+  bool start_object(std::size_t size) {
+    Open();
+    mNames.emplace_back();
+    return mBuilder.start_object(size);
+  }
+  bool key(Json::string_t& name) {
+    ++mKeys;
+    if (!mNames.back().insert(name).second) {
+      throw StopParse{mKeys, "member \"" + name + "\" given twice in one object"};
+    }
+    return mBuilder.key(name);
+  }
+  bool end_object() {
+    mNames.pop_back();
+    --mDepth;
+    return mBuilder.end_object();
+  }
+  bool start_array(std::size_t size) {
+    Open();
+    return mBuilder.start_array(size);
+  }
+  bool end_array() {
+    --mDepth;
+    return mBuilder.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    return mBuilder.parse_error(position, token, error);
+  }
+
+ private:
+  bool Count() {
+    if (++mValues > mLimits.maxValues) {
+      throw StopParse{0, "more than " + std::to_string(mLimits.maxValues) +
+                             " values (samples beyond that belong in CSV files)"};
+    }
+    return true;
+  }
+  void Open() {
+    Count();
+    if (++mDepth > mLimits.maxDepth) {
+      throw StopParse{0, "nested deeper than " + std::to_string(mLimits.maxDepth) + " levels"};
+    }
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> mBuilder;
+  const JsonLimits& mLimits;
+  std::vector<std::unordered_set<std::string>> mNames;  // of each open object
+  size_t mKeys = 0;
+  size_t mValues = 0;
+  int mDepth = 0;
+};
+
 }  // namespace
 
 JsonDocument::JsonDocument(std::string path, const JsonLimits& limits)
     : mPath(std::move(path)), mText(ReadWholeFile(mPath, limits.maxBytes)) {
-  // The member names of each open object, innermost last.
-  std::vector<std::vector<std::string>> names;
-  size_t keys = 0;
-  size_t values = 0;
-  const nlohmann::json::parser_callback_t check =
-      [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-        using Event = nlohmann::json::parse_event_t;
-        if (event == Event::object_start || event == Event::array_start) {
-          // depth counts the containers around this one.
-          if (depth + 1 > limits.maxDepth) {
-            throw StopParse{0, "nested deeper than " + std::to_string(limits.maxDepth) + " levels"};
-          }
-          if (event == Event::object_start) names.emplace_back();
-        }
-        if (event == Event::object_start || event == Event::array_start || event == Event::value) {
-          if (++values > limits.maxValues) {
-            throw StopParse{0, "more than " + std::to_string(limits.maxValues) +
-                                   " values (samples beyond that belong in CSV files)"};
-          }
-        }
-        if (event == Event::object_end && !names.empty()) names.pop_back();
-        if (event == Event::key) {
-          ++keys;
-          const std::string& name = parsed.get_ref<const std::string&>();
-          std::vector<std::string>& seen = names.back();
-          for (const std::string& earlier : seen) {
-            if (earlier == name) {
-              throw StopParse{keys, "member \"" + name + "\" given twice in one object"};
-            }
-          }
-          seen.push_back(name);
-        }
-        return true;
-      };
   try {
-    mJson = nlohmann::json::parse(mText, check);
+    CheckingSax sax(&mJson, limits);
+    nlohmann::json::sax_parse(mText, &sax);
   } catch (const StopParse& stop) {
     int line = 0;
     int column = 0;
