@@ -97,8 +97,9 @@ size_t ExportBurst(const ExportOptions& options) {
       const int64_t start = frame.imageInfo.frameTimeUs;
       const int32_t exposure = frame.imageInfo.exposureTimeUs;
       const int32_t frameNo = frame.imageInfo.frameNo;
-      file << start << ',' << exposure << ',' << FloatText(frame.imageInfo.readoutTimeUs) << ','
-           << frameNo << '\n';
+      // Numbers as text of their own: no digit grouping, whatever the locale.
+      file << std::to_string(start) << ',' << std::to_string(exposure) << ','
+           << FloatText(frame.imageInfo.readoutTimeUs) << ',' << std::to_string(frameNo) << '\n';
     }
     if (!file) throw InputError(*options.framesCsv, 0, "", "could not be written");
   }

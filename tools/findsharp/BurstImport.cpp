@@ -191,7 +191,7 @@ std::string LogDescription(const char* what, const std::string& path,
   text << what << " from " << std::filesystem::path(path).filename().string() << " ("
        << FormatName(info.format) << ", time " << info.timeText << ", values " << info.valueText
        << ", orientation " << info.orientation.orientation() << ": " << info.orientation.Describe();
-  if (clockOffsetUs != 0) text << ", clock offset " << clockOffsetUs << " us";
+  if (clockOffsetUs != 0) text << ", clock offset " << std::to_string(clockOffsetUs) << " us";
   text << ")";
   return text.str();
 }
@@ -434,7 +434,8 @@ ImportResult ImportBurst(const ImportOptions& options) {
 
 std::string ImportReportText(const ImportResult& result) {
   std::ostringstream text;
-  text << "wrote " << result.manifestPath << ": " << result.frames.size() << " frames\n";
+  text << "wrote " << result.manifestPath << ": " << std::to_string(result.frames.size())
+       << " frames\n";
   text << "frame  frameNo       start_us  gyro window (us)                      gyro  "
           "spanned";
   const bool ois = !result.burst.frames.empty() && result.burst.frames.front().hasOis;

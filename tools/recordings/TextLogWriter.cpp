@@ -11,7 +11,7 @@ template <typename T>
 std::string ShortestText(T value) {
   char text[40];
   auto [stop, error] = std::to_chars(text, text + sizeof(text), value);
-  (void)error;  // 40 characters hold any float or double
+  (void)error;  // 40 characters hold any float, double or 64-bit integer
   return std::string(text, stop);
 }
 
@@ -38,8 +38,8 @@ bool WriteTextLog(std::ostream& out, const TextLogHeader& header,
   out << "t,gx,gy,gz\n";
   for (const SensorSample& sample : samples) {
     const uint64_t time = sample.timestampUs;  // packed member: copy before binding
-    out << time << ',' << ShortestText(sample.x) << ',' << ShortestText(sample.y) << ','
-        << ShortestText(sample.z) << '\n';
+    out << ShortestText(time) << ',' << ShortestText(sample.x) << ',' << ShortestText(sample.y)
+        << ',' << ShortestText(sample.z) << '\n';
   }
   out.flush();
   return static_cast<bool>(out);
