@@ -111,7 +111,73 @@ TEST_P(ToolTruthTest, ExitCodeAndWords) {
 
 void Nothing(const Scratch&) {}
 
+// Keeps the samples of one CSV whose timestamps pass keep.
+void KeepSamples(const std::string& path, const std::function<bool(uint64_t)>& keep) {
+  EditCsv(path, [&](const std::string& line) {
+    return keep(std::stoull(line.substr(0, line.find(',')))) ? line : std::string();
+  });
+}
+
+// Scales every timestamp of the burst's gyro logs: written in another unit.
+void ScaleTimestamps(const Scratch& s, const std::string& suffix, bool divide) {
+  for (int i = 0; i < 6; ++i) {
+    EditCsv(s.Path("shaky/gyro_" + std::to_string(i) + ".csv"), [&](const std::string& line) {
+      const size_t comma = line.find(',');
+      const std::string t = line.substr(0, comma);
+      return (divide ? t.substr(0, t.size() - suffix.size()) : t + suffix) + line.substr(comma);
+    });
+  }
+}
+
 const TruthCase kCases[] = {
+    // A gyro log cut short makes frame 0 look sharp: the coverage says why.
+    {"CutShortGyroLog",
+     [](const Scratch& s) {
+       KeepSamples(s.Path("shaky/gyro_0.csv"), [](uint64_t t) { return t <= 999987500u; });
+     },
+     "select --quiet {}/shaky",
+     0,
+     {"     1.6227 ", "partial 8%",
+      "warning: frame 0: its score rests on partial sample coverage, so it understates the motion",
+      "gyro 452 of 494 cells uncovered", "samples 999970000 to 999987500 us",
+      "the exposure needs 999979839 to 1000016639", "400 Hz",
+      "chosen frame: 0 (its score rests on partial sample coverage"}},
+    {"CutShortGyroLogStrict",
+     [](const Scratch& s) {
+       KeepSamples(s.Path("shaky/gyro_0.csv"), [](uint64_t t) { return t <= 999987500u; });
+     },
+     "select --quiet --strict {}/shaky",
+     2,
+     {"--strict: 1 warning, exit 2"}},
+    {"NanosecondLog",
+     [](const Scratch& s) { ScaleTimestamps(s, "000", false); },
+     "select --quiet {}/shaky",
+     1,
+     {"none qualified", "       none\n",
+      "frame 3: no cell of its exposure has gyro samples, so it scores 0 and is never chosen",
+      "the timestamps look like nanoseconds, not microseconds"}},
+    {"MillisecondLog",
+     [](const Scratch& s) { ScaleTimestamps(s, "000", true); },
+     "score --quiet --json {}/shaky --frame 2",
+     0,
+     {R"("unitHint": "milliseconds")"}},
+    {"GapsOutOfOrderAndRepeated",
+     [](const Scratch& s) {
+       // Drop four samples in the middle, repeat one, swap two.
+       const std::string path = s.Path("shaky/gyro_3.csv");
+       std::istringstream in(ReadText(path));
+       std::vector<std::string> lines;
+       for (std::string line; std::getline(in, line);) lines.push_back(line);
+       lines.erase(lines.begin() + 10, lines.begin() + 14);
+       lines.insert(lines.begin() + 5, lines[5]);
+       std::swap(lines[17], lines[18]);
+       std::string text;
+       for (const std::string& line : lines) text += line + "\n";
+       WriteText(path, text);
+     },
+     "score --quiet --json {}/shaky --frame 3",
+     0,
+     {R"("gaps": 1)", R"("longestGapUs": 12500)", R"("outOfOrder": 1)", R"("repeated": 1)"}},
     // A failed score is a failure, with the library's reason, never 0 px.
     {"OisFlagSeven",
      [](const Scratch& s) {
@@ -345,7 +411,8 @@ TEST(ReadmeTest, FirstCommandPrintsTheTable) {
   const ToolRun run =
       RunTool("select --quiet '" + std::string(FINDSHARP_SOURCE) + "/" + match[1].str() + "'");
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find(" frameNo  shutter lag   motion px  open eyes eligible   tuning entry\n"),
+  EXPECT_NE(run.out.find(" frameNo  shutter lag   motion px  open eyes eligible   tuning entry "
+                         "coverage\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("\nchosen frame: "), std::string::npos) << run.out;

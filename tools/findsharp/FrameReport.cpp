@@ -52,6 +52,7 @@ FrameReport BaseReport(const BurstFrame& frame, const TuningFile& tuning) {
   report.shutterLag = ShutterLag(frame.imageInfo);
   report.entry =
       tuning.EntryFor(frame.imageInfo, frame.deviceName ? frame.deviceName->c_str() : nullptr);
+  report.coverage = FrameCoverageOf(frame, report.entry.calibration);
   return report;
 }
 
@@ -173,6 +174,7 @@ OrderedJson FrameJson(const FrameReport& report) {
       report.eligible && !*report.eligible ? OrderedJson(report.notEligibleBecause) : OrderedJson();
   frame["tuningEntry"] = OptionalJson(report.entry.entry);
   frame["calibration"] = report.scored ? CalibrationJson(report.calibration) : OrderedJson();
+  frame["coverage"] = report.coverage ? CoverageJson(*report.coverage) : OrderedJson();
   return frame;
 }
 

@@ -11,6 +11,7 @@
 
 #include "Burst.h"
 #include "BurstReplay.h"
+#include "Coverage.h"
 #include "JsonReport.h"
 #include "TuningFile.h"
 
@@ -45,11 +46,15 @@ struct FrameReport {
   std::optional<bool> eligible;         // select only
   std::string notEligibleBecause;       // select only: empty when eligible
   CameraMatch entry;
+  // What the score rests on: the sample coverage of the frame's exposure
+  // windows, with the calibration of its entry.
+  std::optional<FrameCoverage> coverage;
 };
 
 // The frame's second pass: scored, or failed with the library's reason.
 void SetSecondPass(FrameReport* report, bool handleCreated, const FrameOutcome& outcome);
 
+// The frame's number, lag, entry and coverage.
 FrameReport BaseReport(const BurstFrame& frame, const TuningFile& tuning);
 
 // How the ranking applies to the frames of a select run.

@@ -100,6 +100,23 @@ std::vector<Warning> DefaultsWarnings(const Burst& burst, const std::vector<Fram
   return warnings;
 }
 
+std::vector<Warning> CoverageWarnings(const std::vector<FrameReport>& frames) {
+  std::vector<Warning> warnings;
+  for (const FrameReport& frame : frames) {
+    if (!frame.coverage) continue;
+    const std::string partial = CoverageWarning(frame.frameNo, *frame.coverage);
+    if (!partial.empty()) warnings.push_back({"coverage", frame.frameNo, partial});
+    if (frame.scored && frame.coverage->score && *frame.coverage->score != frame.motion) {
+      warnings.push_back(
+          {"coverage", frame.frameNo,
+           "frame " + std::to_string(frame.frameNo) + ": the tool's run of the score gives " +
+               PixelText(*frame.coverage->score) + " px, the library's " + PixelText(frame.motion) +
+               " px: the coverage shown may not be what the library saw"});
+    }
+  }
+  return warnings;
+}
+
 void StartLibrary(const LibraryCommandOptions& options) {
   if (options.switches.dumpFile) {
     std::error_code error;

@@ -48,6 +48,10 @@ struct Warning {
 // uses its default calibration.
 std::vector<Warning> DefaultsWarnings(const Burst& burst, const std::vector<FrameReport>& frames);
 
+// One warning per frame whose score rests on partial sample coverage, and
+// per frame whose score the tool's own run of it does not reproduce.
+std::vector<Warning> CoverageWarnings(const std::vector<FrameReport>& frames);
+
 // Sets the switch properties and installs the log observer; before the
 // first library call of the process. Creates the dump folder for --dump
 // and says on stderr what --systrace does on this host.

@@ -19,6 +19,7 @@ constexpr char kDetectorReadyText[] = "faceAttrHandle handle init success";
 constexpr size_t kMaxErrorsKept = 16;
 
 LogOptions gOptions;
+int gMuted = 0;
 CallObservations gCollected;
 
 void Observe(const char* message) {
@@ -28,6 +29,7 @@ void Observe(const char* message) {
 
 void ToolLogger(const struct __android_logger_data* data, const char* message) {
   if (data->tag != nullptr && std::strcmp(data->tag, kLibraryTag) == 0) {
+    if (gMuted > 0) return;
     Observe(message);
     if (data->priority >= ANDROID_LOG_ERROR && gCollected.errors.size() < kMaxErrorsKept) {
       gCollected.errors.push_back(WithoutLinePrefix(message));
@@ -68,6 +70,9 @@ void InstallLibraryLogger(const LogOptions& options) {
   __android_log_set_logger(&ToolLogger);
   __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
 }
+
+MutedLibraryLog::MutedLibraryLog() { ++gMuted; }
+MutedLibraryLog::~MutedLibraryLog() { --gMuted; }
 
 void BeginCall() {
   gCollected.eyeOpenCount.reset();

@@ -28,6 +28,17 @@ struct CallObservations {
   std::vector<std::string> errors;
 };
 
+// While one exists, nothing logged under the library's tag is observed or
+// passed on: for the tool's own runs of the library's internal targets,
+// which log under the same tag.
+class MutedLibraryLog {
+ public:
+  MutedLibraryLog();
+  ~MutedLibraryLog();
+  MutedLibraryLog(const MutedLibraryLog&) = delete;
+  MutedLibraryLog& operator=(const MutedLibraryLog&) = delete;
+};
+
 // Starts collecting for the next call; Collected() gives what it logged.
 void BeginCall();
 const CallObservations& Collected();

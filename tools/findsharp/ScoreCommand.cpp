@@ -52,6 +52,7 @@ int RunScore(const ScoreOptions& scoreOptions) {
   bool allScored = true;
   for (const FrameReport& report : reports) allScored = allScored && report.scored;
   std::vector<Warning> warnings = DefaultsWarnings(burst, reports);
+  for (Warning& warning : CoverageWarnings(reports)) warnings.push_back(std::move(warning));
   const std::optional<DumpReport> dumps = ReportDumps(options, false, false, started);
   if (dumps && dumps->files.empty()) {
     warnings.push_back({"dump", std::nullopt, dumps->nothingBecause});
@@ -88,6 +89,9 @@ int RunScore(const ScoreOptions& scoreOptions) {
       }
       std::printf("  calibration       %s\n", CalibrationText(report.calibration).c_str());
       std::printf("  angular velocity  %s px\n", PixelText(report.motion).c_str());
+      if (report.coverage) {
+        std::printf("  coverage          %s\n", CoverageSummary(*report.coverage).c_str());
+      }
     }
     if (dumps) PrintDumpReport(*dumps);
   }

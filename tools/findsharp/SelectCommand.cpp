@@ -59,17 +59,18 @@ void PrintTable(const Burst& burst, const ReplayOutcome& outcome, const TuningFi
     std::printf("blink detector %s\n",
                 outcome.detectorReady ? "ready" : "not available: every frame counts 0 open eyes");
   }
-  std::printf("\n%8s %12s %11s %10s %-10s %s\n", "frameNo", "shutter lag", "motion px", "open eyes",
-              "eligible", "tuning entry");
+  std::printf("\n%8s %12s %11s %10s %-10s %-12s %s\n", "frameNo", "shutter lag", "motion px",
+              "open eyes", "eligible", "tuning entry", "coverage");
   for (const FrameReport& row : rows) {
     const std::string motion = row.scored ? PixelText(row.motion) : "failed";
     const char* eligible = !row.ranked.value_or(false)    ? "not ranked"
                            : row.eligible.value_or(false) ? "yes"
                                                           : "no";
-    std::printf("%8d %12lld %11s %10s %-10s %s\n", row.frameNo,
+    const std::string coverage = row.coverage ? CoverageSummary(*row.coverage) : "-";
+    std::printf("%8d %12lld %11s %10s %-10s %-12s %s\n", row.frameNo,
                 static_cast<long long>(row.shutterLag), motion.c_str(),
                 outcome.pass == Pass::kEyeOpen ? Cell(row.openEyes).c_str() : "-", eligible,
-                EntryName(row.entry).c_str());
+                EntryName(row.entry).c_str(), coverage.c_str());
   }
   bool anyFailure = false;
   for (const FrameReport& row : rows) {
@@ -185,6 +186,7 @@ int RunSelect(const SelectOptions& selectOptions) {
   const bool chosen = outcome.handleCreated && outcome.result != FINDSHARP_NO_FRAME;
   const std::optional<int> chosenFrame = chosen ? std::optional<int>(outcome.result) : std::nullopt;
   std::vector<Warning> warnings = DefaultsWarnings(burst, rows);
+  for (Warning& warning : CoverageWarnings(rows)) warnings.push_back(std::move(warning));
   const std::optional<DumpReport> dumps =
       ReportDumps(options, pass == Pass::kEyeOpen, outcome.detectorReady, started);
   if (dumps && dumps->files.empty())
@@ -225,7 +227,13 @@ int RunSelect(const SelectOptions& selectOptions) {
           "calls returned %d\n",
           outcome.result);
     } else if (chosen) {
-      std::printf("chosen frame: %d\n", outcome.result);
+      bool partial = false;
+      for (const FrameReport& row : rows) {
+        partial = partial || (row.frameNo == outcome.result && row.coverage &&
+                              row.coverage->computed && row.coverage->partial);
+      }
+      std::printf("chosen frame: %d%s\n", outcome.result,
+                  partial ? " (its score rests on partial sample coverage: see the warning)" : "");
     } else {
       size_t unranked = 0;
       for (const FrameReport& row : rows) unranked += row.ranked.value_or(false) ? 0 : 1;
@@ -235,7 +243,13 @@ int RunSelect(const SelectOptions& selectOptions) {
             "burst stayed incomplete; the library returned %d\n",
             unranked, rows.size(), outcome.result);
       } else {
-        std::printf("no frame chosen: none qualified; the library returned %d\n", outcome.result);
+        size_t partial = 0;
+        for (const FrameReport& row : rows) {
+          partial += row.coverage && row.coverage->computed && row.coverage->partial ? 1 : 0;
+        }
+        std::printf(
+            "no frame chosen: none qualified; the library returned %d%s\n", outcome.result,
+            partial > 0 ? " (frames with partial or no sample coverage: see the warnings)" : "");
       }
     }
   }

@@ -233,10 +233,22 @@ std::string ManifestTuningPath(const std::string& folder, const std::string& giv
     return given;
   }
   const fs::path relative = target.lexically_relative(base);
-  const std::string written = relative.empty() ? target.string() : relative.string();
+  // A relative path that climbs to the root says no more than the absolute
+  // one and breaks as soon as the burst moves: keep the absolute path then.
+  size_t climbs = 0;
+  for (const fs::path& part : relative) climbs += part == ".." ? 1 : 0;
+  size_t depth = 0;
+  for (const fs::path& part : base.relative_path()) depth += part.empty() ? 0 : 1;
+  const std::string written =
+      relative.empty() || climbs >= depth ? target.string() : relative.string();
   if (written != given) {
-    std::fprintf(stderr, "synth: the manifest names the tuning file %s as %s (relative to %s)\n",
-                 given.c_str(), written.c_str(), folder.c_str());
+    if (fs::path(written).is_absolute()) {
+      std::fprintf(stderr, "synth: the manifest names the tuning file %s by its absolute path %s\n",
+                   given.c_str(), written.c_str());
+    } else {
+      std::fprintf(stderr, "synth: the manifest names the tuning file %s as %s (relative to %s)\n",
+                   given.c_str(), written.c_str(), folder.c_str());
+    }
   }
   return written;
 }
