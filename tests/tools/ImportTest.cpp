@@ -90,6 +90,8 @@ TEST_P(ImportFormatTest, WritesTheSamplesInTheLibrarysAxesAndUnits) {
   }
   EXPECT_NE(burst.description.find(c.described), std::string::npos) << burst.description;
   EXPECT_NE(run.out.find("wrote "), std::string::npos) << run.out;
+  // Without the tuning file the margin was given, and there is no coverage.
+  EXPECT_NE(run.err.find("note: no coverage report: "), std::string::npos) << run.err;
 }
 
 const float kA = static_cast<float>(180 * kDegree);
@@ -184,8 +186,19 @@ TEST(ImportTest, TakesTheMarginsFromTheTuningEntryAndTheFrameDetailsFromTheOptio
       << burst.description;
   EXPECT_NE(burst.description.find("gyro 331 us, OIS 750 us"), std::string::npos)
       << burst.description;
-  // The first frame's window reaches before the log: the report says so.
+  // The first frame's window reaches before the log: the import's own check
+  // says so, and the library's score run finds cells without samples.
   EXPECT_NE(run.out.find("NO"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("warning: frame 0: its score rests on partial sample coverage"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("note: frame 0: the gyro samples do not span its window"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("frame 1:"), std::string::npos) << run.err;
+  const size_t lastRow = run.out.rfind("\n    1 ");
+  ASSERT_NE(lastRow, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("full", lastRow), std::string::npos) << run.out;
 }
 
 // A burst imported from a log, exported, and imported again from what the

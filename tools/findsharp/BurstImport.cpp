@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "BurstManifest.h"
@@ -292,6 +293,17 @@ ImportResult ImportBurst(const ImportOptions& options) {
     burst.frames.push_back(std::move(frame));
   }
 
+  // The tuning file: the margins come from it unless given, and the
+  // coverage report needs the calibration the camera gets.
+  const std::string tuning = ResolveInFolder(options.folder, options.tuningPath);
+  std::unique_ptr<TuningFile> tuningFile;
+  try {
+    tuningFile = std::make_unique<TuningFile>(tuning);
+  } catch (const InputError& error) {
+    if (!options.marginUs) throw;
+    result.coverageMissing = error.what();
+  }
+
   // The margins, given or from the tuning entry the camera gets.
   int64_t gyroMargin = 0;
   int64_t oisMargin = 0;
@@ -303,11 +315,9 @@ ImportResult ImportBurst(const ImportOptions& options) {
     gyroMargin = oisMargin = *options.marginUs;
     marginText = "margin " + std::to_string(gyroMargin) + " us";
   } else {
-    const std::string tuning = ResolveInFolder(options.folder, options.tuningPath);
-    const TuningFile file(tuning);
     const BurstFrame& first = burst.frames.front();
-    const CameraMatch match =
-        file.EntryFor(first.imageInfo, first.deviceName ? first.deviceName->c_str() : nullptr);
+    const CameraMatch match = tuningFile->EntryFor(
+        first.imageInfo, first.deviceName ? first.deviceName->c_str() : nullptr);
     gyroMargin = OffsetMargin(match.calibration.gyroOffsetUs, tuning, "gyroOffsetUs");
     oisMargin = OffsetMargin(match.calibration.oisOffsetUs, tuning, "oisOffsetUs");
     marginText =
@@ -369,6 +379,11 @@ ImportResult ImportBurst(const ImportOptions& options) {
     };
     report.gyroSpansWindow = spans(frame.gyro, report.gyroWindow);
     report.oisSpansWindow = spans(frame.ois, report.oisWindow);
+    if (tuningFile) {
+      const CameraMatch match = tuningFile->EntryFor(
+          frame.imageInfo, frame.deviceName ? frame.deviceName->c_str() : nullptr);
+      report.coverage = FrameCoverageOf(frame, match.calibration);
+    }
     result.frames.push_back(report);
   }
 
@@ -440,7 +455,7 @@ std::string ImportReportText(const ImportResult& result) {
           "spanned";
   const bool ois = !result.burst.frames.empty() && result.burst.frames.front().hasOis;
   if (ois) text << "   ois  spanned";
-  text << '\n';
+  text << "  coverage\n";
   char line[256];
   for (size_t i = 0; i < result.frames.size(); ++i) {
     const FrameImportReport& f = result.frames[i];
@@ -454,6 +469,7 @@ std::string ImportReportText(const ImportResult& result) {
                     f.oisSpansWindow ? "yes" : "NO");
       row += line;
     }
+    row += "  " + (f.coverage ? CoverageSummary(*f.coverage) : std::string("-"));
     row.erase(row.find_last_not_of(' ') + 1);
     text << row << '\n';
   }

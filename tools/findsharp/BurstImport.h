@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Burst.h"
+#include "Coverage.h"
 #include "recordings/SampleLog.h"
 #include "recordings/SampleWindows.h"
 #include "recordings/Units.h"
@@ -51,7 +52,8 @@ struct ImportOptions {
   bool inlineSamples = false;
 };
 
-// What one frame got.
+// What one frame got: the samples of the import's windows and, from the
+// library's score run on them, the coverage of its exposure.
 struct FrameImportReport {
   int32_t frameNo = 0;
   int64_t startUs = 0;
@@ -62,11 +64,15 @@ struct FrameImportReport {
   // The samples reach from at or before the window's begin to after its end.
   bool gyroSpansWindow = false;
   bool oisSpansWindow = false;
+  // The score's coverage of the frame with the calibration the camera gets;
+  // absent when the tuning file could not be read (see coverageMissing).
+  std::optional<FrameCoverage> coverage;
 };
 
 struct ImportResult {
   std::string manifestPath;
   bool requestFromFirstFrame = false;  // no capture request time was given
+  std::string coverageMissing;         // why no frame has coverage, when none has
   Burst burst;
   std::vector<FrameImportReport> frames;
 };

@@ -174,7 +174,18 @@ ImportOptions OptionsOf(const ImportArguments& a) {
 int RunImport(const ImportArguments& arguments) {
   const ImportResult result = ImportBurst(OptionsOf(arguments));
   std::fputs(ImportReportText(result).c_str(), stdout);
+  if (!result.coverageMissing.empty()) {
+    std::fprintf(stderr, "note: no coverage report: %s\n", result.coverageMissing.c_str());
+  }
   for (const FrameImportReport& frame : result.frames) {
+    if (frame.coverage) {
+      const std::string warning = CoverageWarning(frame.frameNo, *frame.coverage);
+      if (!warning.empty()) std::fprintf(stderr, "warning: %s\n", warning.c_str());
+      if (!frame.coverage->computed) {
+        std::fprintf(stderr, "note: frame %d: no coverage: %s\n", frame.frameNo,
+                     frame.coverage->why.c_str());
+      }
+    }
     if (!frame.gyroSpansWindow) {
       std::fprintf(stderr,
                    "note: frame %d: the gyro samples do not span its window; its rows outside "
