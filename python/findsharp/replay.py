@@ -31,7 +31,8 @@ class Selection:
     Per-frame arrays, shape (F,) for F frames in capture order:
         frame_no (int32), shutter_lag_ms (int64: mSensorTimesTamp / 1e6 - mApkCaptureTime
         / 1e6 as the library ranks by), motion_px (float32; NaN where the second pass
-        failed), ranked (bool), eligible (bool), open_eyes (int32; -1 where not recorded),
+        failed), ranked (bool), eligible (bool), open_eyes (int32; -1 where not recorded
+        and in the first pass),
         tuning_entry (int32; -1 for the defaults), pass_result and second_pass_result
         (int32), calibration (``records.CALIBRATION``; zeros where not scored).
     """

@@ -102,8 +102,15 @@ def test_crops_are_224_square_grey_images_of_the_screened_faces():
     assert crops.images.shape == (1, 224, 224) and crops.images.dtype == np.uint8
     # The box starts on even and ends on odd columns and rows: whole colour cells.
     face = burst[0].faces[0]
-    assert crops.boxes.tolist() == [[58, 2, 289, 233]]
-    assert (face["left"], face["top"], face["right"], face["bottom"]) == (58, 2, 289, 233)
+    assert (face["left"], face["top"], face["right"], face["bottom"]) == (66, 18, 317, 269)
+    assert crops.boxes.tolist() == [[66, 18, 317, 269]]
+    # A box off the colour cells is moved onto them: left and top up to even, right and
+    # bottom down to odd, and clipped to the frame.
+    frames = [frame.to_dict() for frame in burst]
+    frames[0]["faces"] = [{"left": -5, "top": 17, "right": 10_000, "bottom": 268}]
+    moved = findsharp.make_burst(frames, burst.tuning_path, raw_format=burst.raw_format)
+    width = int(burst[0].info["imageW"])
+    assert findsharp.face_crops(moved, 0).boxes.tolist() == [[0, 18, width - 1, 267]]
 
     # A bright top half and a dark bottom half stay where they are (roll 0); a face
     # smaller than the crop or turned too far makes none, and the crops keep face order.

@@ -107,10 +107,15 @@ def test_band_profile_shows_extents_score_and_coverage():
 
 def test_crops_show_the_frames_crops_and_the_detectors_answer():
     burst = findsharp.load("examples/faces")
-    figure = plots.crops(burst, 1)
-    (image,) = [a for a in figure.axes[0].get_images() if a.get_gid() == "crop"]
-    np.testing.assert_array_equal(image.get_array(), findsharp.face_crops(burst, 1).images[0])
-    assert "no blink detector" in figure._suptitle.get_text()
+    selection = burst.select()
+    for index in range(len(burst)):
+        figure = plots.crops(burst, index, selection)
+        (image,) = [a for a in figure.axes[0].get_images() if a.get_gid() == "crop"]
+        np.testing.assert_array_equal(image.get_array(),
+                                      findsharp.face_crops(burst, index).images[0])
+        answer = (f"open eyes: {selection.open_eyes[index]}" if selection.detector_ready
+                  else "no blink detector")
+        assert answer in figure._suptitle.get_text()
 
 
 def test_overview_holds_the_timeline_the_scores_and_a_band_profile():

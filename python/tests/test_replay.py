@@ -43,11 +43,18 @@ def test_shaky_burst_chooses_the_first_sharp_frame_after_the_request():
     assert selection.threshold == pytest.approx(selection.lamda * np.nanmin(selection.motion_px))
 
 
-def test_faces_burst_runs_the_eye_open_pass_without_a_detector():
+def test_faces_burst_runs_the_eye_open_pass():
     selection = findsharp.load("examples/faces").select()
     assert selection.pass_name == "eye-open"
-    assert selection.detector_ready is False
-    assert selection.open_eyes.tolist() == [0, 0, 0]
+    if selection.detector_ready:
+        # The eyes are open in frame 0 only, which the ranking puts first.
+        assert selection.open_eyes.tolist() == [1, 0, 0]
+        assert selection.chosen_frame == 0
+    else:
+        assert selection.open_eyes.tolist() == [0, 0, 0]
+    first = findsharp.load("examples/faces").select(first_pass=True)
+    # The first pass counts no eyes: the report has none (-1).
+    assert first.pass_name == "first" and first.open_eyes.tolist() == [-1, -1, -1]
 
 
 @pytest.mark.parametrize("example", EXAMPLES)

@@ -78,6 +78,9 @@ OrderedJson SelectJson(const Burst& burst, const SelectReport& report) {
   members["handleCreated"] = outcome.handleCreated;
   members["detectorReady"] =
       report.pass == Pass::kEyeOpen ? OrderedJson(outcome.detectorReady) : OrderedJson();
+  members["detectorLibrary"] = report.pass == Pass::kEyeOpen && !outcome.detectorLibrary.empty()
+                                   ? OrderedJson(outcome.detectorLibrary)
+                                   : OrderedJson();
   OrderedJson frames = OrderedJson::array();
   for (const FrameReport& row : report.rows) frames.push_back(FrameJson(row));
   members["frames"] = frames;
