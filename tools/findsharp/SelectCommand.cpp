@@ -11,6 +11,7 @@
 #include "InputError.h"
 #include "LibraryCommand.h"
 #include "SampleCsv.h"
+#include "select/BurstRanking.h"
 
 namespace findsharp::tool {
 namespace {
@@ -56,8 +57,9 @@ void PrintTable(const Burst& burst, const ReplayOutcome& outcome, const TuningFi
               tuning.lamdaFromFile() ? "" : " (default: the file gives none)");
   std::printf("entry   %s\n", EntriesText(rows, tuning).c_str());
   if (outcome.pass == Pass::kEyeOpen) {
-    std::printf("blink detector %s\n",
-                outcome.detectorReady ? "ready" : "not available: every frame counts 0 open eyes");
+    std::printf("blink detector %s%s\n",
+                outcome.detectorReady ? "ready" : "not available: every frame counts 0 open eyes",
+                outcome.detectorLibrary.empty() ? "" : (", " + outcome.detectorLibrary).c_str());
   }
   std::printf("\n%8s %12s %11s %10s %-10s %-12s %s\n", "frameNo", "shutter lag", "motion px",
               "open eyes", "eligible", "tuning entry", "coverage");
@@ -116,8 +118,8 @@ void PrintExplanation(const Explanation& explanation, const std::vector<FrameRep
               FrameList(explanation.eligible).c_str());
   if (explanation.tiedWithFirst.size() > 1) {
     std::printf(
-        "  tie           frames %s rank equal (same open eyes and the same absolute shutter "
-        "lag): the library may choose any of them\n",
+        "  tie           frames %s rank equal (the same open eyes, absolute shutter lag and "
+        "score): the library may choose any of them\n",
         FrameList(explanation.tiedWithFirst).c_str());
   }
   if (explanation.expected) {
@@ -203,6 +205,9 @@ int RunSelect(const SelectOptions& selectOptions) {
     members["handleCreated"] = outcome.handleCreated;
     members["detectorReady"] =
         pass == Pass::kEyeOpen ? OrderedJson(outcome.detectorReady) : OrderedJson();
+    members["detectorLibrary"] = pass == Pass::kEyeOpen && !outcome.detectorLibrary.empty()
+                                     ? OrderedJson(outcome.detectorLibrary)
+                                     : OrderedJson();
     OrderedJson frames = OrderedJson::array();
     for (const FrameReport& row : rows) frames.push_back(FrameJson(row));
     members["frames"] = frames;
