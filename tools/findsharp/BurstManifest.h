@@ -15,6 +15,8 @@ inline constexpr char kDefaultManifestName[] = "burst.json";
 inline constexpr size_t kMaxManifestBytes = 64u << 20;
 // The library loads tuning files by paths of at most this many characters.
 inline constexpr size_t kMaxTuningPathLength = 255;
+// A frame's ground truth holds at most this many bands.
+inline constexpr size_t kMaxTruthBands = 65535;
 
 struct ManifestOptions {
   bool loadRaw = true;  // false: RAW files are checked for size but not read

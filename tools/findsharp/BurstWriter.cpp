@@ -1,5 +1,6 @@
 #include "BurstWriter.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +18,11 @@ using Json = nlohmann::ordered_json;
 // The float's shortest text read as a double: the manifest shows 0.1, not
 // 0.100000001490116, and reading it back gives the same float.
 double FloatValue(float value) { return std::stod(FloatText(value)); }
+
+// Ground truth to a thousandth of a pixel, and within what a float holds.
+double TruthValue(double px) {
+  return FloatValue(static_cast<float>(std::round(px * 1000.0) / 1000.0));
+}
 
 Json InlineSamples(const std::vector<SensorSample>& samples) {
   Json list = Json::array();
@@ -122,9 +128,11 @@ std::string WriteBurst(const Burst& burst, const std::string& folder, const Writ
     entry["gyro"] = gyro;
     if (frame.hasOis)
       entry["ois"] = SampleSource(frame.ois, folder, "ois_" + number + ".csv", options);
-    if (!frame.faces.empty()) {
+    if (!frame.rawPath.empty()) {
       WriteBytes((std::filesystem::path(folder) / frame.rawPath).string(), frame.raw);
       entry["raw"] = frame.rawPath;
+    }
+    if (!frame.faces.empty()) {
       Json faces = Json::array();
       for (const FaceBox& face : frame.faces) {
         faces.push_back({{"left", face.rect.left},
@@ -136,6 +144,11 @@ std::string WriteBurst(const Burst& burst, const std::string& folder, const Writ
                          {"yaw", FloatValue(face.angle.faceYaw)}});
       }
       entry["faces"] = faces;
+    }
+    if (frame.truth) {
+      Json bands = Json::array();
+      for (double band : frame.truth->bandsPx) bands.push_back(TruthValue(band));
+      entry["truth"] = {{"meanPx", TruthValue(frame.truth->meanPx)}, {"bandsPx", bands}};
     }
     frames.push_back(entry);
   }

@@ -12,5 +12,7 @@ int RunSelect(CommandLine& arguments);
 int RunScore(CommandLine& arguments);
 int RunCheckTuning(CommandLine& arguments);
 int RunSynth(CommandLine& arguments);
+int RunEvaluate(CommandLine& arguments);
+int RunPreview(CommandLine& arguments);
 
 }  // namespace findsharp::tool

@@ -8,6 +8,7 @@
 #include "InputError.h"
 #include "LibraryCommand.h"
 #include "SampleCsv.h"
+#include "ZeroReadings.h"
 
 namespace findsharp::tool {
 
@@ -26,6 +27,7 @@ int RunScore(CommandLine& arguments) {
     throw UsageError("score: " + manifest + " has no frame with frameNo " +
                      std::to_string(*frameNo));
   }
+  PrintZeroReadingWarnings(burst);
   const TuningFile tuning(burst.tuningPath);
   const LibraryEntryPoints& functions = LibraryFunctions();
   RequireExport(functions.processSecond != nullptr, "FindsharpframeProcessSencond", "score");

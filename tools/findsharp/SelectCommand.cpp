@@ -6,17 +6,14 @@
 
 #include "BurstReplay.h"
 #include "Commands.h"
+#include "Eligibility.h"
 #include "InputError.h"
 #include "LibraryCommand.h"
 #include "SampleCsv.h"
+#include "ZeroReadings.h"
 
 namespace findsharp::tool {
 namespace {
-
-// The ranking's limits: scores at or below the floor never count, scores
-// below the sharpness limit are always eligible.
-constexpr float kScoreFloor = 1.1920929e-07f;
-constexpr float kSharpEnough = 3.0f;
 
 struct FrameRow {
   int frameNo = 0;
@@ -30,21 +27,11 @@ struct FrameRow {
   const FrameOutcome* outcome = nullptr;
 };
 
-// Which frames the choice could take: those within lamda of the best score
-// of the ranked frames, or sharp enough on their own. This restates the
-// ranking only to show it; the chosen frame is the library's answer.
 void MarkEligible(std::vector<FrameRow>* rows, float lamda) {
-  float best = 999999.0f;
-  for (const FrameRow& row : *rows) {
-    if (row.ranked && row.scored && row.motion > kScoreFloor && row.motion < best) {
-      best = row.motion;
-    }
-  }
-  const float threshold = static_cast<float>(lamda * best);
-  for (FrameRow& row : *rows) {
-    row.eligible = row.ranked && row.scored && row.motion > kScoreFloor &&
-                   (row.motion <= threshold || row.motion < kSharpEnough);
-  }
+  std::vector<RankedScore> scores;
+  for (const FrameRow& row : *rows) scores.push_back({row.ranked, row.scored, row.motion});
+  const std::vector<bool> eligible = EligibleFrames(scores, lamda);
+  for (size_t i = 0; i < rows->size(); ++i) (*rows)[i].eligible = eligible[i];
 }
 
 std::string Cell(const std::optional<int>& value) { return value ? std::to_string(*value) : "-"; }
@@ -90,6 +77,7 @@ int RunSelect(CommandLine& arguments) {
     throw InputError(manifest, burst.framesLine, "frames",
                      "select needs a burst of 2 to 10 frames; score takes a single frame");
   }
+  PrintZeroReadingWarnings(burst);
   const TuningFile tuning(burst.tuningPath);
   const Pass pass = burst.CarriesFaces() && !firstPassOnly ? Pass::kEyeOpen : Pass::kFirst;
   const LibraryEntryPoints& functions = LibraryFunctions();

@@ -1,4 +1,5 @@
 // findsharp synth FOLDER --tuning PATH [options]: writes a synthetic burst.
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -142,6 +143,33 @@ int RunSynth(CommandLine& arguments) {
   if (auto v = arguments.Integer("--raw-bit", 10, 12)) s.rawBit = static_cast<int>(*v);
   if (auto v = arguments.Integer("--bayer", 0, 8)) s.bayerPattern = static_cast<int>(*v);
   if (auto v = arguments.Integer("--seed", 0, INT64_MAX)) s.shake.seed = static_cast<uint64_t>(*v);
+  if (auto v = arguments.Value("--render")) {
+    if (v->empty()) throw UsageError("synth: --render expects an image file or 'chart'");
+    s.render.source = *v;
+  }
+  if (auto v = arguments.Number("--full-well", 0.0, 1e9)) s.render.fullWellElectrons = *v;
+  if (auto v = arguments.Number("--read-noise", 0.0, 1e4)) s.render.readNoiseCodes = *v;
+  if (auto v = arguments.Integer("--truth-bands", 1, 4096))
+    s.render.truthBands = static_cast<int>(*v);
+  if (auto v = arguments.Value("--render-face")) {
+    const std::vector<std::string> parts = SplitCommas(*v);
+    std::array<int, 4> box{};
+    bool valid = parts.size() == 4;
+    for (size_t i = 0; valid && i < 4; ++i) {
+      char* end = nullptr;
+      const long value = std::strtol(parts[i].c_str(), &end, 10);
+      valid = !parts[i].empty() && *end == '\0' && value >= 0 && value <= 1000000;
+      box[i] = static_cast<int>(value);
+    }
+    if (!valid || box[2] < box[0] || box[3] < box[1]) {
+      throw UsageError(
+          "synth: --render-face expects LEFT,TOP,RIGHT,BOTTOM in source pixels, got '" + *v + "'");
+    }
+    s.render.faceBox = box;
+  }
+  if (s.render.faceBox && s.render.source.empty()) {
+    throw UsageError("synth: --render-face needs --render");
+  }
   const std::string folder = arguments.Positionals(1, 1).front();
 
   if (s.tuningPath.empty()) {
@@ -150,7 +178,9 @@ int RunSynth(CommandLine& arguments) {
   const Burst burst = SynthesizeBurst(s);
   const std::string manifest = WriteBurst(burst, folder, writeOptions);
   std::printf("wrote %s: %d frames%s\n", manifest.c_str(), s.frames,
-              s.faces > 0 ? ", with RAW frames and faces" : "");
+              !burst.frames.front().faces.empty() ? ", with RAW frames and faces"
+              : burst.CarriesRaw()                ? ", with rendered RAW frames"
+                                                  : "");
   if (!std::filesystem::exists(std::filesystem::path(folder) / s.tuningPath)) {
     std::fprintf(stderr, "note: the tuning file %s does not exist yet\n",
                  (std::filesystem::path(folder) / s.tuningPath).lexically_normal().c_str());

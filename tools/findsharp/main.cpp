@@ -22,7 +22,13 @@ constexpr char kUsage[] =
     "                      TYPE,FRONT,ID[,DEVICE] (repeatable) shows the entry a camera gets.\n"
     "  synth FOLDER        write a synthetic burst; --preset steady|shaky|faces,\n"
     "                      --tuning PATH (needed) and the model's options (see\n"
-    "                      docs/burst-format.md).\n"
+    "                      docs/burst-format.md); --render IMAGE|chart renders the\n"
+    "                      frames' RAW data and ground truth from a sharp scene.\n"
+    "  evaluate BURST...   the library's scores and choice against the image sharpness\n"
+    "                      of the RAW frames and the rendered ground truth\n"
+    "                      (docs/evaluation.md); --json, --tuning FILE, --library-log.\n"
+    "  preview BURST -o DIR  PNG pictures of the frames and a contact sheet with the\n"
+    "                      scores and the chosen frame.\n"
     "\n"
     "select and score:\n"
     "  --tuning FILE       use this tuning file instead of the burst's\n"
@@ -48,6 +54,8 @@ int main(int argc, char** argv) {
     if (command == "score") return RunScore(arguments);
     if (command == "check-tuning") return RunCheckTuning(arguments);
     if (command == "synth") return RunSynth(arguments);
+    if (command == "evaluate") return RunEvaluate(arguments);
+    if (command == "preview") return RunPreview(arguments);
     throw UsageError("unknown command '" + command + "'");
   } catch (const UsageError& error) {
     std::fprintf(stderr, "findsharp: %s\n(findsharp --help shows the usage)\n", error.what());

@@ -1,0 +1,127 @@
+// findsharp preview BURST -o DIR: PNG pictures of a burst's RAW frames with
+// their face boxes, and a contact sheet with each frame's score and the
+// library's choice.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "ColourFilter.h"
+#include "Evaluation.h"
+#include "InputError.h"
+#include "RawPacking.h"
+
+namespace findsharp::tool {
+namespace {
+
+constexpr int kThumbWidth = 320;
+constexpr int kLabelHeight = 44;
+constexpr int kSheetColumns = 3;
+
+const cv::Scalar kChosenColour(60, 200, 60);  // BGR
+const cv::Scalar kFaceColour(40, 180, 255);
+
+void WritePng(const std::string& path, const cv::Mat& image) {
+  bool written = false;
+  try {
+    written = cv::imwrite(path, image);
+  } catch (const cv::Exception& error) {
+    throw InputError(path, 0, "", std::string("could not be written: ") + error.what());
+  }
+  if (!written) throw InputError(path, 0, "", "could not be written");
+}
+
+std::string Label(const FrameEvaluation& frame, bool chosen) {
+  char text[160];
+  std::snprintf(text, sizeof(text), "frame %d  %s px%s%s", frame.frameNo,
+                frame.motionPx ? std::to_string(*frame.motionPx).substr(0, 6).c_str() : "-",
+                frame.eligible ? "" : "  not eligible", chosen ? "  CHOSEN" : "");
+  return text;
+}
+
+}  // namespace
+
+int RunPreview(const PreviewOptions& options) {
+  LibraryCommandOptions library;
+  library.quiet = !options.libraryLog;
+  library.tuning = options.tuning;
+  StartLibrary(library);
+  const Burst burst = LoadBurst(options.burst, library, true);
+  if (!burst.CarriesRaw()) {
+    throw InputError(burst.manifestPath, burst.framesLine, "frames",
+                     "preview needs RAW frames (synth --render writes them)");
+  }
+  const BurstEvaluation evaluation = EvaluateBurst(options.burst, library);
+
+  std::error_code error;
+  std::filesystem::create_directories(options.outputFolder, error);
+  if (error) {
+    throw InputError(options.outputFolder, 0, "", "cannot create the folder: " + error.message());
+  }
+  const std::filesystem::path folder(options.outputFolder);
+  std::vector<cv::Mat> thumbs;
+  for (size_t i = 0; i < burst.frames.size(); ++i) {
+    const BurstFrame& frame = burst.frames[i];
+    const ImageInfo& info = frame.imageInfo;
+    const std::vector<uint16_t> codes =
+        UnpackRaw(frame.raw, info.imageW, info.imageH, burst.rawFormat->rawBit);
+    cv::Mat picture =
+        render::DemosaicPicture(render::CodesImage(codes, info.imageW, info.imageH),
+                                burst.rawFormat->bayerPattern, burst.rawFormat->rawBit);
+    const int line = std::max(1, info.imageW / 320);
+    for (const FaceBox& face : frame.faces) {
+      cv::rectangle(picture, cv::Point(face.rect.left, face.rect.top),
+                    cv::Point(face.rect.right, face.rect.bottom), kFaceColour, line);
+    }
+    const std::string name = "frame_" + std::to_string(info.frameNo) + ".png";
+    WritePng((folder / name).string(), picture);
+
+    const int thumbHeight = std::max(1, static_cast<int>(static_cast<long long>(kThumbWidth) *
+                                                         info.imageH / std::max(1, info.imageW)));
+    cv::Mat thumb;
+    cv::resize(picture, thumb, cv::Size(kThumbWidth, std::min(thumbHeight, 4 * kThumbWidth)), 0, 0,
+               cv::INTER_AREA);
+    const bool chosen = evaluation.chosen && *evaluation.chosen == i;
+    cv::Mat tile(thumb.rows + kLabelHeight, kThumbWidth, CV_8UC3, cv::Scalar(32, 32, 32));
+    thumb.copyTo(tile(cv::Rect(0, 0, thumb.cols, thumb.rows)));
+    if (chosen) cv::rectangle(tile, cv::Rect(0, 0, thumb.cols, thumb.rows), kChosenColour, 4);
+    const FrameEvaluation& row = evaluation.frames[i];
+    cv::putText(tile, Label(row, chosen), cv::Point(6, thumb.rows + 18), cv::FONT_HERSHEY_SIMPLEX,
+                0.45, chosen ? kChosenColour : cv::Scalar(230, 230, 230), 1, cv::LINE_AA);
+    char second[160];
+    std::snprintf(second, sizeof(second), "sharpness %.3g%s", row.sharpness.value_or(0.0),
+                  row.truthPx
+                      ? ("  truth " + std::to_string(*row.truthPx).substr(0, 6) + " px").c_str()
+                      : "");
+    cv::putText(tile, second, cv::Point(6, thumb.rows + 37), cv::FONT_HERSHEY_SIMPLEX, 0.45,
+                cv::Scalar(200, 200, 200), 1, cv::LINE_AA);
+    thumbs.push_back(tile);
+  }
+
+  // The contact sheet: frames in capture order, kSheetColumns to a row.
+  const int tileHeight = thumbs.front().rows;
+  const int columns = std::min<int>(kSheetColumns, static_cast<int>(thumbs.size()));
+  const int rows = static_cast<int>((thumbs.size() + columns - 1) / columns);
+  constexpr int kGap = 6;
+  cv::Mat sheet(rows * (tileHeight + kGap) + kGap, columns * (kThumbWidth + kGap) + kGap, CV_8UC3,
+                cv::Scalar(16, 16, 16));
+  for (size_t i = 0; i < thumbs.size(); ++i) {
+    const int x = kGap + static_cast<int>(i % columns) * (kThumbWidth + kGap);
+    const int y = kGap + static_cast<int>(i / columns) * (tileHeight + kGap);
+    const cv::Mat& tile = thumbs[i];
+    tile.copyTo(sheet(cv::Rect(x, y, tile.cols, std::min(tile.rows, tileHeight))));
+  }
+  const std::string sheetPath = (folder / "contact_sheet.png").string();
+  WritePng(sheetPath, sheet);
+  std::printf("wrote %zu frame pictures and %s\n", thumbs.size(), sheetPath.c_str());
+  if (evaluation.chosen) {
+    std::printf("chosen frame: %d\n", evaluation.frames[*evaluation.chosen].frameNo);
+  } else {
+    std::printf("no frame chosen; the library returned %d\n", evaluation.result);
+  }
+  return 0;
+}
+
+}  // namespace findsharp::tool
