@@ -11,6 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "BurstReplay.h"
+#include "BurstWriter.h"
 #include "EvaluationStatistics.h"
 #include "LibraryApi.h"
 #include "SynthBurst.h"
@@ -157,6 +158,32 @@ TEST(ZeroReadingsTest, CountsGyroAndOisReadingsOfExactlyZeroOnX) {
   burst.frames[0].gyro[2].x = 0.5f;
   burst.frames[0].ois[0].x = 0.5f;
   EXPECT_TRUE(ZeroReadingWarnings(burst).empty());
+}
+
+TEST(ZeroReadingsTest, CheckTuningAndSelectWarnAboutThem) {
+  ScratchFolder folder;
+  // The steady example's camera (param0, oisflag 2) with a lens whose X
+  // position reads 0 throughout.
+  SynthSettings s;
+  s.frames = 2;
+  s.oisHz = 200.0;
+  s.tuningPath = ExamplePath("tuning.xml");
+  Burst burst = SynthesizeBurst(s);
+  for (SensorSample& sample : burst.frames[1].ois) sample.x = 0.0f;
+  WriteBurst(burst, folder.path(), WriteOptions{});
+
+  const ToolRun check =
+      RunTool("check-tuning '" + ExamplePath("tuning.xml") + "' --burst '" + folder.path() + "'");
+  ASSERT_EQ(check.exitCode, 0) << check.err;
+  EXPECT_NE(check.out.find("frame 1 gets param0\n    warning: "), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("OIS samples read exactly 0 on X, and param0 has oisflag 2"),
+            std::string::npos)
+      << check.out;
+  EXPECT_EQ(check.out.find("frame 0 gets param0\n    warning"), std::string::npos) << check.out;
+
+  const ToolRun select = RunTool("select '" + folder.path() + "' --quiet");
+  EXPECT_NE(select.err.find("warning: frame 1: "), std::string::npos) << select.err;
+  EXPECT_EQ(select.err.find("warning: frame 0: "), std::string::npos) << select.err;
 }
 
 TEST(RenderedToolTest, SynthRenderThenEvaluateAndPreview) {

@@ -9,6 +9,7 @@
 #include "LibraryCommand.h"
 #include "SampleCsv.h"
 #include "TuningFile.h"
+#include "ZeroReadings.h"
 
 namespace findsharp::tool {
 namespace {
@@ -63,8 +64,46 @@ OrderedJson KeysJson(const CalibrationEntry& slots) {
 struct CheckTuningOptions {
   bool json = false;
   std::vector<std::string> cameras;
+  std::vector<std::string> bursts;
   std::string path;
 };
+
+// A burst's frames against the tuning file: the entry each frame gets and
+// the readings that the entry's coverage test would take as missing.
+struct FrameCheck {
+  int frameNo = 0;
+  CameraMatch match;
+  ZeroReadings zeros;
+  std::vector<std::string> warnings;
+};
+
+std::vector<FrameCheck> CheckBurst(const TuningFile& tuning, const std::string& manifest) {
+  LibraryCommandOptions options;
+  const Burst burst = LoadBurst(manifest, options, false);
+  std::vector<FrameCheck> checks;
+  for (const BurstFrame& frame : burst.frames) {
+    FrameCheck check;
+    check.frameNo = frame.imageInfo.frameNo;
+    check.match =
+        tuning.EntryFor(frame.imageInfo, frame.deviceName ? frame.deviceName->c_str() : nullptr);
+    check.zeros = CountZeroReadings(frame);
+    if (check.zeros.gyroX > 0) {
+      check.warnings.push_back(std::to_string(check.zeros.gyroX) + " of " +
+                               std::to_string(check.zeros.gyroSamples) +
+                               " gyro samples read exactly 0 about X: cells whose X angle stays "
+                               "exactly 0 count as uncovered");
+    }
+    if (check.zeros.oisX > 0 && check.match.calibration.oisflag == 2) {
+      check.warnings.push_back(std::to_string(check.zeros.oisX) + " of " +
+                               std::to_string(check.zeros.oisSamples) +
+                               " OIS samples read exactly 0 on X, and " + EntryName(check.match) +
+                               " has oisflag 2: cells whose OIS X shift is exactly 0 count as "
+                               "uncovered");
+    }
+    checks.push_back(check);
+  }
+  return checks;
+}
 
 int RunCheckTuning(const CheckTuningOptions& options) {
   const bool json = options.json;
@@ -73,6 +112,8 @@ int RunCheckTuning(const CheckTuningOptions& options) {
   const std::string& path = options.path;
 
   const TuningFile tuning(path);
+  std::vector<std::vector<FrameCheck>> burstChecks;
+  for (const std::string& burst : options.bursts) burstChecks.push_back(CheckBurst(tuning, burst));
   size_t present = 0;
   for (const EntryReport& entry : tuning.entries()) present += entry.found ? 1 : 0;
 
@@ -110,6 +151,22 @@ int RunCheckTuning(const CheckTuningOptions& options) {
                                {"calibration", CalibrationJson(match.calibration)}});
     }
     report["cameras"] = cameraReports;
+    if (!options.bursts.empty()) {
+      OrderedJson burstReports = OrderedJson::array();
+      for (size_t b = 0; b < options.bursts.size(); ++b) {
+        OrderedJson frames = OrderedJson::array();
+        for (const FrameCheck& check : burstChecks[b]) {
+          frames.push_back(
+              {{"frameNo", check.frameNo},
+               {"entry", check.match.entry ? OrderedJson(*check.match.entry) : OrderedJson()},
+               {"gyroZeroX", check.zeros.gyroX},
+               {"oisZeroX", check.zeros.oisX},
+               {"warnings", check.warnings}});
+        }
+        burstReports.push_back({{"burst", options.bursts[b]}, {"frames", frames}});
+      }
+      report["bursts"] = burstReports;
+    }
     std::cout << report.dump(2) << '\n';
     return 0;
   }
@@ -142,6 +199,15 @@ int RunCheckTuning(const CheckTuningOptions& options) {
                 match.entry ? EntryName(match).c_str() : "the defaults (no entry matches)");
     std::printf("  %s\n", CalibrationText(match.calibration).c_str());
   }
+  for (size_t b = 0; b < options.bursts.size(); ++b) {
+    std::printf("\nburst %s\n", options.bursts[b].c_str());
+    for (const FrameCheck& check : burstChecks[b]) {
+      std::printf("  frame %d gets %s\n", check.frameNo, EntryName(check.match).c_str());
+      for (const std::string& warning : check.warnings) {
+        std::printf("    warning: %s\n", warning.c_str());
+      }
+    }
+  }
   return 0;
 }
 
@@ -159,6 +225,12 @@ void AddCheckTuningCommand(CLI::App& app) {
       ->add_option("--camera", options->cameras,
                    "show the entry that this camera gets (repeatable)")
       ->type_name("TYPE,FRONT,ID[,DEVICE]")
+      ->allow_extra_args(false);
+  command
+      ->add_option("--burst", options->bursts,
+                   "show the entry each frame of this burst gets and warn about gyro or OIS X "
+                   "readings of exactly 0, which the score takes as missing (repeatable)")
+      ->type_name("BURST")
       ->allow_extra_args(false);
   SetCommandAction(*command, [options] { return RunCheckTuning(*options); });
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "BurstReplay.h"
@@ -163,8 +164,9 @@ int RunEvaluate(const EvaluateOptions& options) {
   }
 
   // Over all bursts.
-  std::vector<double> scores, truths, ratios, factors, perBurstSpearman, perBurstTruthSpearman,
-      regrets;
+  std::vector<double> scores, truths, ratios, factors, ratiosOverFactor, perBurstSpearman,
+      perBurstTruthSpearman, regrets, deviations;
+  std::map<int, std::vector<double>> ratiosBySlices;
   size_t frames = 0, near = 0, withSharpness = 0, top1Score = 0, top1Truth = 0, withTruth = 0,
          chosenBursts = 0, chosenSharpest = 0;
   OrderedJson burstReports = OrderedJson::array();
@@ -182,7 +184,13 @@ int RunEvaluate(const EvaluateOptions& options) {
         if (std::fabs(*frame.motionPx - *frame.truthPx) <= 2.0 + 0.1 * *frame.truthPx) ++near;
         if (*frame.truthPx >= kRatioFloorPx && *frame.motionPx > kScoreFloor) {
           ratios.push_back(*frame.motionPx / *frame.truthPx);
-          if (frame.slices > 0) factors.push_back(1.0 + 1.0 / frame.slices);
+          if (frame.slices > 0) {
+            const double factor = 1.0 + 1.0 / frame.slices;
+            factors.push_back(factor);
+            ratiosOverFactor.push_back(*frame.motionPx / *frame.truthPx / factor);
+            deviations.push_back(std::fabs(ratiosOverFactor.back() - 1.0));
+            ratiosBySlices[frame.slices].push_back(*frame.motionPx / *frame.truthPx);
+          }
         }
       }
       frameReports.push_back({{"frameNo", frame.frameNo},
@@ -234,6 +242,16 @@ int RunEvaluate(const EvaluateOptions& options) {
   summary["spearmanScoreTruth"] = Optional(Spearman(scores, truths));
   summary["medianRatioScoreTruth"] = Optional(Median(ratios));
   summary["medianExpectedFactor"] = Optional(Median(factors));
+  summary["medianRatioOverFactor"] = Optional(Median(ratiosOverFactor));
+  summary["medianDeviationFromFactor"] = Optional(Median(deviations));
+  OrderedJson bySlices = OrderedJson::array();
+  for (const auto& [slices, values] : ratiosBySlices) {
+    bySlices.push_back({{"slices", slices},
+                        {"frames", values.size()},
+                        {"medianRatio", *Median(values)},
+                        {"factor", 1.0 + 1.0 / slices}});
+  }
+  summary["ratioBySlices"] = bySlices;
   summary["shareWithin2pxPlus10pc"] =
       truths.empty() ? OrderedJson() : OrderedJson(Share(near, truths.size()));
   summary["meanSpearmanScoreSharpness"] = Optional(Mean(perBurstSpearman));
@@ -284,6 +302,13 @@ int RunEvaluate(const EvaluateOptions& options) {
   line("score vs truth: Spearman", "spearmanScoreTruth", 4);
   line("score / truth: median ratio", "medianRatioScoreTruth", 4);
   line("1 + 1/S: median", "medianExpectedFactor", 4);
+  line("score / truth / (1 + 1/S): median", "medianRatioOverFactor", 4);
+  line("|score / truth / (1 + 1/S) - 1|: median", "medianDeviationFromFactor", 4);
+  for (const OrderedJson& row : summary["ratioBySlices"]) {
+    std::printf("  S = %-3d %4zu frames: score / truth median %.4f, 1 + 1/S = %.4f\n",
+                row["slices"].get<int>(), row["frames"].get<size_t>(),
+                row["medianRatio"].get<double>(), row["factor"].get<double>());
+  }
   line("frames with |score - truth| <= 2 px + 10 %", "shareWithin2pxPlus10pc", 3);
   line("score vs sharpness: mean Spearman per burst", "meanSpearmanScoreSharpness", 4);
   line("truth vs sharpness: mean Spearman per burst", "meanSpearmanTruthSharpness", 4);
