@@ -45,7 +45,7 @@ def measure(folder):
                 [TOOL, "synth", str(burst), "--tuning", "../tuning.xml", "--frames", "2",
                  "--size", "320x240", "--focal-px", "800", "--camera", f"0,0,{camera},icm42688",
                  "--ois-hz", "1000", "--ois-compensation", str(compensation), "--tremor-rad-s",
-                 "0.15", "--seed", "3", "--render", "chart"],
+                 "0.6", "--seed", "3", "--render", "chart"],
                 check=True, capture_output=True)
             report = json.loads(subprocess.run(
                 [TOOL, "evaluate", str(burst), "--json"], check=True, capture_output=True,
@@ -57,7 +57,7 @@ def measure(folder):
     return rows
 
 
-def sketch(axis, title, image_move, lens_move, label_image, label_lens):
+def sketch(axis, title, image_move, lens_move, label_image, label_lens, image_at, lens_at):
     axis.set_xlim(-1.6, 1.6)
     axis.set_ylim(1.6, -1.6)  # image axes: +y down
     axis.set_aspect("equal")
@@ -67,10 +67,8 @@ def sketch(axis, title, image_move, lens_move, label_image, label_lens):
     axis.annotate("", xy=lens_move, xytext=(0, 0),
                   arrowprops=dict(arrowstyle="->", color="tab:green", lw=2.5))
     axis.plot([0], [0], "ko")
-    axis.text(image_move[0] * 1.05, image_move[1] * 1.05 + 0.25, label_image, color="tab:red",
-              ha="center", fontsize=9)
-    axis.text(lens_move[0] * 1.05, lens_move[1] * 1.05 - 0.15, label_lens, color="tab:green",
-              ha="center", fontsize=9)
+    axis.text(*image_at, label_image, color="tab:red", ha="center", fontsize=9)
+    axis.text(*lens_at, label_lens, color="tab:green", ha="center", fontsize=9)
     axis.annotate("+x", xy=(1.35, 1.45), xytext=(0.85, 1.45),
                   arrowprops=dict(arrowstyle="->"), va="center", fontsize=8)
     axis.annotate("+y", xy=(-1.45, 1.5), xytext=(-1.45, 0.95),
@@ -86,9 +84,9 @@ def main():
     figure, axes = plt.subplots(1, 3, figsize=(13, 4.2),
                                 gridspec_kw={"width_ratios": [1, 1, 1.5]})
     sketch(axes[0], "gyro X angle a > 0", (-1.0, 0), (1.0, 0),
-           "image: -f tan a", "lens: ox = +f a")
+           "image: -f tan a", "lens: ox = +f a", (-0.6, 0.35), (0.6, -0.2))
     sketch(axes[1], "gyro Y angle b > 0", (0, 0.8), (0, -0.8),
-           "image: +f tan b", "lens: oy = -f b")
+           "image: +f tan b", "lens: oy = -f b", (0.75, 0.6), (0.75, -0.5))
     compensation = [r[0] for r in rows]
     axes[2].plot(compensation, [r[1] for r in rows], "k-", label="rendered blur (truth)")
     axes[2].plot(compensation, [r[2] for r in rows], "o-", color="tab:green",

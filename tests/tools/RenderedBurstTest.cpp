@@ -191,7 +191,7 @@ TEST(RenderedToolTest, SynthRenderThenEvaluateAndPreview) {
   const std::string burst = folder.path() + "/burst";
   const ToolRun synth =
       RunTool("synth '" + burst + "' --preset shaky --tuning '" + ExamplePath("tuning.xml") +
-              "' --size 160x120 --focal-px 200 --camera 0,0,3,icm42688 --render chart");
+              "' --size 320x240 --focal-px 400 --camera 0,0,3,icm42688 --render chart");
   ASSERT_EQ(synth.exitCode, 0) << synth.err;
   EXPECT_NE(synth.out.find("6 frames, with rendered RAW frames"), std::string::npos) << synth.out;
 
@@ -219,8 +219,8 @@ TEST(RenderedToolTest, SynthRenderThenEvaluateAndPreview) {
   for (int frameNo = 0; frameNo < 6; ++frameNo) {
     const cv::Mat picture =
         cv::imread(folder.path() + "/pictures/frame_" + std::to_string(frameNo) + ".png");
-    EXPECT_EQ(picture.cols, 160) << frameNo;
-    EXPECT_EQ(picture.rows, 120) << frameNo;
+    EXPECT_EQ(picture.cols, 320) << frameNo;
+    EXPECT_EQ(picture.rows, 240) << frameNo;
   }
 }
 

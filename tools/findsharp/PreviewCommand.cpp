@@ -34,10 +34,22 @@ void WritePng(const std::string& path, const cv::Mat& image) {
 }
 
 std::string Label(const FrameEvaluation& frame, bool chosen) {
+  char motion[32] = "-";
+  if (frame.motionPx) std::snprintf(motion, sizeof(motion), "%.2f", *frame.motionPx);
   char text[160];
-  std::snprintf(text, sizeof(text), "frame %d  %s px%s%s", frame.frameNo,
-                frame.motionPx ? std::to_string(*frame.motionPx).substr(0, 6).c_str() : "-",
+  std::snprintf(text, sizeof(text), "frame %d  %s px%s%s", frame.frameNo, motion,
                 frame.eligible ? "" : "  not eligible", chosen ? "  CHOSEN" : "");
+  return text;
+}
+
+std::string Details(const FrameEvaluation& frame) {
+  char text[160];
+  if (frame.truthPx) {
+    std::snprintf(text, sizeof(text), "sharpness %.3g  truth %.2f px",
+                  frame.sharpness.value_or(0.0), *frame.truthPx);
+  } else {
+    std::snprintf(text, sizeof(text), "sharpness %.3g", frame.sharpness.value_or(0.0));
+  }
   return text;
 }
 
@@ -90,12 +102,7 @@ int RunPreview(const PreviewOptions& options) {
     const FrameEvaluation& row = evaluation.frames[i];
     cv::putText(tile, Label(row, chosen), cv::Point(6, thumb.rows + 18), cv::FONT_HERSHEY_SIMPLEX,
                 0.45, chosen ? kChosenColour : cv::Scalar(230, 230, 230), 1, cv::LINE_AA);
-    char second[160];
-    std::snprintf(second, sizeof(second), "sharpness %.3g%s", row.sharpness.value_or(0.0),
-                  row.truthPx
-                      ? ("  truth " + std::to_string(*row.truthPx).substr(0, 6) + " px").c_str()
-                      : "");
-    cv::putText(tile, second, cv::Point(6, thumb.rows + 37), cv::FONT_HERSHEY_SIMPLEX, 0.45,
+    cv::putText(tile, Details(row), cv::Point(6, thumb.rows + 37), cv::FONT_HERSHEY_SIMPLEX, 0.45,
                 cv::Scalar(200, 200, 200), 1, cv::LINE_AA);
     thumbs.push_back(tile);
   }
