@@ -190,6 +190,21 @@ TEST(RenderTest, BlurRisesWithTheShake) {
   }
 }
 
+TEST(RenderTest, SharpnessOverRegionsLooksOnlyThere) {
+  // The chart on the left half, a flat grey on the right.
+  cv::Mat image(96, 128, CV_32FC3, cv::Scalar::all(0.2));
+  ResolutionChart(64, 96).linearRgb.copyTo(image(cv::Rect(0, 0, 64, 96)));
+  const cv::Mat codes = CodesImage(MosaicCodes(image, 2, SensorModel{}), 128, 96);
+  const double left = Tenengrad(codes, 2, 10, {cv::Rect(0, 0, 60, 96)});
+  const double right = Tenengrad(codes, 2, 10, {cv::Rect(70, 0, 58, 96)});
+  const double both = Tenengrad(codes, 2, 10, {cv::Rect(0, 0, 60, 96), cv::Rect(70, 0, 58, 96)});
+  EXPECT_GT(left, 1e-3);
+  EXPECT_LT(right, 1e-9);
+  EXPECT_GT(both, right);
+  EXPECT_LT(both, left);
+  EXPECT_NEAR(Tenengrad(codes, 2, 10), Tenengrad(codes, 2, 10, {cv::Rect(0, 0, 128, 96)}), 1e-12);
+}
+
 TEST(RenderTest, NoiseFollowsTheSensorModel) {
   const cv::Mat grey(64, 64, CV_32FC3, cv::Scalar::all(0.25));
   SensorModel sensor;

@@ -137,6 +137,28 @@ TEST_F(RenderedBurstFixture, OisCompensationLowersBlurAndScoreTogether) {
   }
 }
 
+TEST_F(RenderedBurstFixture, FaceBoxOfTheSourceLandsWhereTheSceneIsFitted) {
+  // An 800 x 600 source fills a 400 x 300 frame at half its size.
+  const std::string source = folder.path() + "/portrait.png";
+  ASSERT_TRUE(cv::imwrite(source, cv::Mat(600, 800, CV_8UC3, cv::Scalar(90, 120, 150))));
+  SynthSettings s = SmallRenderedBurst(tuning);
+  s.width = 400;
+  s.height = 300;
+  s.render.source = source;
+  s.render.faceBox = std::array<int, 4>{200, 100, 647, 547};
+  const Burst burst = SynthesizeBurst(s);
+  ASSERT_TRUE(burst.CarriesFaces());
+  for (const BurstFrame& frame : burst.frames) {
+    ASSERT_EQ(frame.faces.size(), 1u);
+    // Source pixels 200 to 647 are frame pixels 100 to 323, on whole colour
+    // cells; the same for 100 to 547.
+    EXPECT_EQ(frame.faces[0].rect.left, 100);
+    EXPECT_EQ(frame.faces[0].rect.right, 323);
+    EXPECT_EQ(frame.faces[0].rect.top, 50);
+    EXPECT_EQ(frame.faces[0].rect.bottom, 273);
+  }
+}
+
 TEST(ZeroReadingsTest, CountsGyroAndOisReadingsOfExactlyZeroOnX) {
   Burst burst;
   BurstFrame frame;

@@ -40,16 +40,21 @@ class HandMotion : public render::CameraMotion {
   const SynthSettings& mSettings;
 };
 
-// The source's face box where the fitted scene puts it, on even corners.
+// The source's face box where the fitted scene puts it, on whole colour
+// cells: even left and top, odd right and bottom, inside the mapped box.
 FaceBox PlaceFace(const std::array<int, 4>& box, const render::Scene& scene) {
   auto map = [&](int value, double crop) {
     return static_cast<int>(std::floor((value - crop) * scene.scale));
   };
+  auto lastOdd = [](int end, int first) {  // end: the first pixel past the box
+    const int last = (end - 1) % 2 != 0 ? end - 1 : end - 2;
+    return std::max(first + 1, last);
+  };
   FaceBox face;
-  face.rect.left = map(box[0], scene.cropX) & ~1;
-  face.rect.top = map(box[1], scene.cropY) & ~1;
-  face.rect.right = std::max(face.rect.left + 1, map(box[2] + 1, scene.cropX) | 1);
-  face.rect.bottom = std::max(face.rect.top + 1, map(box[3] + 1, scene.cropY) | 1);
+  face.rect.left = (map(box[0], scene.cropX) + 1) & ~1;
+  face.rect.top = (map(box[1], scene.cropY) + 1) & ~1;
+  face.rect.right = lastOdd(map(box[2] + 1, scene.cropX), face.rect.left);
+  face.rect.bottom = lastOdd(map(box[3] + 1, scene.cropY), face.rect.top);
   return face;
 }
 
