@@ -108,7 +108,10 @@ int RunPreview(const PreviewOptions& options) {
   }
 
   // The contact sheet: frames in capture order, kSheetColumns to a row.
-  const int tileHeight = thumbs.front().rows;
+  // Frames of one burst may differ in size: each row of the sheet is as
+  // tall as its tallest tile.
+  int tileHeight = 0;
+  for (const cv::Mat& tile : thumbs) tileHeight = std::max(tileHeight, tile.rows);
   const int columns = std::min<int>(kSheetColumns, static_cast<int>(thumbs.size()));
   const int rows = static_cast<int>((thumbs.size() + columns - 1) / columns);
   constexpr int kGap = 6;
@@ -118,7 +121,7 @@ int RunPreview(const PreviewOptions& options) {
     const int x = kGap + static_cast<int>(i % columns) * (kThumbWidth + kGap);
     const int y = kGap + static_cast<int>(i / columns) * (tileHeight + kGap);
     const cv::Mat& tile = thumbs[i];
-    tile.copyTo(sheet(cv::Rect(x, y, tile.cols, std::min(tile.rows, tileHeight))));
+    tile.copyTo(sheet(cv::Rect(x, y, tile.cols, tile.rows)));
   }
   const std::string sheetPath = (folder / "contact_sheet.png").string();
   WritePng(sheetPath, sheet);
