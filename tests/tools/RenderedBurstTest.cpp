@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "BurstManifest.h"
 #include "BurstReplay.h"
 #include "BurstWriter.h"
 #include "EvaluationStatistics.h"
@@ -17,10 +18,16 @@
 #include "SynthBurst.h"
 #include "ToolTestSupport.h"
 #include "ZeroReadings.h"
+#include "eyeopen/FaceCrop.h"
+#include "eyeopen/RawToGrey.h"
 
 namespace findsharp::tool {
 namespace {
 
+using findsharp::FaceLimits;
+using findsharp::kCropBytes;
+using findsharp::kCropSide;
+using findsharp::RawDataPreProcess;
 using test::ExamplePath;
 using test::RunTool;
 using test::ScratchFolder;
@@ -243,6 +250,32 @@ TEST(RenderedToolTest, SynthRenderThenEvaluateAndPreview) {
         cv::imread(folder.path() + "/pictures/frame_" + std::to_string(frameNo) + ".png");
     EXPECT_EQ(picture.cols, 320) << frameNo;
     EXPECT_EQ(picture.rows, 240) << frameNo;
+  }
+}
+
+TEST(RenderedToolTest, PreviewWritesTheDetectorsCropsByteForByte) {
+  ScratchFolder folder;
+  const ToolRun preview =
+      RunTool("preview '" + ExamplePath("faces") + "' -o '" + folder.path() + "'");
+  ASSERT_EQ(preview.exitCode, 0) << preview.err;
+  EXPECT_NE(preview.out.find("3 face crops"), std::string::npos) << preview.out;
+  const Burst burst = ReadBurstManifest(ExamplePath("faces/burst.json"));
+  for (const BurstFrame& frame : burst.frames) {
+    ASSERT_EQ(frame.faces.size(), 1u);
+    std::vector<uint8_t> grey(kCropBytes, 0);
+    ASSERT_EQ(RawDataPreProcess(FaceLimits{}, frame.raw.data(), frame.imageInfo.imageW,
+                                frame.imageInfo.imageH, burst.rawFormat->rawBit,
+                                burst.rawFormat->bayerPattern, 1, &frame.faces[0].rect,
+                                &frame.faces[0].angle, grey.data()),
+              1);
+    const cv::Mat png =
+        cv::imread(folder.path() + "/face_" + std::to_string(frame.imageInfo.frameNo) + "_0.png",
+                   cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(png.type(), CV_8UC1);
+    ASSERT_EQ(png.cols, kCropSide);
+    ASSERT_EQ(png.rows, kCropSide);
+    EXPECT_TRUE(std::equal(grey.begin(), grey.end(), png.ptr<uint8_t>(0)))
+        << "frame " << frame.imageInfo.frameNo;
   }
 }
 

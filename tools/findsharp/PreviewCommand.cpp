@@ -12,6 +12,8 @@
 #include "Evaluation.h"
 #include "InputError.h"
 #include "RawPacking.h"
+#include "eyeopen/FaceCrop.h"
+#include "eyeopen/RawToGrey.h"
 
 namespace findsharp::tool {
 namespace {
@@ -53,6 +55,34 @@ std::string Details(const FrameEvaluation& frame) {
   return text;
 }
 
+// The grey crops that the eye-open pass hands the blink detector for this
+// frame, made by the library's own crop code (the eyeopen target), written
+// byte for byte as 8-bit grey PNGs. Returns how many there were.
+int WriteFaceCrops(const BurstFrame& frame, const RawFormat& format,
+                   const std::filesystem::path& folder) {
+  if (frame.faces.empty()) return 0;
+  std::vector<FaceRect> rects;
+  std::vector<FaceAngle> angles;
+  for (const FaceBox& face : frame.faces) {
+    rects.push_back(face.rect);
+    angles.push_back(face.angle);
+  }
+  const int faceNum = static_cast<int>(frame.faces.size());
+  std::vector<uint8_t> grey(static_cast<size_t>(faceNum) * static_cast<size_t>(kCropBytes), 0);
+  const int crops = RawDataPreProcess(FaceLimits{}, frame.raw.data(), frame.imageInfo.imageW,
+                                      frame.imageInfo.imageH, format.rawBit, format.bayerPattern,
+                                      faceNum, rects.data(), angles.data(), grey.data());
+  for (int k = 0; k < crops; ++k) {
+    const cv::Mat crop(kCropSide, kCropSide, CV_8UC1,
+                       grey.data() + static_cast<size_t>(k) * static_cast<size_t>(kCropBytes));
+    WritePng((folder / ("face_" + std::to_string(frame.imageInfo.frameNo) + "_" +
+                        std::to_string(k) + ".png"))
+                 .string(),
+             crop);
+  }
+  return crops;
+}
+
 }  // namespace
 
 int RunPreview(const PreviewOptions& options) {
@@ -74,6 +104,7 @@ int RunPreview(const PreviewOptions& options) {
   }
   const std::filesystem::path folder(options.outputFolder);
   std::vector<cv::Mat> thumbs;
+  int crops = 0;
   for (size_t i = 0; i < burst.frames.size(); ++i) {
     const BurstFrame& frame = burst.frames[i];
     const ImageInfo& info = frame.imageInfo;
@@ -89,6 +120,7 @@ int RunPreview(const PreviewOptions& options) {
     }
     const std::string name = "frame_" + std::to_string(info.frameNo) + ".png";
     WritePng((folder / name).string(), picture);
+    crops += WriteFaceCrops(frame, *burst.rawFormat, folder);
 
     const int thumbHeight = std::max(1, static_cast<int>(static_cast<long long>(kThumbWidth) *
                                                          info.imageH / std::max(1, info.imageW)));
@@ -125,7 +157,8 @@ int RunPreview(const PreviewOptions& options) {
   }
   const std::string sheetPath = (folder / "contact_sheet.png").string();
   WritePng(sheetPath, sheet);
-  std::printf("wrote %zu frame pictures and %s\n", thumbs.size(), sheetPath.c_str());
+  std::printf("wrote %zu frame pictures, %d face crops and %s\n", thumbs.size(), crops,
+              sheetPath.c_str());
   if (evaluation.chosen) {
     std::printf("chosen frame: %d\n", evaluation.frames[*evaluation.chosen].frameNo);
   } else {
