@@ -43,7 +43,9 @@ void AddPreviewCommand(CLI::App& app) {
                     "demosaiced with OpenCV, sRGB gamma, the face boxes drawn), and\n"
                     "contact_sheet.png: every frame with its score, image sharpness and ground\n"
                     "truth, the frames the ranking does not allow marked, the library's choice\n"
-                    "framed in green. The burst needs RAW frames.");
+                    "framed in green. For frames with faces also face_<frameNo>_<k>.png: the\n"
+                    "224 x 224 grey crops that the eye-open pass hands the blink detector, made\n"
+                    "by the library's own crop code, byte for byte. The burst needs RAW frames.");
   command->add_option("BURST", options->burst, "the burst's folder or manifest")->required();
   command->add_option("-o,--output", options->outputFolder, "the folder for the pictures")
       ->required()
