@@ -176,13 +176,15 @@ TEST(ZeroReadingsTest, CountsGyroAndOisReadingsOfExactlyZeroOnX) {
   const ZeroReadings counts = CountZeroReadings(burst.frames[0]);
   EXPECT_EQ(counts.gyroX, 2u);  // -0 is 0 too
   EXPECT_EQ(counts.oisX, 1u);
-  const std::vector<std::string> warnings = ZeroReadingWarnings(burst);
+  const std::vector<Warning> warnings = ZeroReadingWarnings(burst);
   ASSERT_EQ(warnings.size(), 2u);
-  EXPECT_NE(warnings[0].find("frame 7: 2 of 3 gyro samples read exactly 0 about X"),
+  EXPECT_EQ(warnings[0].kind, "zero-reading");
+  EXPECT_EQ(warnings[0].frameNo, 7);
+  EXPECT_NE(warnings[0].message.find("frame 7: 2 of 3 gyro samples read exactly 0 about X"),
             std::string::npos)
-      << warnings[0];
-  EXPECT_NE(warnings[1].find("1 of 2 OIS samples read exactly 0 on X"), std::string::npos)
-      << warnings[1];
+      << warnings[0].message;
+  EXPECT_NE(warnings[1].message.find("1 of 2 OIS samples read exactly 0 on X"), std::string::npos)
+      << warnings[1].message;
   burst.frames[0].gyro[0].x = 0.5f;
   burst.frames[0].gyro[2].x = 0.5f;
   burst.frames[0].ois[0].x = 0.5f;
@@ -227,6 +229,10 @@ TEST(RenderedToolTest, SynthRenderThenEvaluateAndPreview) {
   const ToolRun evaluate = RunTool("evaluate '" + burst + "' --json");
   ASSERT_EQ(evaluate.exitCode, 0) << evaluate.err;
   const nlohmann::json report = nlohmann::json::parse(evaluate.out);
+  EXPECT_EQ(report["schema"], 1);
+  EXPECT_EQ(report["command"], "evaluate");
+  EXPECT_TRUE(report["error"].is_null());
+  EXPECT_TRUE(report["warnings"].is_array());
   const nlohmann::json& summary = report["summary"];
   EXPECT_EQ(summary["bursts"].get<int>(), 1);
   EXPECT_EQ(summary["framesWithTruth"].get<int>(), 6);
@@ -263,11 +269,12 @@ TEST(RenderedToolTest, PreviewWritesTheDetectorsCropsByteForByte) {
   for (const BurstFrame& frame : burst.frames) {
     ASSERT_EQ(frame.faces.size(), 1u);
     std::vector<uint8_t> grey(kCropBytes, 0);
-    ASSERT_EQ(RawDataPreProcess(FaceLimits{}, frame.raw.data(), frame.imageInfo.imageW,
-                                frame.imageInfo.imageH, burst.rawFormat->rawBit,
-                                burst.rawFormat->bayerPattern, 1, &frame.faces[0].rect,
-                                &frame.faces[0].angle, grey.data()),
-              1);
+    const std::vector<uint8_t> raw = LoadRawFrame(frame);
+    ASSERT_EQ(
+        RawDataPreProcess(FaceLimits{}, raw.data(), frame.imageInfo.imageW, frame.imageInfo.imageH,
+                          burst.rawFormat->rawBit, burst.rawFormat->bayerPattern, 1,
+                          &frame.faces[0].rect, &frame.faces[0].angle, grey.data()),
+        1);
     const cv::Mat png =
         cv::imread(folder.path() + "/face_" + std::to_string(frame.imageInfo.frameNo) + "_0.png",
                    cv::IMREAD_UNCHANGED);

@@ -175,7 +175,7 @@ TEST(SynthTest, WrittenBurstReadsBackBitForBit) {
           << (inlineSamples ? "inline" : "csv");
       ASSERT_EQ(a.ois.size(), b.ois.size());
       EXPECT_EQ(std::memcmp(a.ois.data(), b.ois.data(), a.ois.size() * sizeof(SensorSample)), 0);
-      EXPECT_EQ(a.raw, b.raw);
+      EXPECT_EQ(a.raw, LoadRawFrame(b));
       ASSERT_EQ(a.faces.size(), b.faces.size());
       EXPECT_EQ(std::memcmp(&a.faces[0], &b.faces[0], sizeof(FaceBox)), 0);
     }

@@ -41,8 +41,11 @@ struct BurstFrame {
   std::optional<std::string> deviceName;  // absent: the library gets a null name
   std::vector<SensorSample> gyro;
   std::vector<SensorSample> ois;
-  bool hasOis = false;  // false: the OIS record has no samples at all
-  std::string rawPath;  // empty when the frame has no RAW data
+  bool hasOis = false;    // false: the OIS record has no samples at all
+  std::string rawPath;    // empty when the frame has no RAW data
+  uint64_t rawBytes = 0;  // the RAW data's size, once checked
+  // Held only by bursts made in memory; a manifest's RAW frames stay in
+  // their files until a call needs them (LoadRawFrame).
   std::vector<uint8_t> raw;
   std::vector<FaceBox> faces;  // only with RAW data
   std::optional<FrameTruth> truth;

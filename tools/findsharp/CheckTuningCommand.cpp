@@ -1,7 +1,6 @@
 // findsharp check-tuning FILE [--camera TYPE,FRONT,ID[,DEVICE]]...: a tuning
 // file read the way the library reads it.
 #include <cstdio>
-#include <iostream>
 #include <sstream>
 
 #include "Commands.h"
@@ -63,6 +62,7 @@ OrderedJson KeysJson(const CalibrationEntry& slots) {
 
 struct CheckTuningOptions {
   bool json = false;
+  bool strict = false;
   std::vector<std::string> cameras;
   std::vector<std::string> bursts;
   std::string path;
@@ -79,7 +79,7 @@ struct FrameCheck {
 
 std::vector<FrameCheck> CheckBurst(const TuningFile& tuning, const std::string& manifest) {
   LibraryCommandOptions options;
-  const Burst burst = LoadBurst(manifest, options, false);
+  const Burst burst = LoadBurst(manifest, options);
   std::vector<FrameCheck> checks;
   for (const BurstFrame& frame : burst.frames) {
     FrameCheck check;
@@ -105,6 +105,8 @@ std::vector<FrameCheck> CheckBurst(const TuningFile& tuning, const std::string& 
   return checks;
 }
 
+OrderedJson CheckTuningSkeleton();
+
 int RunCheckTuning(const CheckTuningOptions& options) {
   const bool json = options.json;
   std::vector<Camera> cameras;
@@ -117,8 +119,10 @@ int RunCheckTuning(const CheckTuningOptions& options) {
   size_t present = 0;
   for (const EntryReport& entry : tuning.entries()) present += entry.found ? 1 : 0;
 
+  const std::vector<TuningFinding> findings = tuning.Findings();
+  const int code = options.strict && !findings.empty() ? 1 : 0;
   if (json) {
-    OrderedJson report = OrderedJson::object();
+    OrderedJson report = CheckTuningSkeleton();
     report["tuning"] = path;
     report["lamda"] = FloatJson(tuning.lamda());
     report["lamdaFromFile"] = tuning.lamdaFromFile();
@@ -151,6 +155,14 @@ int RunCheckTuning(const CheckTuningOptions& options) {
                                {"calibration", CalibrationJson(match.calibration)}});
     }
     report["cameras"] = cameraReports;
+    OrderedJson findingList = OrderedJson::array();
+    for (const TuningFinding& finding : findings) {
+      findingList.push_back({{"line", finding.line > 0 ? OrderedJson(finding.line) : OrderedJson()},
+                             {"where", finding.where},
+                             {"message", finding.message}});
+    }
+    report["findings"] = findingList;
+    report["bursts"] = nullptr;
     if (!options.bursts.empty()) {
       OrderedJson burstReports = OrderedJson::array();
       for (size_t b = 0; b < options.bursts.size(); ++b) {
@@ -167,8 +179,8 @@ int RunCheckTuning(const CheckTuningOptions& options) {
       }
       report["bursts"] = burstReports;
     }
-    std::cout << report.dump(2) << '\n';
-    return 0;
+    PrintJson(JsonDocumentOf("check-tuning", report));
+    return code;
   }
 
   std::printf("tuning file %s\n", path.c_str());
@@ -208,7 +220,28 @@ int RunCheckTuning(const CheckTuningOptions& options) {
       }
     }
   }
-  return 0;
+  std::printf("\n");
+  if (findings.empty()) {
+    std::printf("findings: none\n");
+  } else {
+    std::printf("findings: %zu\n", findings.size());
+    for (const TuningFinding& finding : findings) {
+      std::printf("  %s%s: %s\n",
+                  finding.line > 0 ? ("line " + std::to_string(finding.line) + ", ").c_str() : "",
+                  finding.where.c_str(), finding.message.c_str());
+    }
+  }
+  std::fflush(stdout);
+  return code;
+}
+
+OrderedJson CheckTuningSkeleton() {
+  OrderedJson members = OrderedJson::object();
+  for (const char* name : {"tuning", "lamda", "lamdaFromFile", "entries", "neverRead", "cameras",
+                           "findings", "bursts"}) {
+    members[name] = nullptr;
+  }
+  return members;
 }
 
 }  // namespace
@@ -216,11 +249,16 @@ int RunCheckTuning(const CheckTuningOptions& options) {
 void AddCheckTuningCommand(CLI::App& app) {
   auto options = std::make_shared<CheckTuningOptions>();
   CLI::App* command = app.add_subcommand("check-tuning", "a tuning file as the library reads it");
-  SetCommandDetails(*command,
-                    "Reads a tuning file the way the library does: lamda, the calibration entries\n"
-                    "param0 to param26 and the elements the library never reads.");
+  SetCommandDetails(
+      *command,
+      "Reads a tuning file the way the library does: lamda, the calibration entries\n"
+      "param0 to param26, the elements the library never reads and findings: values\n"
+      "that make a score fail or mean nothing, names that look misspelt. Exit 0 when\n"
+      "the file loads (1 under --strict when there is any finding), 2 when it cannot\n"
+      "be loaded (with the cause).");
   command->add_option("FILE", options->path, "the XML tuning file")->required();
-  command->add_flag("--json", options->json, "print the result as JSON");
+  command->add_flag("--json", options->json, "print the result as JSON (docs/json-schema.md)");
+  command->add_flag("--strict", options->strict, "exit 1 when there is any finding");
   command
       ->add_option("--camera", options->cameras,
                    "show the entry that this camera gets (repeatable)")
@@ -232,6 +270,7 @@ void AddCheckTuningCommand(CLI::App& app) {
                    "readings of exactly 0, which the score takes as missing (repeatable)")
       ->type_name("BURST")
       ->allow_extra_args(false);
+  SetJsonSkeleton(*command, &CheckTuningSkeleton);
   SetCommandAction(*command, [options] { return RunCheckTuning(*options); });
 }
 

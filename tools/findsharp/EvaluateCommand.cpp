@@ -7,13 +7,15 @@
 #include <map>
 #include <sstream>
 
+#include "BurstManifest.h"
 #include "BurstReplay.h"
 #include "ColourFilter.h"
-#include "Eligibility.h"
 #include "Evaluation.h"
 #include "EvaluationStatistics.h"
+#include "FrameReport.h"
 #include "ImageSharpness.h"
 #include "InputError.h"
+#include "JsonReport.h"
 #include "RawPacking.h"
 #include "TuningFile.h"
 #include "ZeroReadings.h"
@@ -27,7 +29,9 @@ constexpr double kRatioFloorPx = 0.5;
 
 double FrameSharpness(const BurstFrame& frame, const RawFormat& format) {
   const ImageInfo& info = frame.imageInfo;
-  const std::vector<uint16_t> codes = UnpackRaw(frame.raw, info.imageW, info.imageH, format.rawBit);
+  // One frame's RAW data at a time: a manifest's frames stay in their files.
+  const std::vector<uint8_t> raw = frame.raw.empty() ? LoadRawFrame(frame) : frame.raw;
+  const std::vector<uint16_t> codes = UnpackRaw(raw, info.imageW, info.imageH, format.rawBit);
   const cv::Mat image = render::CodesImage(codes, info.imageW, info.imageH);
   std::vector<cv::Rect> regions;
   for (const FaceBox& face : frame.faces) {
@@ -98,13 +102,13 @@ std::string Number(const std::optional<double>& value, int decimals, bool scient
 
 }  // namespace
 
-BurstEvaluation EvaluateBurst(const std::string& manifest, const LibraryCommandOptions& options) {
-  const Burst burst = LoadBurst(manifest, options, true);
+BurstEvaluation EvaluateBurst(const std::string& manifest, const LibraryCommandOptions& options,
+                              std::vector<Warning>* warnings) {
+  const Burst burst = LoadBurst(manifest, options);
   if (burst.frames.size() < static_cast<size_t>(kMinBurstFrames)) {
     throw InputError(burst.manifestPath, burst.framesLine, "frames",
                      "evaluate needs a burst of 2 to 10 frames");
   }
-  PrintZeroReadingWarnings(burst);
   const TuningFile tuning(burst.tuningPath);
   const Pass pass = burst.CarriesFaces() ? Pass::kEyeOpen : Pass::kFirst;
   const LibraryEntryPoints& functions = LibraryFunctions();
@@ -117,23 +121,35 @@ BurstEvaluation EvaluateBurst(const std::string& manifest, const LibraryCommandO
                 "the per-frame scores");
   const ReplayOutcome outcome = ReplayBurst(burst, pass, functions);
 
+  // The library's view of each frame, as select reports it.
+  std::vector<FrameReport> reports;
+  for (size_t i = 0; i < burst.frames.size(); ++i) {
+    FrameReport report = BaseReport(burst.frames[i], tuning);
+    report.passResult = outcome.frames[i].passResult;
+    report.ranked = outcome.frames[i].recordedEyeOpen.has_value();
+    SetSecondPass(&report, outcome.handleCreated, outcome.frames[i]);
+    reports.push_back(report);
+  }
+  Explain(&reports, tuning.lamda());
+  if (warnings != nullptr) {
+    for (Warning& warning : CoverageWarnings(reports)) warnings->push_back(std::move(warning));
+    for (Warning& warning : ZeroReadingWarnings(burst)) warnings->push_back(std::move(warning));
+  }
+
   BurstEvaluation evaluation;
   evaluation.manifestPath = burst.manifestPath;
   evaluation.result = outcome.result;
-  std::vector<RankedScore> ranked;
   for (size_t i = 0; i < burst.frames.size(); ++i) {
     const BurstFrame& frame = burst.frames[i];
-    const FrameOutcome& frameOutcome = outcome.frames[i];
+    const FrameReport& report = reports[i];
     FrameEvaluation row;
     row.frameNo = frame.imageInfo.frameNo;
-    const bool scored = outcome.handleCreated && frameOutcome.secondPassResult == 0;
-    if (scored) {
-      row.motionPx = frameOutcome.secondPass.angularVelocity;
-      const int offsetW = frameOutcome.secondPass.algoInfo.offsetW;
+    if (report.scored) {
+      row.motionPx = report.motion;
+      const int offsetW = report.calibration.offsetW;
       row.slices = offsetW > 0 ? frame.imageInfo.imageW / offsetW : 0;
     }
-    ranked.push_back({frameOutcome.recordedEyeOpen.has_value(), scored,
-                      frameOutcome.secondPass.angularVelocity});
+    row.eligible = report.eligible.value_or(false);
     if (burst.CarriesRaw()) row.sharpness = FrameSharpness(frame, *burst.rawFormat);
     if (frame.truth) row.truthPx = frame.truth->meanPx;
     if (outcome.handleCreated && outcome.result != FINDSHARP_NO_FRAME &&
@@ -142,8 +158,6 @@ BurstEvaluation EvaluateBurst(const std::string& manifest, const LibraryCommandO
     }
     evaluation.frames.push_back(row);
   }
-  const std::vector<bool> eligible = EligibleFrames(ranked, tuning.lamda());
-  for (size_t i = 0; i < eligible.size(); ++i) evaluation.frames[i].eligible = eligible[i];
   return evaluation;
 }
 
@@ -155,13 +169,15 @@ int RunEvaluate(const EvaluateOptions& options) {
   StartLibrary(library);
 
   std::vector<BurstEvaluation> bursts;
+  std::vector<Warning> warnings;
   for (size_t i = 0; i < options.bursts.size(); ++i) {
     if (options.bursts.size() > 4) {
       std::fprintf(stderr, "evaluating burst %zu of %zu: %s\n", i + 1, options.bursts.size(),
                    options.bursts[i].c_str());
     }
-    bursts.push_back(EvaluateBurst(options.bursts[i], library));
+    bursts.push_back(EvaluateBurst(options.bursts[i], library, &warnings));
   }
+  PrintWarnings(warnings);
 
   // Over all bursts.
   std::vector<double> scores, truths, ratios, factors, ratiosOverFactor, perBurstSpearman,
@@ -269,10 +285,11 @@ int RunEvaluate(const EvaluateOptions& options) {
                              : OrderedJson(*std::max_element(regrets.begin(), regrets.end()));
 
   if (options.json) {
-    OrderedJson report = OrderedJson::object();
-    report["bursts"] = burstReports;
-    report["summary"] = summary;
-    std::cout << report.dump(2) << '\n';
+    OrderedJson members = EvaluateJsonSkeleton();
+    members["bursts"] = burstReports;
+    members["summary"] = summary;
+    members["warnings"] = WarningsJson(warnings);
+    PrintJson(JsonDocumentOf("evaluate", members));
     return 0;
   }
   for (const OrderedJson& burst : burstReports) {

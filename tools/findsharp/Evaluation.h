@@ -33,8 +33,14 @@ struct BurstEvaluation {
 };
 
 // Replays one burst through the library (the pass select would use) and
-// measures every frame. Bursts of fewer than 2 frames are an InputError.
-BurstEvaluation EvaluateBurst(const std::string& manifest, const LibraryCommandOptions& options);
+// measures every frame; adds the coverage and zero-reading warnings of its
+// frames to warnings when given. Bursts of fewer than 2 frames are an
+// InputError. StartLibrary must have run.
+BurstEvaluation EvaluateBurst(const std::string& manifest, const LibraryCommandOptions& options,
+                              std::vector<Warning>* warnings = nullptr);
+
+// evaluate's members of the JSON document, all null (the exit-2 document).
+OrderedJson EvaluateJsonSkeleton();
 
 struct EvaluateOptions {
   std::vector<std::string> bursts;

@@ -5,8 +5,13 @@
 
 #include "Commands.h"
 #include "Evaluation.h"
+#include "JsonReport.h"
 
 namespace findsharp::tool {
+
+OrderedJson EvaluateJsonSkeleton() {
+  return {{"bursts", nullptr}, {"summary", nullptr}, {"warnings", nullptr}};
+}
 
 void AddEvaluateCommand(CLI::App& app) {
   auto options = std::make_shared<EvaluateOptions>();
@@ -31,6 +36,7 @@ void AddEvaluateCommand(CLI::App& app) {
       ->type_name("FILE");
   command->add_flag("--library-log", options->libraryLog,
                     "pass the library's log lines on to stderr");
+  SetJsonSkeleton(*command, &EvaluateJsonSkeleton);
   SetCommandAction(*command, [options] { return RunEvaluate(*options); });
 }
 

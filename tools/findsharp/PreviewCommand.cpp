@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "BurstManifest.h"
 #include "ColourFilter.h"
 #include "Evaluation.h"
 #include "InputError.h"
@@ -58,8 +59,8 @@ std::string Details(const FrameEvaluation& frame) {
 // The grey crops that the eye-open pass hands the blink detector for this
 // frame, made by the library's own crop code (the eyeopen target), written
 // byte for byte as 8-bit grey PNGs. Returns how many there were.
-int WriteFaceCrops(const BurstFrame& frame, const RawFormat& format,
-                   const std::filesystem::path& folder) {
+int WriteFaceCrops(const BurstFrame& frame, const std::vector<uint8_t>& raw,
+                   const RawFormat& format, const std::filesystem::path& folder) {
   if (frame.faces.empty()) return 0;
   std::vector<FaceRect> rects;
   std::vector<FaceAngle> angles;
@@ -69,7 +70,7 @@ int WriteFaceCrops(const BurstFrame& frame, const RawFormat& format,
   }
   const int faceNum = static_cast<int>(frame.faces.size());
   std::vector<uint8_t> grey(static_cast<size_t>(faceNum) * static_cast<size_t>(kCropBytes), 0);
-  const int crops = RawDataPreProcess(FaceLimits{}, frame.raw.data(), frame.imageInfo.imageW,
+  const int crops = RawDataPreProcess(FaceLimits{}, raw.data(), frame.imageInfo.imageW,
                                       frame.imageInfo.imageH, format.rawBit, format.bayerPattern,
                                       faceNum, rects.data(), angles.data(), grey.data());
   for (int k = 0; k < crops; ++k) {
@@ -90,7 +91,7 @@ int RunPreview(const PreviewOptions& options) {
   library.quiet = !options.libraryLog;
   library.tuning = options.tuning;
   StartLibrary(library);
-  const Burst burst = LoadBurst(options.burst, library, true);
+  const Burst burst = LoadBurst(options.burst, library);
   if (!burst.CarriesRaw()) {
     throw InputError(burst.manifestPath, burst.framesLine, "frames",
                      "preview needs RAW frames (synth --render writes them)");
@@ -108,8 +109,9 @@ int RunPreview(const PreviewOptions& options) {
   for (size_t i = 0; i < burst.frames.size(); ++i) {
     const BurstFrame& frame = burst.frames[i];
     const ImageInfo& info = frame.imageInfo;
+    const std::vector<uint8_t> raw = LoadRawFrame(frame);
     const std::vector<uint16_t> codes =
-        UnpackRaw(frame.raw, info.imageW, info.imageH, burst.rawFormat->rawBit);
+        UnpackRaw(raw, info.imageW, info.imageH, burst.rawFormat->rawBit);
     cv::Mat picture =
         render::DemosaicPicture(render::CodesImage(codes, info.imageW, info.imageH),
                                 burst.rawFormat->bayerPattern, burst.rawFormat->rawBit);
@@ -120,7 +122,7 @@ int RunPreview(const PreviewOptions& options) {
     }
     const std::string name = "frame_" + std::to_string(info.frameNo) + ".png";
     WritePng((folder / name).string(), picture);
-    crops += WriteFaceCrops(frame, *burst.rawFormat, folder);
+    crops += WriteFaceCrops(frame, raw, *burst.rawFormat, folder);
 
     const int thumbHeight = std::max(1, static_cast<int>(static_cast<long long>(kThumbWidth) *
                                                          info.imageH / std::max(1, info.imageW)));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Burst.h"
+#include "LibraryCommand.h"
 
 namespace findsharp::tool {
 
@@ -23,10 +24,8 @@ struct ZeroReadings {
 
 ZeroReadings CountZeroReadings(const BurstFrame& frame);
 
-// One warning per frame that has such readings, naming the frame.
-std::vector<std::string> ZeroReadingWarnings(const Burst& burst);
-
-// Writes the warnings to stderr, each prefixed with "warning: ".
-void PrintZeroReadingWarnings(const Burst& burst);
+// One warning (kind "zero-reading") for each stream of a frame that has
+// such readings.
+std::vector<Warning> ZeroReadingWarnings(const Burst& burst);
 
 }  // namespace findsharp::tool
