@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "BurstWriter.h"
+#include "SynthBurst.h"
 #include "ToolTestSupport.h"
 
 namespace findsharp::tool {
@@ -444,6 +446,31 @@ TEST(ExplainTest, ShakyBurstShowsWhyFrameFourWins) {
   EXPECT_EQ(explain["chosenFrame"], 4);
   EXPECT_TRUE(explain["agreesWithLibrary"].get<bool>());
   EXPECT_TRUE(explain["tiedWithFirst"].empty());
+}
+
+// Two frames alike in everything the ranking looks at (open eyes, absolute
+// shutter lag, score) are a tie: the library's sort may put either first.
+TEST(ExplainTest, FramesEqualForTheRankingAreATie) {
+  const Scratch scratch;
+  SynthSettings settings;
+  settings.frames = 2;
+  settings.oisHz = 200.0;  // the rear main camera's entry uses OIS
+  settings.tuningPath = "../tuning.xml";
+  Burst burst = SynthesizeBurst(settings);
+  // The same frame twice, 5 ms before and 5 ms after the capture request.
+  burst.frames[1] = burst.frames[0];
+  burst.frames[1].imageInfo.frameNo = 1;
+  const uint64_t request = burst.frames[0].imageInfo.mApkCaptureTime;
+  burst.frames[0].imageInfo.mSensorTimesTamp = request - 5000000;
+  burst.frames[1].imageInfo.mSensorTimesTamp = request + 5000000;
+  const std::string manifest = WriteBurst(burst, scratch.Path("tie"), WriteOptions{});
+  const ToolRun run = RunTool("select --quiet --json --explain '" + manifest + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json explain = nlohmann::json::parse(run.out)["explain"];
+  EXPECT_EQ(explain["tiedWithFirst"], nlohmann::json({0, 1})) << explain.dump(2);
+  EXPECT_TRUE(explain["agreesWithLibrary"].get<bool>());
+  const ToolRun text = RunTool("select --quiet --explain '" + manifest + "'");
+  EXPECT_NE(text.out.find("tie           frames 0, 1 rank equal"), std::string::npos) << text.out;
 }
 
 }  // namespace

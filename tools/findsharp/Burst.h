@@ -73,11 +73,4 @@ inline uint64_t RawFrameBytes(int32_t imageW, int32_t imageH, int rawBit) {
          static_cast<uint64_t>(imageH);
 }
 
-// The shutter lag the library ranks by: both times divided by 1000000 first.
-inline int64_t ShutterLag(const ImageInfo& imageInfo) {
-  const uint64_t sensor = imageInfo.mSensorTimesTamp;
-  const uint64_t request = imageInfo.mApkCaptureTime;
-  return static_cast<int64_t>(sensor / 1000000u - request / 1000000u);
-}
-
 }  // namespace findsharp::tool

@@ -11,7 +11,6 @@ namespace findsharp::tool {
 namespace {
 
 constexpr int32_t kMaxImageSide = 65535;
-constexpr size_t kMaxRawBytes = size_t{1} << 30;
 
 // Checks that path names a readable regular file; the error names the
 // manifest field that gave the path.

@@ -187,18 +187,25 @@ std::string CoverageSummary(const FrameCoverage& coverage) {
   if (coverage.gyro.uncovered > 0) {
     return "partial " + std::to_string(coverage.gyro.covered * 100 / std::max(gyroCells, 1)) + "%";
   }
-  return "partial OIS";
+  return coverage.ois && coverage.ois->covered == 0 ? "no OIS" : "partial OIS";
 }
 
 std::string CoverageWarning(int frameNo, const FrameCoverage& coverage) {
   if (!coverage.computed || !coverage.partial) return "";
-  std::string text =
-      "frame " + std::to_string(frameNo) +
-      (coverage.gyro.covered == 0
-           ? ": no cell of its exposure has gyro samples, so it scores 0 and is never chosen: "
-           : ": its score rests on partial sample coverage, so it understates the motion: ") +
-      StreamText("gyro", coverage.gyro);
-  if (coverage.ois && coverage.ois->uncovered > 0) text += "; " + StreamText("OIS", *coverage.ois);
+  const bool gyroPartial = coverage.gyro.uncovered > 0;
+  const bool oisPartial = coverage.ois && coverage.ois->uncovered > 0;
+  std::string text = "frame " + std::to_string(frameNo);
+  if (gyroPartial && coverage.gyro.covered == 0) {
+    text += ": no cell of its exposure has gyro samples, so it scores 0 and is never chosen: ";
+  } else if (!gyroPartial && oisPartial && coverage.ois->covered == 0) {
+    text +=
+        ": no cell of its exposure has OIS samples, which its entry (oisflag 2) needs, so it "
+        "scores 0 and is never chosen: ";
+  } else {
+    text += ": its score rests on partial sample coverage, so it understates the motion: ";
+  }
+  if (gyroPartial) text += StreamText("gyro", coverage.gyro);
+  if (oisPartial) text += std::string(gyroPartial ? "; " : "") + StreamText("OIS", *coverage.ois);
   return text;
 }
 

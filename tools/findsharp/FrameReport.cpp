@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+
+#include "select/BurstRanking.h"
+#include "select/FrameInfo.h"
 
 namespace findsharp::tool {
 namespace {
@@ -13,17 +17,14 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The ranking's order: more open eyes, then the smaller absolute shutter
-// lag, then the smaller score (one that is not a number counts as smaller).
+// The record the library ranks the frame by: the order and its ties are
+// the library's own predicate's.
+FrameInfo RecordOf(const FrameReport& report, int32_t index) {
+  return MakeFrameRecord(report.imageInfo, index, report.openEyes.value_or(0), report.motion);
+}
+
 bool RanksBefore(const FrameReport& l, const FrameReport& r) {
-  const int leftEyes = l.openEyes.value_or(0);
-  const int rightEyes = r.openEyes.value_or(0);
-  if (leftEyes != rightEyes) return leftEyes > rightEyes;
-  if (l.shutterLag != r.shutterLag) {
-    return std::fabs(static_cast<double>(l.shutterLag)) <
-           std::fabs(static_cast<double>(r.shutterLag));
-  }
-  return !(l.motion >= r.motion);
+  return CompareFrameInfo(RecordOf(l, 0), RecordOf(r, 0));
 }
 
 bool Equivalent(const FrameReport& l, const FrameReport& r) {
@@ -47,9 +48,10 @@ std::string PixelText(float value) {
 
 FrameReport BaseReport(const BurstFrame& frame, const TuningFile& tuning) {
   FrameReport report;
+  report.imageInfo = frame.imageInfo;
   report.frameNo = frame.imageInfo.frameNo;
   report.manifestLine = frame.manifestLine;
-  report.shutterLag = ShutterLag(frame.imageInfo);
+  report.shutterLag = MakeFrameRecord(frame.imageInfo, 0, 0, 0.0f).shutterlag;
   report.entry =
       tuning.EntryFor(frame.imageInfo, frame.deviceName ? frame.deviceName->c_str() : nullptr);
   report.coverage = FrameCoverageOf(frame, report.entry.calibration);
@@ -85,15 +87,15 @@ Explanation Explain(std::vector<FrameReport>* reports, float lamda) {
   }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const FrameReport* l, const FrameReport* r) { return RanksBefore(*l, *r); });
-  float best = 999999.0f;
+  float best = kNoBestScore;
   for (const FrameReport* report : candidates) {
-    if (report->motion > kScoreFloor && report->motion < best) {
+    if (CountsAsMotion(report->motion) && report->motion < best) {
       best = report->motion;
       explanation.bestFrame = report->frameNo;
       explanation.bestMotion = best;
     }
   }
-  const float threshold = lamda * best;
+  const float threshold = ToleranceThreshold(best, lamda);
   if (explanation.bestMotion) explanation.threshold = threshold;
   for (FrameReport& report : *reports) {
     if (!report.ranked.value_or(false)) {
@@ -102,12 +104,12 @@ Explanation Explain(std::vector<FrameReport>* reports, float lamda) {
     } else if (!report.scored) {
       report.eligible = false;
       report.notEligibleBecause = "no score";
-    } else if (!(report.motion > kScoreFloor)) {
+    } else if (!CountsAsMotion(report.motion)) {
       report.eligible = false;
       report.notEligibleBecause = PixelText(report.motion) +
                                   " px: scores of 1.19e-07 px or less never count (no usable "
                                   "samples?)";
-    } else if (report.motion <= threshold || report.motion < kSharpEnough) {
+    } else if (Eligible(report.motion, threshold)) {
       report.eligible = true;
     } else {
       report.eligible = false;
@@ -131,7 +133,7 @@ Explanation Explain(std::vector<FrameReport>* reports, float lamda) {
       if (first->openEyes.value_or(0) != report->openEyes.value_or(0)) {
         explanation.decidedBy = "open eyes " + std::to_string(first->openEyes.value_or(0)) +
                                 " against " + std::to_string(report->openEyes.value_or(0)) + other;
-      } else if (first->shutterLag != report->shutterLag) {
+      } else if (std::llabs(first->shutterLag) != std::llabs(report->shutterLag)) {
         explanation.decidedBy = "shutter lag " + std::to_string(first->shutterLag) +
                                 " ms against " + std::to_string(report->shutterLag) + " ms" + other;
       } else {

@@ -30,6 +30,7 @@ struct FrameFailure {
 };
 
 struct FrameReport {
+  ImageInfo imageInfo{};  // as the frame's calls got it
   int frameNo = 0;
   int manifestLine = 0;
   int64_t shutterLag = 0;

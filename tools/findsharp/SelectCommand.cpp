@@ -117,8 +117,8 @@ void PrintExplanation(const Explanation& explanation, const std::vector<FrameRep
               FrameList(explanation.eligible).c_str());
   if (explanation.tiedWithFirst.size() > 1) {
     std::printf(
-        "  tie           frames %s rank equal (same open eyes and the same absolute shutter "
-        "lag): the library may choose any of them\n",
+        "  tie           frames %s rank equal (the same open eyes, absolute shutter lag and "
+        "score): the library may choose any of them\n",
         FrameList(explanation.tiedWithFirst).c_str());
   }
   if (explanation.expected) {
