@@ -194,6 +194,7 @@ std::unique_ptr<CLI::App> BuildCommandLine() {
   AddPreviewCommand(*app);
   AddImportCommand(*app);
   AddExportCommand(*app);
+  AddCalibrateCommand(*app);
   AddHelpCommand(*app);
   return app;
 }

@@ -45,6 +45,7 @@ void AddEvaluateCommand(CLI::App& app);
 void AddPreviewCommand(CLI::App& app);
 void AddImportCommand(CLI::App& app);
 void AddExportCommand(CLI::App& app);
+void AddCalibrateCommand(CLI::App& app);
 // findsharp help [COMMAND]: the same text as --help.
 void AddHelpCommand(CLI::App& app);
 

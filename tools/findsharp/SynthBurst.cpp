@@ -12,7 +12,6 @@ namespace {
 
 // Samples reach this far beyond the exposure, so that any time offset of a
 // tuning entry within it still finds samples.
-constexpr uint64_t kSampleMarginUs = 10000;
 
 void Require(bool condition, const std::string& message) {
   if (!condition) throw UsageError("synth: " + message);
@@ -32,14 +31,21 @@ void CheckSettings(const SynthSettings& s) {
   Require(s.gyroHz >= 1.0 && s.gyroHz <= 100000.0, "--gyro-hz must be 1 to 100000");
   Require(s.oisHz == 0.0 || (s.oisHz >= 1.0 && s.oisHz <= 100000.0),
           "--ois-hz must be 0 (no OIS) or 1 to 100000");
-  Require(std::fabs(s.gyroOffsetUs) < kSampleMarginUs && std::fabs(s.oisOffsetUs) < kSampleMarginUs,
-          "time offsets must be below 10 ms");
+  Require(s.sampleMarginUs >= 1000 && s.sampleMarginUs <= 100000,
+          "--sample-margin-us must be 1000 to 100000");
+  const double margin = static_cast<double>(s.sampleMarginUs);
+  Require(std::fabs(s.gyroOffsetUs) < margin && std::fabs(s.oisOffsetUs) < margin,
+          "time offsets must be below the sample margin (--sample-margin-us, " +
+              std::to_string(s.sampleMarginUs / 1000) + " ms)");
+  // The logs start that far before the first frame's exposure.
+  Require(static_cast<double>(s.firstFrameUs) > s.exposureUs + 2.0 * margin,
+          "--first-frame-us must exceed the exposure and twice the sample margin");
   Require(s.oisGainX != 0.0 && s.oisGainY != 0.0, "OIS gains must not be 0");
   Require(s.faces >= 0 && s.faces <= kMaxFaces, "--faces must be 0 to 5");
   Require(s.shake.tremorHz > 0.0, "--tremor-hz must be positive");
   Require(s.shake.pressWidthUs > 0.0, "--press-width-ms must be positive");
   // Every frame's logs must fit what a burst file may hold.
-  const double windowUs = s.exposureUs + static_cast<double>(s.readoutUs) + 2.0 * kSampleMarginUs;
+  const double windowUs = s.exposureUs + static_cast<double>(s.readoutUs) + 2.0 * margin;
   Require(windowUs * std::max(s.gyroHz, s.oisHz) * 1e-6 < kMaxSamplesPerStream,
           "more than " + std::to_string(kMaxSamplesPerStream) +
               " samples per frame; lower the sample rates or the exposure");
@@ -138,9 +144,9 @@ Burst SynthesizeBurst(const SynthSettings& s) {
   const uint64_t lastFrameUs = s.firstFrameUs + static_cast<uint64_t>(s.frames - 1) *
                                                     static_cast<uint64_t>(s.frameIntervalUs);
   const uint64_t spanStart =
-      s.firstFrameUs - static_cast<uint64_t>(s.exposureUs) - 2 * kSampleMarginUs;
+      s.firstFrameUs - static_cast<uint64_t>(s.exposureUs) - 2 * s.sampleMarginUs;
   const uint64_t spanEnd = lastFrameUs + static_cast<uint64_t>(s.readoutUs) +
-                           static_cast<uint64_t>(s.exposureUs) + 2 * kSampleMarginUs;
+                           static_cast<uint64_t>(s.exposureUs) + 2 * s.sampleMarginUs;
   HandShakeSettings shake = s.shake;
   const int64_t requestUs = static_cast<int64_t>(s.firstFrameUs) + s.requestOffsetUs;
   shake.pressTimeUs = static_cast<double>(requestUs);
@@ -164,8 +170,8 @@ Burst SynthesizeBurst(const SynthSettings& s) {
     info.mApkCaptureTime = static_cast<uint64_t>(requestUs) * 1000u;
     frame.deviceName = s.camera.deviceName;
 
-    const uint64_t fromUs = frameUs - static_cast<uint64_t>(s.exposureUs) - kSampleMarginUs;
-    const uint64_t toUs = frameUs + static_cast<uint64_t>(s.readoutUs) + kSampleMarginUs;
+    const uint64_t fromUs = frameUs - static_cast<uint64_t>(s.exposureUs) - s.sampleMarginUs;
+    const uint64_t toUs = frameUs + static_cast<uint64_t>(s.readoutUs) + s.sampleMarginUs;
     // A log's sample stamped t holds what happened at t - offset: the
     // library looks samples up at true time + offset.
     for (uint64_t stamp : SampleTimes(s.gyroHz, fromUs, toUs)) {

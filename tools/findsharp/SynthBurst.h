@@ -54,6 +54,9 @@ struct SynthSettings {
   // file's gyroOffsetUs and oisOffsetUs describe them.
   double gyroOffsetUs = -161.0;
   double oisOffsetUs = -1320.0;
+  // How far the logs reach past the exposures on either side; the offsets
+  // must stay below it, and a calibration's search range needs it wide.
+  uint64_t sampleMarginUs = 10000;
   // The lens model: it takes out this share of the image motion; its
   // positions are in the driver's units, pixels divided by the gains.
   double oisCompensation = 0.8;

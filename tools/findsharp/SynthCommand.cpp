@@ -92,7 +92,7 @@ struct SynthOptions {
   std::string folder;
   std::optional<std::string> tuning, description, size, camera, oisGain, render, renderFace;
   std::optional<long long> frames, firstFrameNo, firstFrameUs, frameIntervalUs, exposureUs,
-      requestOffsetUs, faces, rawBit, bayer, seed, truthBands;
+      requestOffsetUs, faces, rawBit, bayer, seed, truthBands, sampleMarginUs;
   std::optional<double> readoutUs, gyroHz, oisHz, gyroOffsetUs, oisOffsetUs, oisCompensation,
       focalPx, tremorHz, tremorRadPerS, driftRadPerS, noiseRadPerS, pressRadPerS, pressWidthMs,
       fullWell, readNoise;
@@ -161,6 +161,7 @@ SynthSettings SettingsOf(const SynthOptions& o) {
   if (o.oisHz) s.oisHz = *o.oisHz;
   if (o.gyroOffsetUs) s.gyroOffsetUs = *o.gyroOffsetUs;
   if (o.oisOffsetUs) s.oisOffsetUs = *o.oisOffsetUs;
+  if (o.sampleMarginUs) s.sampleMarginUs = static_cast<uint64_t>(*o.sampleMarginUs);
   if (o.oisCompensation) s.oisCompensation = *o.oisCompensation;
   if (o.focalPx) s.focalPx = *o.focalPx;
   if (o.oisGain) {
@@ -398,9 +399,11 @@ void AddSynthCommand(CLI::App& app) {
              "the capture request, after the first frame's time, in microseconds");
   AddNumber(*c, "--gyro-hz", &o->gyroHz, 1.0, 100000.0, "gyro sample rate");
   AddNumber(*c, "--ois-hz", &o->oisHz, 0.0, 100000.0, "OIS sample rate, 0 for no OIS log");
-  AddNumber(*c, "--gyro-offset-us", &o->gyroOffsetUs, -9999.0, 9999.0,
+  AddInteger(*c, "--sample-margin-us", &o->sampleMarginUs, 1000, 100000,
+             "how far the gyro and OIS logs reach before and after the exposures (10000)");
+  AddNumber(*c, "--gyro-offset-us", &o->gyroOffsetUs, -99999.0, 99999.0,
             "where the gyro timestamps sit against the true times (the tuning's gyroOffsetUs)");
-  AddNumber(*c, "--ois-offset-us", &o->oisOffsetUs, -9999.0, 9999.0,
+  AddNumber(*c, "--ois-offset-us", &o->oisOffsetUs, -99999.0, 99999.0,
             "where the OIS timestamps sit against the true times (the tuning's oisOffsetUs)");
   AddNumber(*c, "--ois-compensation", &o->oisCompensation, 0.0, 1.0,
             "share of the image motion that the lens takes out");

@@ -36,4 +36,29 @@ double Tenengrad(const cv::Mat& codes, int bayerPattern, int rawBit,
   return sum / count;
 }
 
+std::vector<AxisEnergy> BandAxisEnergy(const cv::Mat& codes, int bayerPattern, int rawBit,
+                                       const std::vector<RowBand>& bands) {
+  std::vector<AxisEnergy> energies(bands.size());
+  const cv::Mat green = GreenPlane(codes, bayerPattern, rawBit);
+  if (green.cols < 3 || green.rows < 3) return energies;
+  cv::Mat gx, gy;
+  cv::Sobel(green, gx, CV_32F, 1, 0, 3, 0.125);
+  cv::Sobel(green, gy, CV_32F, 0, 1, 3, 0.125);
+  const cv::Mat ex = gx.mul(gx);
+  const cv::Mat ey = gy.mul(gy);
+  const int step = GreenPlaneStep(bayerPattern);
+  for (size_t i = 0; i < bands.size(); ++i) {
+    // Plane rows whose colour cell lies in the band, without the border.
+    const int first = std::max(1, bands[i].first / step);
+    const int last = std::min(green.rows - 2, bands[i].last / step);
+    if (bands[i].last < bands[i].first || last < first) continue;
+    const cv::Rect area(1, first, green.cols - 2, last - first + 1);
+    const double count = static_cast<double>(area.area());
+    energies[i].x = cv::sum(ex(area))[0] / count;
+    energies[i].y = cv::sum(ey(area))[0] / count;
+    energies[i].samples = area.area();
+  }
+  return energies;
+}
+
 }  // namespace findsharp::render

@@ -1,0 +1,589 @@
+#include "CalibrateEstimate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "BurstManifest.h"
+#include "ColourFilter.h"
+#include "ImageSharpness.h"
+#include "LibraryLog.h"
+#include "RawPacking.h"
+#include "motion/MotionScore.h"
+#include "motion/RowGrid.h"
+#include "motion/ScoreDiagnostics.h"
+
+namespace findsharp::tool {
+namespace {
+
+// A burst moves enough when some band's predicted smear differs by this
+// much between two of its frames.
+constexpr double kMinMotionSpreadPx = 1.0;
+// A match curve whose minimum lies less than this share below its median
+// says nothing.
+constexpr double kMinCurveDepth = 0.01;
+// Predicted smears that differ by less than this across the frames give a
+// band no slope to fit.
+constexpr double kFlatSpreadPx2 = 1e-6;
+// The width of a sharp edge on the green plane, in pixels: what a band's
+// gradient energy is inversely proportional to without motion.
+constexpr double kEdgeWidthPx = 1.0;
+
+struct PreparedFrame {
+  const BurstFrame* frame = nullptr;
+  std::vector<render::RowBand> rows;
+  std::vector<render::AxisEnergy> energy;  // per band
+};
+
+struct PreparedBurst {
+  const Burst* burst = nullptr;
+  std::vector<PreparedFrame> frames;
+};
+
+// The residual and total sums of squares of one burst at one trial.
+struct BurstCost {
+  double sse = 0.0;
+  double sst = 0.0;
+  bool covered = true;  // every cell of every frame had its samples
+  bool scored = true;
+};
+
+struct TrialCosts {
+  double value = 0.0;
+  std::vector<BurstCost> bursts;
+  bool usable = true;  // every burst scored and covered
+};
+
+// The library's score of one frame with the trial's values, and its record.
+bool ScoreTrial(const BurstFrame& frame, FindSharpAlgoInfo calibration,
+                const CalibrationTrial& trial, ScoreDiagnostics* diagnostics, bool* covered) {
+  // Fresh copies: scoring rewrites the samples in place.
+  std::vector<SensorSample> gyro = frame.gyro;
+  std::vector<SensorSample> ois = frame.ois;
+  GyroInfo gyroInfo{frame.deviceName ? frame.deviceName->c_str() : nullptr,
+                    gyro.empty() ? nullptr : gyro.data(), static_cast<int32_t>(gyro.size())};
+  OisInfo oisInfo{nullptr, ois.empty() ? nullptr : ois.data(), static_cast<int32_t>(ois.size())};
+  ImageInfo image = frame.imageInfo;
+  image.readoutTimeUs = static_cast<float>(image.readoutTimeUs * trial.readoutScale);
+  calibration.gyroOffsetUs = static_cast<float>(trial.gyroOffsetUs);
+  calibration.oisOffsetUs = static_cast<float>(trial.oisOffsetUs);
+  RowGrid grid;
+  double score = 0.0;
+  int32_t result = 0;
+  {
+    const MutedLibraryLog muted;
+    result = ScoreFrameMotion(image, gyroInfo, &oisInfo, calibration, grid, &score, diagnostics);
+  }
+  if (result != 0) return false;
+  *covered = true;
+  for (const BandDiagnostics& band : diagnostics->bands) {
+    if (band.gyroUncovered > 0 || (calibration.oisflag == 2 && band.oisUncovered > 0)) {
+      *covered = false;
+    }
+  }
+  return true;
+}
+
+struct LineFit {
+  double a = 0.0, c = 0.0;  // measured = a + c * predicted
+  double sse = 0.0, sst = 0.0;
+  bool sloped = false;
+};
+
+// Least squares with a slope of at least 0: a smear never sharpens a band.
+LineFit FitLine(const std::vector<double>& p, const std::vector<double>& m) {
+  LineFit fit;
+  const double n = static_cast<double>(p.size());
+  double pm = 0.0, mm = 0.0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    pm += p[i];
+    mm += m[i];
+  }
+  pm /= n;
+  mm /= n;
+  double spp = 0.0, spm = 0.0, smm = 0.0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    spp += (p[i] - pm) * (p[i] - pm);
+    spm += (p[i] - pm) * (m[i] - mm);
+    smm += (m[i] - mm) * (m[i] - mm);
+  }
+  fit.sst = smm;
+  fit.sse = smm;
+  fit.a = mm;
+  if (spp > kFlatSpreadPx2 * n && spm > 0.0) {
+    fit.c = spm / spp;
+    fit.a = mm - fit.c * pm;
+    fit.sse = std::max(0.0, smm - fit.c * spm);
+    fit.sloped = true;
+  }
+  return fit;
+}
+
+// Matches one burst at one trial; with `matches`, also the bands read back.
+BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibration,
+                 const CalibrationTrial& trial, BurstMatch* matches) {
+  BurstCost cost;
+  const size_t frames = burst.frames.size();
+  const size_t bands = burst.frames.front().rows.size();
+  // predicted[axis][band][frame]
+  std::vector<std::vector<std::vector<double>>> predicted(
+      2, std::vector<std::vector<double>>(bands, std::vector<double>(frames, 0.0)));
+  for (size_t f = 0; f < frames; ++f) {
+    ScoreDiagnostics diagnostics;
+    bool covered = false;
+    if (!ScoreTrial(*burst.frames[f].frame, calibration, trial, &diagnostics, &covered) ||
+        diagnostics.bands.size() != bands) {
+      cost.scored = false;
+      return cost;
+    }
+    cost.covered = cost.covered && covered;
+    for (size_t k = 0; k < bands; ++k) {
+      const BandDiagnostics& band = diagnostics.bands[k];
+      predicted[0][k][f] = static_cast<double>(band.xMax) - band.xMin;
+      predicted[1][k][f] = static_cast<double>(band.yMax) - band.yMin;
+    }
+    if (matches) {
+      FrameMatch frame;
+      frame.frameNo = burst.frames[f].frame->imageInfo.frameNo;
+      frame.score = diagnostics.score;
+      for (size_t k = 0; k < bands; ++k) {
+        BandMatch match;
+        match.band = static_cast<int>(k);
+        match.firstRow = burst.frames[f].rows[k].first;
+        match.lastRow = burst.frames[f].rows[k].last;
+        match.predictedX = predicted[0][k][f];
+        match.predictedY = predicted[1][k][f];
+        frame.bands.push_back(match);
+      }
+      matches->frames.push_back(frame);
+    }
+  }
+  for (size_t k = 0; k < bands; ++k) {
+    for (int axis = 0; axis < 2; ++axis) {
+      std::vector<double> m(frames, 0.0), x(frames, 0.0);
+      bool measured = true;
+      for (size_t f = 0; f < frames; ++f) {
+        const render::AxisEnergy& e = burst.frames[f].energy[k];
+        const double energy = axis == 0 ? e.x : e.y;
+        if (e.samples == 0 || !(energy > 0.0)) {
+          measured = false;
+          break;
+        }
+        m[f] = -std::log(energy);
+        x[f] = std::log(kEdgeWidthPx + predicted[axis][k][f]);
+      }
+      if (!measured) continue;
+      const LineFit fit = FitLine(x, m);
+      cost.sse += fit.sse;
+      cost.sst += fit.sst;
+      if (matches && fit.sloped) {
+        for (size_t f = 0; f < frames; ++f) {
+          const double back = std::exp((m[f] - fit.a) / fit.c) - kEdgeWidthPx;
+          BandMatch& band = matches->frames[f].bands[k];
+          (axis == 0 ? band.measuredX : band.measuredY) = back;
+        }
+      }
+    }
+  }
+  return cost;
+}
+
+CalibrationTrial With(CalibrationTrial trial, CalibratedValue which, double value) {
+  switch (which) {
+    case CalibratedValue::kGyroOffset:
+      trial.gyroOffsetUs = value;
+      break;
+    case CalibratedValue::kOisOffset:
+      trial.oisOffsetUs = value;
+      break;
+    case CalibratedValue::kReadout:
+      trial.readoutScale = value;
+      break;
+  }
+  return trial;
+}
+
+double TotalCost(const TrialCosts& trial, const std::vector<double>* weights = nullptr) {
+  double sse = 0.0, sst = 0.0;
+  for (size_t b = 0; b < trial.bursts.size(); ++b) {
+    const double w = weights ? (*weights)[b] : 1.0;
+    sse += w * trial.bursts[b].sse;
+    sst += w * trial.bursts[b].sst;
+  }
+  return sst > 0.0 ? sse / sst : 1.0;
+}
+
+class Matcher {
+ public:
+  Matcher(const std::vector<PreparedBurst>& bursts, const FindSharpAlgoInfo& calibration,
+          bool progress)
+      : mBursts(bursts), mCalibration(calibration), mProgress(progress) {}
+
+  // The trials of `which` at the given values, others as in `base`, added
+  // to the ones of that value already tried.
+  void Sweep(const CalibrationTrial& base, CalibratedValue which,
+             const std::vector<double>& values, std::vector<TrialCosts>* tried,
+             const char* what) {
+    if (mProgress) std::fprintf(stderr, "calibrate: %s, %zu values\n", what, values.size());
+    for (double value : values) {
+      TrialCosts trial;
+      trial.value = value;
+      const CalibrationTrial t = With(base, which, value);
+      for (const PreparedBurst& burst : mBursts) {
+        trial.bursts.push_back(CostOf(burst, mCalibration, t, nullptr));
+        trial.usable = trial.usable && trial.bursts.back().scored && trial.bursts.back().covered;
+      }
+      tried->push_back(std::move(trial));
+    }
+    std::sort(tried->begin(), tried->end(),
+              [](const TrialCosts& a, const TrialCosts& b) { return a.value < b.value; });
+  }
+
+ private:
+  const std::vector<PreparedBurst>& mBursts;
+  FindSharpAlgoInfo mCalibration;
+  bool mProgress;
+};
+
+std::vector<double> Grid(double from, double to, double step) {
+  std::vector<double> values;
+  const int n = static_cast<int>(std::floor((to - from) / step + 1e-9));
+  for (int i = 0; i <= n; ++i) values.push_back(from + i * step);
+  return values;
+}
+
+// The minimum of the usable trials' cost (with weights per burst): the
+// vertex of the parabola through the best point and its two neighbours,
+// kept between them. Absent without usable trials.
+std::optional<double> MinimumOf(const std::vector<TrialCosts>& tried,
+                                const std::vector<double>* weights, size_t* bestIndex = nullptr) {
+  std::vector<size_t> usable;
+  for (size_t i = 0; i < tried.size(); ++i) {
+    if (tried[i].usable) usable.push_back(i);
+  }
+  if (usable.empty()) return std::nullopt;
+  size_t best = 0;
+  std::vector<double> costs(usable.size());
+  for (size_t j = 0; j < usable.size(); ++j) {
+    costs[j] = TotalCost(tried[usable[j]], weights);
+    if (costs[j] < costs[best]) best = j;
+  }
+  if (bestIndex) *bestIndex = usable[best];
+  const double x1 = tried[usable[best]].value;
+  if (best == 0 || best + 1 == usable.size()) return x1;
+  const double x0 = tried[usable[best - 1]].value, x2 = tried[usable[best + 1]].value;
+  const double y0 = costs[best - 1], y1 = costs[best], y2 = costs[best + 1];
+  // Vertex of the parabola through three points of any spacing.
+  const double d0 = (y1 - y0) / (x1 - x0), d1 = (y2 - y1) / (x2 - x1);
+  const double curvature = (d1 - d0) / (x2 - x0);
+  if (!(curvature > 0.0)) return x1;
+  const double vertex = 0.5 * (x0 + x1) - d0 / (2.0 * curvature);
+  return std::clamp(vertex, x0, x2);
+}
+
+double Percentile(std::vector<double> values, double q) {
+  std::sort(values.begin(), values.end());
+  const double position = q * static_cast<double>(values.size() - 1);
+  const size_t i = static_cast<size_t>(std::floor(position));
+  const size_t j = std::min(i + 1, values.size() - 1);
+  return values[i] + (values[j] - values[i]) * (position - static_cast<double>(i));
+}
+
+struct Searched {
+  bool ok = false;
+  std::string refusal;
+  double estimate = 0.0;
+  std::vector<TrialCosts> tried;
+};
+
+// Coarse to fine around `start`, then the minimum.
+Searched Search(Matcher& matcher, const CalibrationTrial& base, CalibratedValue which,
+                double start, double range, double coarseStep, double fineStep,
+                const std::string& name) {
+  Searched searched;
+  matcher.Sweep(base, which, Grid(start - range, start + range, coarseStep), &searched.tried,
+                (name + ": coarse").c_str());
+  size_t coarseBest = 0;
+  if (!MinimumOf(searched.tried, nullptr, &coarseBest)) {
+    searched.refusal = "no value of " + name +
+                       " in the searched range has samples for every exposure (the logs do not "
+                       "reach far enough around the frames)";
+    return searched;
+  }
+  // The coarse trials that every burst covered, and where they end.
+  double usableLow = 0.0, usableHigh = 0.0;
+  bool any = false;
+  std::vector<double> costs;
+  for (const TrialCosts& trial : searched.tried) {
+    if (!trial.usable) continue;
+    if (!any) usableLow = trial.value;
+    usableHigh = trial.value;
+    any = true;
+    costs.push_back(TotalCost(trial));
+  }
+  const double best = searched.tried[coarseBest].value;
+  const double median = Percentile(costs, 0.5);
+  const double lowest = TotalCost(searched.tried[coarseBest]);
+  if (costs.size() < 5 || !(median > 0.0) || (median - lowest) / median < kMinCurveDepth) {
+    searched.refusal = "the match curve of " + name + " is flat (its minimum lies " +
+                       std::to_string(median > 0.0 ? (median - lowest) / median * 100.0 : 0.0) +
+                       " % below its median): the frames' blur does not tell the values apart";
+    return searched;
+  }
+  if (best <= usableLow || best >= usableHigh) {
+    searched.refusal = "the best match of " + name + " lies at the edge of the range searched (" +
+                       std::to_string(best) +
+                       "): widen the range, or the logs do not reach far enough";
+    return searched;
+  }
+  std::vector<double> fine;
+  for (double v : Grid(best - 3.0 * coarseStep, best + 3.0 * coarseStep, fineStep)) {
+    if (std::fabs(std::remainder(v - start, coarseStep)) > 0.5 * fineStep) fine.push_back(v);
+  }
+  matcher.Sweep(base, which, fine, &searched.tried, (name + ": fine").c_str());
+  searched.estimate = *MinimumOf(searched.tried, nullptr);
+  searched.ok = true;
+  return searched;
+}
+
+// Fine trials only, around an estimate (after another value moved).
+Searched Refine(Matcher& matcher, const CalibrationTrial& base, CalibratedValue which,
+                double around, double halfWidth, double fineStep, const std::string& name) {
+  Searched searched;
+  matcher.Sweep(base, which, Grid(around - halfWidth, around + halfWidth, fineStep),
+                &searched.tried, (name + ": refined").c_str());
+  size_t index = 0;
+  const std::optional<double> best = MinimumOf(searched.tried, nullptr, &index);
+  if (!best) {
+    searched.refusal = "no value of " + name + " near the estimate has samples for every exposure";
+    return searched;
+  }
+  searched.estimate = *best;
+  searched.ok = true;
+  return searched;
+}
+
+// The bursts resampled with replacement: the spread of the minimum.
+void Interval(const Searched& searched, size_t bursts, const CalibrationSettings& settings,
+              uint64_t seed, double scale, ValueEstimate* value) {
+  std::mt19937_64 random(seed);
+  std::uniform_int_distribution<size_t> pick(0, bursts - 1);
+  std::vector<double> minima;
+  std::vector<double> weights(bursts);
+  for (int r = 0; r < settings.resamples; ++r) {
+    std::fill(weights.begin(), weights.end(), 0.0);
+    for (size_t b = 0; b < bursts; ++b) weights[pick(random)] += 1.0;
+    if (const std::optional<double> m = MinimumOf(searched.tried, &weights)) {
+      minima.push_back(*m);
+    }
+  }
+  const double tail = (1.0 - settings.confidence) / 2.0;
+  value->low = std::min(searched.estimate, Percentile(minima, tail)) * scale;
+  value->high = std::max(searched.estimate, Percentile(minima, 1.0 - tail)) * scale;
+}
+
+void Record(const Searched& searched, CalibratedValue which, const std::string& name,
+            double start, double scale, ValueEstimate* value) {
+  value->which = which;
+  value->name = name;
+  value->start = start * scale;
+  value->estimate = searched.estimate * scale;
+  bool any = false;
+  for (const TrialCosts& trial : searched.tried) {
+    value->curve.push_back({trial.value * scale, TotalCost(trial)});
+    if (!trial.usable) {
+      value->curve.back().cost = std::nan("");
+      continue;
+    }
+    if (!any) value->searchedLow = trial.value * scale;
+    value->searchedHigh = trial.value * scale;
+    any = true;
+  }
+}
+
+bool SameCalibration(const FindSharpAlgoInfo& a, const FindSharpAlgoInfo& b) {
+  return a.mGainX == b.mGainX && a.mGainY == b.mGainY && a.oisOffsetUs == b.oisOffsetUs &&
+         a.gyroOffsetUs == b.gyroOffsetUs && a.focalLength == b.focalLength &&
+         a.offsetH == b.offsetH && a.offsetW == b.offsetW && a.oisflag == b.oisflag;
+}
+
+}  // namespace
+
+CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
+                             const std::vector<FindSharpAlgoInfo>& calibrations,
+                             const CalibrationSettings& settings, bool progress) {
+  CalibrationOutcome outcome;
+  const auto refuse = [&outcome](const std::string& why) {
+    outcome.estimated = false;
+    outcome.refusal = why;
+    return outcome;
+  };
+  if (bursts.empty() || calibrations.size() != bursts.size()) return refuse("no bursts");
+  const FindSharpAlgoInfo calibration = calibrations.front();
+  outcome.calibration = calibration;
+  for (size_t b = 1; b < bursts.size(); ++b) {
+    if (!SameCalibration(calibrations[b], calibration)) {
+      return refuse("the bursts " + bursts.front().manifestPath + " and " +
+                    bursts[b].manifestPath +
+                    " get different tuning values: calibrate one camera and one entry at a time");
+    }
+  }
+  if (settings.ois && calibration.oisflag != 2) {
+    return refuse("oisOffsetUs is only used by entries with OIS (oisflag 2); this entry has " +
+                  std::to_string(calibration.oisflag));
+  }
+  int withoutRaw = 0;
+  for (const Burst& burst : bursts) withoutRaw += burst.CarriesRaw() ? 0 : 1;
+  if (withoutRaw > 0) {
+    return refuse(std::to_string(withoutRaw) + " of " + std::to_string(bursts.size()) +
+                  " bursts have no RAW frames: the blur is measured on the RAW pixels");
+  }
+  if (static_cast<int>(bursts.size()) < kMinCalibrationBursts) {
+    return refuse("too few bursts: " + std::to_string(bursts.size()) + ", at least " +
+                  std::to_string(kMinCalibrationBursts) + " are needed (10 or more for 0.5 ms)");
+  }
+
+  const CalibrationTrial start{calibration.gyroOffsetUs, calibration.oisOffsetUs, 1.0};
+  std::vector<PreparedBurst> prepared;
+  int moving = 0;
+  for (const Burst& burst : bursts) {
+    if (static_cast<int>(burst.frames.size()) < kMinCalibrationFrames) {
+      return refuse("too few frames in " + burst.manifestPath + ": " +
+                    std::to_string(burst.frames.size()) + ", at least " +
+                    std::to_string(kMinCalibrationFrames) + " are needed");
+    }
+    if (!burst.rawFormat) return refuse(burst.manifestPath + " gives no RAW format");
+    PreparedBurst ready;
+    ready.burst = &burst;
+    // Per band and axis, the least and the most predicted smear over the frames.
+    std::vector<double> least, most;
+    for (const BurstFrame& frame : burst.frames) {
+      ScoreDiagnostics diagnostics;
+      bool covered = false;
+      if (!ScoreTrial(frame, calibration, start, &diagnostics, &covered)) {
+        return refuse("frame " + std::to_string(frame.imageInfo.frameNo) + " of " +
+                      burst.manifestPath + " cannot be scored with its tuning entry");
+      }
+      PreparedFrame p;
+      p.frame = &frame;
+      const ImageInfo& info = frame.imageInfo;
+      for (const BandDiagnostics& band : diagnostics.bands) {
+        p.rows.push_back({static_cast<int>(std::clamp<int64_t>(band.firstRow, 0, info.imageH)),
+                          static_cast<int>(std::clamp<int64_t>(band.lastRow, -1, info.imageH - 1))});
+      }
+      if (!ready.frames.empty() && p.rows.size() != ready.frames.front().rows.size()) {
+        return refuse("the frames of " + burst.manifestPath + " have different band layouts");
+      }
+      if (least.empty()) {
+        least.assign(diagnostics.bands.size() * 2, HUGE_VAL);
+        most.assign(diagnostics.bands.size() * 2, -HUGE_VAL);
+      }
+      for (size_t k = 0; k < diagnostics.bands.size(); ++k) {
+        const BandDiagnostics& band = diagnostics.bands[k];
+        const double smear[2] = {static_cast<double>(band.xMax) - band.xMin,
+                                 static_cast<double>(band.yMax) - band.yMin};
+        for (int axis = 0; axis < 2; ++axis) {
+          least[2 * k + axis] = std::min(least[2 * k + axis], smear[axis]);
+          most[2 * k + axis] = std::max(most[2 * k + axis], smear[axis]);
+        }
+      }
+      // One frame's RAW data at a time: a manifest's frames stay in their files.
+      const std::vector<uint8_t> raw = frame.raw.empty() ? LoadRawFrame(frame) : frame.raw;
+      const std::vector<uint16_t> codes =
+          UnpackRaw(raw, info.imageW, info.imageH, burst.rawFormat->rawBit);
+      p.energy = render::BandAxisEnergy(render::CodesImage(codes, info.imageW, info.imageH),
+                                        burst.rawFormat->bayerPattern, burst.rawFormat->rawBit,
+                                        p.rows);
+      ready.frames.push_back(std::move(p));
+    }
+    double widest = 0.0;
+    for (size_t i = 0; i < least.size(); ++i) widest = std::max(widest, most[i] - least[i]);
+    if (widest >= kMinMotionSpreadPx) ++moving;
+    outcome.framesUsed += static_cast<int>(ready.frames.size());
+    prepared.push_back(std::move(ready));
+  }
+  outcome.burstsUsed = static_cast<int>(prepared.size());
+  outcome.readoutUs = bursts.front().frames.front().imageInfo.readoutTimeUs;
+  if (moving < kMinCalibrationBursts) {
+    return refuse("too little motion: in " + std::to_string(bursts.size() - moving) + " of " +
+                  std::to_string(bursts.size()) +
+                  " bursts the gyro trace moves no band's smear by " +
+                  std::to_string(kMinMotionSpreadPx).substr(0, 3) +
+                  " px between frames, and at least " + std::to_string(kMinCalibrationBursts) +
+                  " moving bursts are needed");
+  }
+
+  Matcher matcher(prepared, calibration, progress);
+  CalibrationTrial best = start;
+  Searched gyro = Search(matcher, best, CalibratedValue::kGyroOffset, start.gyroOffsetUs,
+                         settings.gyroRangeUs, 1000.0, 100.0, "gyroOffsetUs");
+  if (!gyro.ok) return refuse(gyro.refusal);
+  best.gyroOffsetUs = gyro.estimate;
+  Searched readout, ois;
+  if (settings.readout) {
+    readout = Search(matcher, best, CalibratedValue::kReadout, 1.0, settings.readoutRange, 0.02,
+                     0.002, "readoutTimeUs");
+    if (!readout.ok) return refuse(readout.refusal);
+    best.readoutScale = readout.estimate;
+    gyro = Refine(matcher, best, CalibratedValue::kGyroOffset, best.gyroOffsetUs, 3000.0, 100.0,
+                  "gyroOffsetUs");
+    if (!gyro.ok) return refuse(gyro.refusal);
+    best.gyroOffsetUs = gyro.estimate;
+    readout = Refine(matcher, best, CalibratedValue::kReadout, best.readoutScale, 0.06, 0.002,
+                     "readoutTimeUs");
+    if (!readout.ok) return refuse(readout.refusal);
+    best.readoutScale = readout.estimate;
+  }
+  if (settings.ois) {
+    ois = Search(matcher, best, CalibratedValue::kOisOffset, start.oisOffsetUs,
+                 settings.oisRangeUs, 1000.0, 100.0, "oisOffsetUs");
+    if (!ois.ok) return refuse(ois.refusal);
+    best.oisOffsetUs = ois.estimate;
+    gyro = Refine(matcher, best, CalibratedValue::kGyroOffset, best.gyroOffsetUs, 3000.0, 100.0,
+                  "gyroOffsetUs");
+    if (!gyro.ok) return refuse(gyro.refusal);
+    best.gyroOffsetUs = gyro.estimate;
+  }
+
+  {
+    ValueEstimate value;
+    Record(gyro, CalibratedValue::kGyroOffset, "gyroOffsetUs", start.gyroOffsetUs, 1.0, &value);
+    Interval(gyro, prepared.size(), settings, settings.seed, 1.0, &value);
+    outcome.values.push_back(value);
+  }
+  if (settings.readout) {
+    ValueEstimate value;
+    Record(readout, CalibratedValue::kReadout, "readoutTimeUs", 1.0, outcome.readoutUs, &value);
+    Interval(readout, prepared.size(), settings, settings.seed + 1, outcome.readoutUs, &value);
+    outcome.values.push_back(value);
+  }
+  if (settings.ois) {
+    ValueEstimate value;
+    Record(ois, CalibratedValue::kOisOffset, "oisOffsetUs", start.oisOffsetUs, 1.0, &value);
+    Interval(ois, prepared.size(), settings, settings.seed + 2, 1.0, &value);
+    outcome.values.push_back(value);
+  }
+  // A minimum that the resampled bursts put anywhere in the range is no
+  // estimate.
+  for (const ValueEstimate& value : outcome.values) {
+    const double span = value.searchedHigh - value.searchedLow;
+    if (span > 0.0 && value.high - value.low > 0.5 * span) {
+      return refuse("the match curve of " + value.name +
+                    " is too flat to place its minimum: resampling the bursts moves it over " +
+                    std::to_string(static_cast<int>((value.high - value.low) / span * 100.0)) +
+                    " % of the range searched");
+    }
+  }
+  for (const PreparedBurst& burst : prepared) {
+    BurstMatch match;
+    match.manifest = burst.burst->manifestPath;
+    CostOf(burst, calibration, best, &match);
+    outcome.bursts.push_back(std::move(match));
+  }
+  outcome.estimated = true;
+  return outcome;
+}
+
+}  // namespace findsharp::tool

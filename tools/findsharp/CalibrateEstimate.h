@@ -1,0 +1,113 @@
+// The time calibration of a camera from bursts with RAW frames: the gyro
+// time offset (gyroOffsetUs), and on request the readout time and the OIS
+// time offset, estimated by matching the blur that the library's score
+// predicts for each row band against the blur measured on the band's RAW
+// pixels.
+//
+// For a candidate value every frame is scored again with the library's
+// motion target (ScoreFrameMotion with a diagnostics record, the same code
+// the device runs); each band's track box gives the predicted smear along x
+// and y. The measured side is the band's gradient energy per axis on the
+// green plane (render::BandAxisEnergy): a smear of b pixels along an axis
+// turns its inverse into w + b, up to the scene's scale. Per band and axis
+// the inverse energy, divided by its mean over the burst's frames (the
+// scene cancels), is fitted as a + c x predicted (c >= 0) across the
+// frames; the match cost of the candidate is the burst's residual sum of
+// squares over the total sum of squares, summed over bursts. The estimate
+// is the minimum of the cost, searched coarse to fine; its interval comes
+// from resampling the bursts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <findsharpframe/findsharpframe.h>
+
+#include "Burst.h"
+
+namespace findsharp::tool {
+
+inline constexpr int kMinCalibrationBursts = 3;
+inline constexpr int kMinCalibrationFrames = 3;  // RAW frames per burst
+
+// The values a trial scores with; readoutScale multiplies every frame's
+// recorded readout time.
+struct CalibrationTrial {
+  double gyroOffsetUs = 0.0;
+  double oisOffsetUs = 0.0;
+  double readoutScale = 1.0;
+};
+
+enum class CalibratedValue { kGyroOffset, kReadout, kOisOffset };
+
+struct CalibrationSettings {
+  double gyroRangeUs = 30000.0;  // searched on both sides of the tuning's value
+  double oisRangeUs = 30000.0;
+  double readoutRange = 0.3;  // readout scale searched in [1 - r, 1 + r]
+  bool readout = false;
+  bool ois = false;  // needs an entry with oisflag 2
+  int resamples = 400;
+  double confidence = 0.95;
+  uint64_t seed = 1;
+};
+
+// One band of one frame, measured and predicted at the best values.
+struct BandMatch {
+  int band = 0;
+  int firstRow = 0, lastRow = 0;
+  double predictedX = 0.0, predictedY = 0.0;  // the score's track box, px
+  // The measured smear in pixels as the band's fit reads it back
+  // ((normalised inverse energy - a) / c); absent where the fit has no slope.
+  std::optional<double> measuredX, measuredY;
+};
+
+struct FrameMatch {
+  int frameNo = 0;
+  double score = 0.0;  // the library's score at the best values
+  std::vector<BandMatch> bands;
+};
+
+struct BurstMatch {
+  std::string manifest;
+  std::vector<FrameMatch> frames;
+};
+
+struct MatchPoint {
+  double value = 0.0;  // µs for the offsets, the readout in µs of the first frame
+  double cost = 0.0;   // residual share, 0 (perfect) to 1 (no match)
+};
+
+struct ValueEstimate {
+  CalibratedValue which = CalibratedValue::kGyroOffset;
+  std::string name;      // "gyroOffsetUs", "readoutTimeUs", "oisOffsetUs"
+  double start = 0.0;    // the tuning's (or the frames') value
+  double estimate = 0.0;
+  double low = 0.0, high = 0.0;  // the confidence interval
+  double searchedLow = 0.0, searchedHigh = 0.0;  // the range with full sample coverage
+  std::vector<MatchPoint> curve;  // every value tried, in order of value
+};
+
+struct CalibrationOutcome {
+  bool estimated = false;
+  std::string refusal;  // why not, when not estimated
+  std::vector<ValueEstimate> values;
+  std::vector<BurstMatch> bursts;  // predicted against measured at the best values
+  int burstsUsed = 0;
+  int framesUsed = 0;
+  double readoutUs = 0.0;  // the first frame's recorded readout
+  FindSharpAlgoInfo calibration{};
+};
+
+// The calibration of the bursts' camera: every burst needs RAW frames and
+// the same calibration values (one tuning entry); bursts whose entry
+// differs, too few bursts, too little motion, frames without RAW data, a
+// flat match curve or a best value at the edge of the covered range give a
+// refusal, never a number. Reads the RAW frames once; progress on stderr
+// when `progress` is set.
+CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
+                             const std::vector<FindSharpAlgoInfo>& calibrations,
+                             const CalibrationSettings& settings, bool progress);
+
+}  // namespace findsharp::tool

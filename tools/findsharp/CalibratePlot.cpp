@@ -1,0 +1,148 @@
+#include "CalibratePlot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "InputError.h"
+
+namespace findsharp::tool {
+namespace {
+
+constexpr int kPanelW = 560;
+constexpr int kPanelH = 420;
+constexpr int kMargin = 60;
+
+const cv::Scalar kInk(40, 40, 40);
+const cv::Scalar kGrid(215, 215, 215);
+const cv::Scalar kCurve(180, 90, 20);
+const cv::Scalar kBest(30, 30, 200);
+const cv::Scalar kBand(150, 200, 250);
+const cv::Scalar kAxisX(200, 120, 30);
+const cv::Scalar kAxisY(40, 150, 40);
+
+std::string Text(double value, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof(text), "%.*f", decimals, value);
+  return text;
+}
+
+void Label(cv::Mat& image, const std::string& text, cv::Point at, double scale = 0.45) {
+  cv::putText(image, text, at, cv::FONT_HERSHEY_SIMPLEX, scale, kInk, 1, cv::LINE_AA);
+}
+
+// Maps data to a panel's plotting area.
+struct Frame {
+  cv::Rect area;
+  double x0, x1, y0, y1;
+  cv::Point At(double x, double y) const {
+    const double u = (x - x0) / (x1 - x0), v = (y - y0) / (y1 - y0);
+    return {area.x + static_cast<int>(std::lround(u * area.width)),
+            area.y + area.height - static_cast<int>(std::lround(v * area.height))};
+  }
+};
+
+void Axes(cv::Mat& image, const Frame& f, const std::string& title, const std::string& xName,
+          const std::string& yName, int xFormat, int yFormat) {
+  cv::rectangle(image, f.area, kInk, 1);
+  for (int i = 0; i <= 4; ++i) {
+    const double x = f.x0 + (f.x1 - f.x0) * i / 4.0;
+    const double y = f.y0 + (f.y1 - f.y0) * i / 4.0;
+    const cv::Point px = f.At(x, f.y0), py = f.At(f.x0, y);
+    if (i > 0 && i < 4) {
+      cv::line(image, px, {px.x, f.area.y}, kGrid, 1);
+      cv::line(image, py, {f.area.x + f.area.width, py.y}, kGrid, 1);
+    }
+    Label(image, Text(x, xFormat), {px.x - 20, px.y + 16}, 0.38);
+    Label(image, Text(y, yFormat), {f.area.x - 52, py.y + 4}, 0.38);
+  }
+  Label(image, title, {f.area.x, f.area.y - 12}, 0.5);
+  Label(image, xName, {f.area.x + f.area.width / 2 - 60, f.area.y + f.area.height + 34});
+  Label(image, yName, {f.area.x - 52, f.area.y - 30 + 0});
+}
+
+void CurvePanel(cv::Mat& image, cv::Rect panel, const ValueEstimate& value) {
+  std::vector<const MatchPoint*> points;
+  for (const MatchPoint& p : value.curve) {
+    if (!std::isnan(p.cost)) points.push_back(&p);
+  }
+  if (points.empty()) return;
+  double lo = points.front()->cost, hi = lo;
+  for (const MatchPoint* p : points) {
+    lo = std::min(lo, p->cost);
+    hi = std::max(hi, p->cost);
+  }
+  if (hi <= lo) hi = lo + 1e-3;
+  const double pad = 0.05 * (hi - lo);
+  Frame f{cv::Rect(panel.x + kMargin, panel.y + kMargin, panel.width - kMargin - 20,
+                   panel.height - 2 * kMargin),
+          points.front()->value, points.back()->value, lo - pad, hi + pad};
+  if (f.x1 <= f.x0) f.x1 = f.x0 + 1.0;
+  const cv::Point bandLow = f.At(value.low, f.y1), bandHigh = f.At(value.high, f.y0);
+  cv::rectangle(image, cv::Rect(bandLow, bandHigh), kBand, cv::FILLED);
+  Axes(image, f, "match curve of " + value.name, value.name, "residual share", 0, 3);
+  for (size_t i = 1; i < points.size(); ++i) {
+    cv::line(image, f.At(points[i - 1]->value, points[i - 1]->cost),
+             f.At(points[i]->value, points[i]->cost), kCurve, 2, cv::LINE_AA);
+  }
+  for (const MatchPoint* p : points) cv::circle(image, f.At(p->value, p->cost), 2, kCurve, -1);
+  cv::line(image, f.At(value.estimate, f.y0), f.At(value.estimate, f.y1), kBest, 1, cv::LINE_AA);
+  Label(image,
+        "estimate " + Text(value.estimate, 0) + " (" + Text(value.low, 0) + " to " +
+            Text(value.high, 0) + ")",
+        {f.area.x + 8, f.area.y + 18});
+}
+
+void BandPanel(cv::Mat& image, cv::Rect panel, const CalibrationOutcome& outcome) {
+  double top = 1.0;
+  for (const BurstMatch& burst : outcome.bursts) {
+    for (const FrameMatch& frame : burst.frames) {
+      for (const BandMatch& band : frame.bands) {
+        top = std::max({top, band.predictedX, band.predictedY});
+      }
+    }
+  }
+  top *= 1.1;
+  Frame f{cv::Rect(panel.x + kMargin, panel.y + kMargin, panel.width - kMargin - 20,
+                   panel.height - 2 * kMargin),
+          0.0, top, 0.0, top};
+  Axes(image, f, "bands at the best values: x (blue), y (green)", "predicted smear, px",
+       "measured, px", 0, 0);
+  cv::line(image, f.At(0, 0), f.At(top, top), kInk, 1, cv::LINE_AA);
+  const auto dot = [&](double p, const std::optional<double>& m, const cv::Scalar& colour) {
+    if (!m || !std::isfinite(*m)) return;
+    cv::circle(image, f.At(p, std::clamp(*m, 0.0, top)), 2, colour, -1, cv::LINE_AA);
+  };
+  for (const BurstMatch& burst : outcome.bursts) {
+    for (const FrameMatch& frame : burst.frames) {
+      for (const BandMatch& band : frame.bands) {
+        dot(band.predictedX, band.measuredX, kAxisX);
+        dot(band.predictedY, band.measuredY, kAxisY);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void WriteCalibrationPlot(const CalibrationOutcome& outcome, const std::string& path) {
+  const int panels = static_cast<int>(outcome.values.size()) + 1;
+  cv::Mat image(kPanelH, kPanelW * panels, CV_8UC3, cv::Scalar(255, 255, 255));
+  for (size_t i = 0; i < outcome.values.size(); ++i) {
+    CurvePanel(image, cv::Rect(static_cast<int>(i) * kPanelW, 0, kPanelW, kPanelH),
+               outcome.values[i]);
+  }
+  BandPanel(image, cv::Rect((panels - 1) * kPanelW, 0, kPanelW, kPanelH), outcome);
+  bool written = false;
+  try {
+    written = cv::imwrite(path, image);
+  } catch (const cv::Exception& error) {
+    throw InputError(path, 0, "", std::string("cannot be written: ") + error.what());
+  }
+  if (!written) throw InputError(path, 0, "", "cannot be written (a .png name is needed)");
+}
+
+}  // namespace findsharp::tool
