@@ -85,8 +85,7 @@ std::string Number(double value, int decimals) {
 void RefuseToOverwrite(const std::string& write, const std::vector<std::string>& inputs) {
   std::error_code error;
   for (const std::string& input : inputs) {
-    if (std::filesystem::exists(write, error) &&
-        std::filesystem::equivalent(write, input, error)) {
+    if (std::filesystem::exists(write, error) && std::filesystem::equivalent(write, input, error)) {
       throw UsageError("calibrate: --write " + write + " is the tuning file read (" + input +
                        "); name a new file");
     }
@@ -115,8 +114,8 @@ int RunCalibrate(const CalibrateOptions& o) {
     const CameraMatch match =
         tuning.EntryFor(first.imageInfo, first.deviceName ? first.deviceName->c_str() : nullptr);
     if (!match.entry) {
-      std::printf("cannot estimate: no entry of %s matches the camera of %s\n",
-                  tuningPath.c_str(), burst.manifestPath.c_str());
+      std::printf("cannot estimate: no entry of %s matches the camera of %s\n", tuningPath.c_str(),
+                  burst.manifestPath.c_str());
       return 1;
     }
     if (bursts.empty()) entry = match.entry;

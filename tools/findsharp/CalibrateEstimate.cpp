@@ -29,7 +29,7 @@ constexpr double kMinCurveDepth = 0.01;
 constexpr double kFlatSpreadPx2 = 1e-6;
 // The width of a sharp edge on the green plane, in pixels: what a band's
 // gradient energy is inversely proportional to without motion.
-constexpr double kEdgeWidthPx = 1.0;
+constexpr double kEdgeWidthPx = 6.0;
 
 struct PreparedFrame {
   const BurstFrame* frame = nullptr;
@@ -86,41 +86,6 @@ bool ScoreTrial(const BurstFrame& frame, FindSharpAlgoInfo calibration,
   return true;
 }
 
-struct LineFit {
-  double a = 0.0, c = 0.0;  // measured = a + c * predicted
-  double sse = 0.0, sst = 0.0;
-  bool sloped = false;
-};
-
-// Least squares with a slope of at least 0: a smear never sharpens a band.
-LineFit FitLine(const std::vector<double>& p, const std::vector<double>& m) {
-  LineFit fit;
-  const double n = static_cast<double>(p.size());
-  double pm = 0.0, mm = 0.0;
-  for (size_t i = 0; i < p.size(); ++i) {
-    pm += p[i];
-    mm += m[i];
-  }
-  pm /= n;
-  mm /= n;
-  double spp = 0.0, spm = 0.0, smm = 0.0;
-  for (size_t i = 0; i < p.size(); ++i) {
-    spp += (p[i] - pm) * (p[i] - pm);
-    spm += (p[i] - pm) * (m[i] - mm);
-    smm += (m[i] - mm) * (m[i] - mm);
-  }
-  fit.sst = smm;
-  fit.sse = smm;
-  fit.a = mm;
-  if (spp > kFlatSpreadPx2 * n && spm > 0.0) {
-    fit.c = spm / spp;
-    fit.a = mm - fit.c * pm;
-    fit.sse = std::max(0.0, smm - fit.c * spm);
-    fit.sloped = true;
-  }
-  return fit;
-}
-
 // Matches one burst at one trial; with `matches`, also the bands read back.
 BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibration,
                  const CalibrationTrial& trial, BurstMatch* matches) {
@@ -160,9 +125,20 @@ BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibratio
       matches->frames.push_back(frame);
     }
   }
+  // Per band and axis, over the frames: the inverse energy's logarithm
+  // (measured) and log(w + predicted smear), both less their mean over the
+  // frames, which takes the scene's share out. One slope for the burst.
+  struct Series {
+    size_t band = 0;
+    int axis = 0;
+    double meanX = 0.0, meanM = 0.0;
+    std::vector<double> x, m;
+  };
+  std::vector<Series> series;
+  double sxx = 0.0, sxm = 0.0, smm = 0.0;
   for (size_t k = 0; k < bands; ++k) {
     for (int axis = 0; axis < 2; ++axis) {
-      std::vector<double> m(frames, 0.0), x(frames, 0.0);
+      Series one{k, axis, 0.0, 0.0, std::vector<double>(frames), std::vector<double>(frames)};
       bool measured = true;
       for (size_t f = 0; f < frames; ++f) {
         const render::AxisEnergy& e = burst.frames[f].energy[k];
@@ -171,19 +147,34 @@ BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibratio
           measured = false;
           break;
         }
-        m[f] = -std::log(energy);
-        x[f] = std::log(kEdgeWidthPx + predicted[axis][k][f]);
+        one.m[f] = -std::log(energy);
+        one.x[f] = std::log(kEdgeWidthPx + predicted[axis][k][f]);
+        one.meanM += one.m[f];
+        one.meanX += one.x[f];
       }
       if (!measured) continue;
-      const LineFit fit = FitLine(x, m);
-      cost.sse += fit.sse;
-      cost.sst += fit.sst;
-      if (matches && fit.sloped) {
-        for (size_t f = 0; f < frames; ++f) {
-          const double back = std::exp((m[f] - fit.a) / fit.c) - kEdgeWidthPx;
-          BandMatch& band = matches->frames[f].bands[k];
-          (axis == 0 ? band.measuredX : band.measuredY) = back;
-        }
+      one.meanM /= static_cast<double>(frames);
+      one.meanX /= static_cast<double>(frames);
+      for (size_t f = 0; f < frames; ++f) {
+        const double dx = one.x[f] - one.meanX, dm = one.m[f] - one.meanM;
+        sxx += dx * dx;
+        sxm += dx * dm;
+        smm += dm * dm;
+      }
+      series.push_back(std::move(one));
+    }
+  }
+  cost.sst = smm;
+  cost.sse = smm;
+  const bool sloped = sxx > kFlatSpreadPx2 && sxm > 0.0;
+  if (sloped) cost.sse = std::max(0.0, smm - sxm * sxm / sxx);
+  if (matches && sloped) {
+    const double slope = sxm / sxx;
+    for (const Series& one : series) {
+      for (size_t f = 0; f < frames; ++f) {
+        const double back = std::exp(one.meanX + (one.m[f] - one.meanM) / slope) - kEdgeWidthPx;
+        BandMatch& band = matches->frames[f].bands[one.band];
+        (one.axis == 0 ? band.measuredX : band.measuredY) = back;
       }
     }
   }
@@ -223,9 +214,8 @@ class Matcher {
 
   // The trials of `which` at the given values, others as in `base`, added
   // to the ones of that value already tried.
-  void Sweep(const CalibrationTrial& base, CalibratedValue which,
-             const std::vector<double>& values, std::vector<TrialCosts>* tried,
-             const char* what) {
+  void Sweep(const CalibrationTrial& base, CalibratedValue which, const std::vector<double>& values,
+             std::vector<TrialCosts>* tried, const char* what) {
     if (mProgress) std::fprintf(stderr, "calibrate: %s, %zu values\n", what, values.size());
     for (double value : values) {
       TrialCosts trial;
@@ -299,9 +289,8 @@ struct Searched {
 };
 
 // Coarse to fine around `start`, then the minimum.
-Searched Search(Matcher& matcher, const CalibrationTrial& base, CalibratedValue which,
-                double start, double range, double coarseStep, double fineStep,
-                const std::string& name) {
+Searched Search(Matcher& matcher, const CalibrationTrial& base, CalibratedValue which, double start,
+                double range, double coarseStep, double fineStep, const std::string& name) {
   Searched searched;
   matcher.Sweep(base, which, Grid(start - range, start + range, coarseStep), &searched.tried,
                 (name + ": coarse").c_str());
@@ -384,8 +373,8 @@ void Interval(const Searched& searched, size_t bursts, const CalibrationSettings
   value->high = std::max(searched.estimate, Percentile(minima, 1.0 - tail)) * scale;
 }
 
-void Record(const Searched& searched, CalibratedValue which, const std::string& name,
-            double start, double scale, ValueEstimate* value) {
+void Record(const Searched& searched, CalibratedValue which, const std::string& name, double start,
+            double scale, ValueEstimate* value) {
   value->which = which;
   value->name = name;
   value->start = start * scale;
@@ -425,8 +414,7 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   outcome.calibration = calibration;
   for (size_t b = 1; b < bursts.size(); ++b) {
     if (!SameCalibration(calibrations[b], calibration)) {
-      return refuse("the bursts " + bursts.front().manifestPath + " and " +
-                    bursts[b].manifestPath +
+      return refuse("the bursts " + bursts.front().manifestPath + " and " + bursts[b].manifestPath +
                     " get different tuning values: calibrate one camera and one entry at a time");
     }
   }
@@ -469,9 +457,14 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
       PreparedFrame p;
       p.frame = &frame;
       const ImageInfo& info = frame.imageInfo;
+      // The band's time is that of its first row: measured over the rows
+      // centred on it, a band high.
       for (const BandDiagnostics& band : diagnostics.bands) {
-        p.rows.push_back({static_cast<int>(std::clamp<int64_t>(band.firstRow, 0, info.imageH)),
-                          static_cast<int>(std::clamp<int64_t>(band.lastRow, -1, info.imageH - 1))});
+        const int64_t half = (band.lastRow - band.firstRow + 1) / 2;
+        p.rows.push_back(
+            {static_cast<int>(std::clamp<int64_t>(band.firstRow - half, 0, info.imageH)),
+             static_cast<int>(
+                 std::clamp<int64_t>(band.lastRow - half, -1, int64_t{info.imageH} - 1))});
       }
       if (!ready.frames.empty() && p.rows.size() != ready.frames.front().rows.size()) {
         return refuse("the frames of " + burst.manifestPath + " have different band layouts");
@@ -493,9 +486,9 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
       const std::vector<uint8_t> raw = frame.raw.empty() ? LoadRawFrame(frame) : frame.raw;
       const std::vector<uint16_t> codes =
           UnpackRaw(raw, info.imageW, info.imageH, burst.rawFormat->rawBit);
-      p.energy = render::BandAxisEnergy(render::CodesImage(codes, info.imageW, info.imageH),
-                                        burst.rawFormat->bayerPattern, burst.rawFormat->rawBit,
-                                        p.rows);
+      p.energy =
+          render::BandAxisEnergy(render::CodesImage(codes, info.imageW, info.imageH),
+                                 burst.rawFormat->bayerPattern, burst.rawFormat->rawBit, p.rows);
       ready.frames.push_back(std::move(p));
     }
     double widest = 0.0;
@@ -507,12 +500,11 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   outcome.burstsUsed = static_cast<int>(prepared.size());
   outcome.readoutUs = bursts.front().frames.front().imageInfo.readoutTimeUs;
   if (moving < kMinCalibrationBursts) {
-    return refuse("too little motion: in " + std::to_string(bursts.size() - moving) + " of " +
-                  std::to_string(bursts.size()) +
-                  " bursts the gyro trace moves no band's smear by " +
-                  std::to_string(kMinMotionSpreadPx).substr(0, 3) +
-                  " px between frames, and at least " + std::to_string(kMinCalibrationBursts) +
-                  " moving bursts are needed");
+    return refuse(
+        "too little motion: in " + std::to_string(bursts.size() - moving) + " of " +
+        std::to_string(bursts.size()) + " bursts the gyro trace moves no band's smear by " +
+        std::to_string(kMinMotionSpreadPx).substr(0, 3) + " px between frames, and at least " +
+        std::to_string(kMinCalibrationBursts) + " moving bursts are needed");
   }
 
   Matcher matcher(prepared, calibration, progress);
@@ -537,8 +529,8 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
     best.readoutScale = readout.estimate;
   }
   if (settings.ois) {
-    ois = Search(matcher, best, CalibratedValue::kOisOffset, start.oisOffsetUs,
-                 settings.oisRangeUs, 1000.0, 100.0, "oisOffsetUs");
+    ois = Search(matcher, best, CalibratedValue::kOisOffset, start.oisOffsetUs, settings.oisRangeUs,
+                 1000.0, 100.0, "oisOffsetUs");
     if (!ois.ok) return refuse(ois.refusal);
     best.oisOffsetUs = ois.estimate;
     gyro = Refine(matcher, best, CalibratedValue::kGyroOffset, best.gyroOffsetUs, 3000.0, 100.0,

@@ -81,12 +81,12 @@ struct MatchPoint {
 
 struct ValueEstimate {
   CalibratedValue which = CalibratedValue::kGyroOffset;
-  std::string name;      // "gyroOffsetUs", "readoutTimeUs", "oisOffsetUs"
-  double start = 0.0;    // the tuning's (or the frames') value
+  std::string name;    // "gyroOffsetUs", "readoutTimeUs", "oisOffsetUs"
+  double start = 0.0;  // the tuning's (or the frames') value
   double estimate = 0.0;
-  double low = 0.0, high = 0.0;  // the confidence interval
+  double low = 0.0, high = 0.0;                  // the confidence interval
   double searchedLow = 0.0, searchedHigh = 0.0;  // the range with full sample coverage
-  std::vector<MatchPoint> curve;  // every value tried, in order of value
+  std::vector<MatchPoint> curve;                 // every value tried, in order of value
 };
 
 struct CalibrationOutcome {

@@ -1,0 +1,176 @@
+// findsharp calibrate: the gyro time offset found again on small rendered
+// bursts whose offset is known, and the honest refusals (a still camera, too
+// few bursts, bursts without RAW frames) and bad input of the command.
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BurstWriter.h"
+#include "CalibrateEstimate.h"
+#include "SynthBurst.h"
+#include "ToolTestSupport.h"
+
+namespace findsharp::tool {
+namespace {
+
+using test::RunTool;
+using test::ScratchFolder;
+
+// 160 x 120 frames of a camera with f = 200 px, 10-pixel bands and slices:
+// the tuning says gyroOffsetUs 0 while the logs were written 4 ms late.
+constexpr char kTuning[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Config>
+  <Full_of_view_Params>
+    <param0>0 0 3  0.3 -0.4  -1320 0  200  10  0  icm426 plain</param0>
+  </Full_of_view_Params>
+  <QP_XML_BestFrame_PARAMS><lamda>1.25</lamda></QP_XML_BestFrame_PARAMS>
+</Config>
+)";
+constexpr double kTrueOffsetUs = 4000.0;
+const FindSharpAlgoInfo kCalibration{0.3f, -0.4f, -1320.0f, 0.0f, 200.0f, 10, 10, 0};
+
+SynthSettings ShakenBurst(uint64_t seed, const std::string& tuningPath) {
+  SynthSettings s;
+  s.frames = 5;
+  s.width = 160;
+  s.height = 120;
+  s.focalPx = 200.0;
+  s.exposureUs = 20000;
+  s.frameIntervalUs = 30000;
+  s.readoutUs = 8000.0f;
+  s.gyroHz = 1000.0;
+  s.gyroOffsetUs = kTrueOffsetUs;
+  s.sampleMarginUs = 40000;
+  s.camera.cameraID = 3.0f;
+  s.shake.seed = seed;
+  s.shake.tremorRadPerS = 0.4;
+  s.shake.noiseRadPerS = 0.0;
+  s.render.source = kChartSource;
+  s.tuningPath = tuningPath;
+  return s;
+}
+
+class CalibrateFixture : public testing::Test {
+ protected:
+  ScratchFolder folder;
+  std::string tuning = folder.Write("tuning.xml", kTuning);
+
+  std::vector<Burst> Bursts(int count, double tremor) {
+    std::vector<Burst> bursts;
+    for (int i = 0; i < count; ++i) {
+      SynthSettings s = ShakenBurst(static_cast<uint64_t>(i + 1), tuning);
+      s.shake.tremorRadPerS = tremor;
+      if (tremor == 0.0) s.shake.driftRadPerS = 0.0;
+      bursts.push_back(SynthesizeBurst(s));
+    }
+    return bursts;
+  }
+};
+
+TEST_F(CalibrateFixture, FindsTheOffsetTheLogsWereWrittenWith) {
+  const std::vector<Burst> bursts = Bursts(5, 0.4);
+  CalibrationSettings settings;
+  settings.gyroRangeUs = 15000.0;
+  settings.resamples = 100;
+  const CalibrationOutcome outcome = Calibrate(
+      bursts, std::vector<FindSharpAlgoInfo>(bursts.size(), kCalibration), settings, false);
+  ASSERT_TRUE(outcome.estimated) << outcome.refusal;
+  ASSERT_FALSE(outcome.values.empty());
+  const ValueEstimate& gyro = outcome.values.front();
+  EXPECT_EQ(gyro.name, "gyroOffsetUs");
+  // The tuning's value, 0, lies 4 ms off: the estimate lands within 1.5 ms
+  // of the truth (docs/calibration.md has the measured accuracy), and its
+  // interval around it.
+  EXPECT_NEAR(gyro.estimate, kTrueOffsetUs, 1500.0);
+  EXPECT_LE(gyro.low, gyro.estimate);
+  EXPECT_GE(gyro.high, gyro.estimate);
+  EXPECT_LT(gyro.high - gyro.low, 6000.0);
+  // The curve is lower at the estimate than at the tuning's value.
+  double atStart = NAN, atEstimate = 1e9;
+  for (const MatchPoint& point : gyro.curve) {
+    if (point.value == 0.0) atStart = point.cost;
+    if (std::fabs(point.value - gyro.estimate) < 100.0)
+      atEstimate = std::min(atEstimate, point.cost);
+  }
+  EXPECT_LT(atEstimate, atStart);
+  ASSERT_EQ(outcome.bursts.size(), bursts.size());
+  EXPECT_FALSE(outcome.bursts.front().frames.front().bands.empty());
+}
+
+TEST_F(CalibrateFixture, RefusesWhatCannotTell) {
+  const struct {
+    const char* what;
+    int bursts;
+    double tremor;
+    bool dropRaw;
+    const char* reason;
+  } cases[] = {
+      {"a still camera", 4, 0.0, false, "too little motion"},
+      {"two bursts", 2, 0.4, false, "too few bursts"},
+      {"no RAW frames", 4, 0.4, true, "no RAW frames"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Burst> bursts = Bursts(c.bursts, c.tremor);
+    if (c.dropRaw) {
+      for (BurstFrame& frame : bursts[1].frames) {
+        frame.raw.clear();
+        frame.rawPath.clear();
+      }
+    }
+    CalibrationSettings settings;
+    settings.resamples = 50;
+    const CalibrationOutcome outcome = Calibrate(
+        bursts, std::vector<FindSharpAlgoInfo>(bursts.size(), kCalibration), settings, false);
+    EXPECT_FALSE(outcome.estimated);
+    EXPECT_NE(outcome.refusal.find(c.reason), std::string::npos) << outcome.refusal;
+    EXPECT_TRUE(outcome.values.empty());
+  }
+}
+
+TEST_F(CalibrateFixture, CommandRefusesBadInputAndNeverWritesOverTheTuningFile) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) {
+    SynthSettings s = ShakenBurst(static_cast<uint64_t>(i + 1), "../tuning.xml");
+    s.shake.tremorRadPerS = 0.0;
+    s.shake.driftRadPerS = 0.0;
+    const std::string path = folder.path() + "/still" + std::to_string(i);
+    WriteBurst(SynthesizeBurst(s), path, {});
+    paths.push_back(path);
+  }
+  const std::string all = paths[0] + " " + paths[1] + " " + paths[2];
+  const std::string original = kTuning;
+
+  // A still camera: exit 1, the reason, no number, no file.
+  const test::ToolRun still =
+      RunTool("calibrate --quiet " + all + " --write " + folder.path() + "/new.xml");
+  EXPECT_EQ(still.exitCode, 1) << still.err;
+  EXPECT_NE(still.out.find("cannot estimate: too little motion"), std::string::npos) << still.out;
+  EXPECT_FALSE(std::ifstream(folder.path() + "/new.xml").good());
+
+  const struct {
+    const char* what;
+    std::string arguments;
+    const char* message;
+  } cases[] = {
+      {"writing over the tuning file", all + " --write " + tuning, "is the tuning file read"},
+      {"a missing burst", folder.path() + "/none", "none"},
+      {"no burst", "", "BURST"},
+      {"a range out of bounds", all + " --range-ms 0.5", "--range-ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::ToolRun run = RunTool("calibrate --quiet " + c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  std::ifstream in(tuning);
+  const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(after, original);
+}
+
+}  // namespace
+}  // namespace findsharp::tool
