@@ -24,6 +24,9 @@ constexpr double kMinMotionSpreadPx = 1.0;
 // A match curve whose minimum lies less than this share below its median
 // says nothing.
 constexpr double kMinCurveDepth = 0.01;
+// The readout moves the bands' times by a few milliseconds at most: its
+// curve is shallower, and the resampled interval tells whether it is placed.
+constexpr double kMinReadoutCurveDepth = 0.001;
 // Predicted smears that differ by less than this across the frames give a
 // band no slope to fit.
 constexpr double kFlatSpreadPx2 = 1e-6;
@@ -290,7 +293,8 @@ struct Searched {
 
 // Coarse to fine around `start`, then the minimum.
 Searched Search(Matcher& matcher, const CalibrationTrial& base, CalibratedValue which, double start,
-                double range, double coarseStep, double fineStep, const std::string& name) {
+                double range, double coarseStep, double fineStep, double minDepth,
+                const std::string& name) {
   Searched searched;
   matcher.Sweep(base, which, Grid(start - range, start + range, coarseStep), &searched.tried,
                 (name + ": coarse").c_str());
@@ -315,7 +319,7 @@ Searched Search(Matcher& matcher, const CalibrationTrial& base, CalibratedValue 
   const double best = searched.tried[coarseBest].value;
   const double median = Percentile(costs, 0.5);
   const double lowest = TotalCost(searched.tried[coarseBest]);
-  if (costs.size() < 5 || !(median > 0.0) || (median - lowest) / median < kMinCurveDepth) {
+  if (costs.size() < 5 || !(median > 0.0) || (median - lowest) / median < minDepth) {
     searched.refusal = "the match curve of " + name + " is flat (its minimum lies " +
                        std::to_string(median > 0.0 ? (median - lowest) / median * 100.0 : 0.0) +
                        " % below its median): the frames' blur does not tell the values apart";
@@ -510,13 +514,13 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   Matcher matcher(prepared, calibration, progress);
   CalibrationTrial best = start;
   Searched gyro = Search(matcher, best, CalibratedValue::kGyroOffset, start.gyroOffsetUs,
-                         settings.gyroRangeUs, 1000.0, 100.0, "gyroOffsetUs");
+                         settings.gyroRangeUs, 1000.0, 100.0, kMinCurveDepth, "gyroOffsetUs");
   if (!gyro.ok) return refuse(gyro.refusal);
   best.gyroOffsetUs = gyro.estimate;
   Searched readout, ois;
   if (settings.readout) {
     readout = Search(matcher, best, CalibratedValue::kReadout, 1.0, settings.readoutRange, 0.02,
-                     0.002, "readoutTimeUs");
+                     0.002, kMinReadoutCurveDepth, "readoutTimeUs");
     if (!readout.ok) return refuse(readout.refusal);
     best.readoutScale = readout.estimate;
     gyro = Refine(matcher, best, CalibratedValue::kGyroOffset, best.gyroOffsetUs, 3000.0, 100.0,
@@ -530,7 +534,7 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   }
   if (settings.ois) {
     ois = Search(matcher, best, CalibratedValue::kOisOffset, start.oisOffsetUs, settings.oisRangeUs,
-                 1000.0, 100.0, "oisOffsetUs");
+                 1000.0, 100.0, kMinCurveDepth, "oisOffsetUs");
     if (!ois.ok) return refuse(ois.refusal);
     best.oisOffsetUs = ois.estimate;
     gyro = Refine(matcher, best, CalibratedValue::kGyroOffset, best.gyroOffsetUs, 3000.0, 100.0,
