@@ -30,8 +30,10 @@ constexpr double kMinReadoutCurveDepth = 0.001;
 // Predicted smears that differ by less than this across the frames give a
 // band no slope to fit.
 constexpr double kFlatSpreadPx2 = 1e-6;
-// The width of a sharp edge on the green plane, in pixels: what a band's
-// gradient energy is inversely proportional to without motion.
+// The smear, in frame pixels, that a band shows without motion (edge width
+// and the green plane's half resolution): its gradient energy goes as
+// 1 / (w + b). Chosen on rendered bursts; 1 to 8 px move the estimate by
+// less than 0.4 ms there.
 constexpr double kEdgeWidthPx = 6.0;
 
 struct PreparedFrame {
