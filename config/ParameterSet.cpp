@@ -15,6 +15,9 @@ constexpr float kDefaultLamda = 1.25f;
 int32_t FrameSelectHandle::LoadCfgFromXml(const char* xmlPath, const ImageInfo* imageInfo,
                                           const GyroInfo* gyroInfo) {
   if (!mXmlConfig.LoadConfig(xmlPath)) {
+    if (const char* refusal = mXmlConfig.LoadRefusal()) {
+      FS_LOGE("tuning file %s %s", xmlPath, refusal);
+    }
     FS_LOGE("LoadCfgFromXml mXmlConfig.LoadConfig failed");
     return kNoFrame;
   }
