@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "boundscheck/BoundsChecked.h"
+#include "boundscheck/CNumeric.h"
 
 namespace findsharp {
 namespace {
@@ -90,7 +91,7 @@ bool ParseNumber(const char* begin, const char* end, float* value) {
   // The token ends at white space or the terminator, where the conversion
   // stops as well.
   char* stop = nullptr;
-  const float converted = std::strtof(begin, &stop);
+  const float converted = StrtofC(begin, &stop);
   // The grammar above admits no infinity, so an infinite result is an overflow.
   if (stop != end || std::isinf(converted)) {
     return false;

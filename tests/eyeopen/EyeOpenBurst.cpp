@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CLocale.h"
 namespace findsharp::test {
 namespace {
 
@@ -38,6 +39,7 @@ TuningFile::TuningFile() {
   mDir = pattern;
   mPath = mDir + "/tuning.xml";
   char entry[160];
+  CLocaleScope cLocale;  // a tuning file's numbers have a decimal point
   std::snprintf(entry, sizeof(entry), "1 0 2 %g %g %g %g %g %d 0 sensor unused",
                 static_cast<double>(kTunedGainX), static_cast<double>(kTunedGainY),
                 static_cast<double>(kTunedOisOffset), static_cast<double>(kTunedGyroOffset),

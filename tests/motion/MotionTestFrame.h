@@ -10,6 +10,7 @@
 
 #include <findsharpframe/findsharpframe.h>
 
+#include "support/CLocale.h"
 namespace findsharp::test {
 
 inline SensorSample Sample(uint64_t timestampUs, float x, float y, float z) {
@@ -51,6 +52,7 @@ struct MotionFrame {
 inline std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline std::string Format(const char* format, ...) {
   char text[512];
+  CLocaleScope cLocale;  // as the library's log lines print it
   va_list args;
   va_start(args, format);
   vsnprintf(text, sizeof(text), format, args);

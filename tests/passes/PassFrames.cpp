@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "recording/RecordingLog.h"
+#include "support/CLocale.h"
 #include "support/LogAssertions.h"
 
 namespace findsharp::test {
@@ -75,6 +76,7 @@ const TuningFiles& Files() {
 
 std::string Fixed(double score) {
   char text[32];
+  test::CLocaleScope cLocale;  // as the library's log lines print it
   std::snprintf(text, sizeof(text), "%f", static_cast<double>(static_cast<float>(score)));
   return text;
 }
