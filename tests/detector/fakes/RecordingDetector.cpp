@@ -4,6 +4,8 @@
 //   FAKE_WITHOUT_PROCESS     no FaceAttributeBlinkProcess
 //   FAKE_WITHOUT_CALLS       none of the three calls
 //   FAKE_DEINIT_KEEPS_SLOT   FaceAttributeBlinkDeInit leaves the caller's slot set
+//   FAKE_WITHOUT_RECORDING   the calls record nothing and only read the state, so
+//                            that handles on several threads can share the detector
 #include "fakes/RecordingDetector.h"
 
 #include <algorithm>
@@ -18,6 +20,12 @@
 #endif
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+#ifdef FAKE_WITHOUT_RECORDING
+[[maybe_unused]] constexpr bool kRecords = false;
+#else
+[[maybe_unused]] constexpr bool kRecords = true;
+#endif
 
 namespace {
 
@@ -75,14 +83,16 @@ int gInstance;  // its address is the instance handed out
 
 FAKE_EXPORT int32_t FaceAttributeBlinkInit(void** instanceSlot, BlinkInitParam* param,
                                            int32_t paramSize) {
-  gState.calls.push_back("Init");
-  findsharp::test::RecordedInit& init = gState.inits.emplace_back();
-  init.instanceSlot = instanceSlot;
-  init.paramSize = paramSize;
-  if (param != nullptr) {
-    const size_t readable =
-        std::min(sizeof(init.paramBytes), static_cast<size_t>(std::max(paramSize, 0)));
-    std::memcpy(init.paramBytes, param, readable);
+  if constexpr (kRecords) {
+    gState.calls.push_back("Init");
+    findsharp::test::RecordedInit& init = gState.inits.emplace_back();
+    init.instanceSlot = instanceSlot;
+    init.paramSize = paramSize;
+    if (param != nullptr) {
+      const size_t readable =
+          std::min(sizeof(init.paramBytes), static_cast<size_t>(std::max(paramSize, 0)));
+      std::memcpy(init.paramBytes, param, readable);
+    }
   }
   if (FAKE_INIT_RESULT != 0) return FAKE_INIT_RESULT;
   if (instanceSlot == nullptr || param == nullptr || paramSize != kInitParamSize) return 2;
@@ -94,13 +104,15 @@ static_assert(std::is_same_v<decltype(&FaceAttributeBlinkInit), BlinkInitFunctio
 #ifndef FAKE_WITHOUT_PROCESS
 FAKE_EXPORT int32_t FaceAttributeBlinkProcess(void* instance, BlinkProcessParam* param,
                                               int32_t paramSize) {
-  gState.calls.push_back("Process");
-  findsharp::test::RecordedProcess& process = gState.processes.emplace_back();
+  findsharp::test::RecordedProcess unrecorded;
+  findsharp::test::RecordedProcess& process =
+      kRecords ? gState.processes.emplace_back() : unrecorded;
+  if constexpr (kRecords) gState.calls.push_back("Process");
   process.instance = instance;
   process.paramSize = paramSize;
   if (param == nullptr || paramSize != kProcessParamSize) return 2;
   std::memcpy(&process.param, param, sizeof(BlinkProcessParam));
-  if (param->image != nullptr) {
+  if (kRecords && param->image != nullptr) {
     process.hasImage = true;
     std::memcpy(&process.image, param->image, sizeof(BlinkImage));
     const int32_t crops = std::clamp(param->cropCount, 0, kBlinkMaxResults);
@@ -124,8 +136,9 @@ static_assert(std::is_same_v<decltype(&FaceAttributeBlinkProcess), BlinkProcessF
 #endif
 
 FAKE_EXPORT int32_t FaceAttributeBlinkDeInit(void** instanceSlot) {
-  gState.calls.push_back("DeInit");
-  findsharp::test::RecordedDeInit& deinit = gState.deinits.emplace_back();
+  findsharp::test::RecordedDeInit unrecorded;
+  findsharp::test::RecordedDeInit& deinit = kRecords ? gState.deinits.emplace_back() : unrecorded;
+  if constexpr (kRecords) gState.calls.push_back("DeInit");
   deinit.instanceSlot = instanceSlot;
   if (instanceSlot == nullptr) return 2;
   deinit.instance = *instanceSlot;
