@@ -1,3 +1,6 @@
+// The lines print the "[Function.line]" prefixes they always have printed
+// (FS_LOG_AT): device-side log readers key on them. Lines added later take
+// numbers beside the step they report.
 #include "diag/DumpFile.h"
 
 #include <fcntl.h>
@@ -89,13 +92,13 @@ int OpenDumpDirectory(const char* path, const char* directory) {
   const int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    FS_LOG_AS(ANDROID_LOG_ERROR, "WriteFile", "open file[%s] Error:%s!", path,
+    FS_LOG_AT(ANDROID_LOG_ERROR, "WriteFile", 54, "open file[%s] Error:%s!", path,
               std::strerror(error));
     return -1;
   }
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || (info.st_mode & S_IWOTH) != 0) {
-    FS_LOG_AS(ANDROID_LOG_ERROR, "WriteFile",
+    FS_LOG_AT(ANDROID_LOG_ERROR, "WriteFile", 50,
               "file %s refused: its directory is not a directory only its owner can write to",
               path);
     ::close(fd);
@@ -150,7 +153,7 @@ size_t WriteAll(int fd, const char* data, size_t size) {
 bool IsRelativePath(const char* path) {
   if (path == nullptr || std::strstr(path, "../") != nullptr ||
       std::strstr(path, "./") != nullptr) {
-    FS_LOGE("it is not absulate path");
+    FS_LOG_AT(ANDROID_LOG_ERROR, "IsRelativePath", 30, "it is not absulate path");
     return true;
   }
   return false;
@@ -164,22 +167,24 @@ bool IsRelativePath(const char* path) {
 // A failed dump leaves no file of its own behind.
 int32_t WriteFile(const char* path, const void* data, int32_t size) {
   if (!GetDebugSwitches().dumpfileEnable) {
-    FS_LOGW("dump file disable");
+    FS_LOG_AT(ANDROID_LOG_WARN, "WriteFile", 38, "dump file disable");
     return 0;
   }
   if (IsRelativePath(path)) {
-    FS_LOGE("file %s is Relative path", Printable(path));
+    FS_LOG_AT(ANDROID_LOG_ERROR, "WriteFile", 42, "file %s is Relative path", Printable(path));
     return kDumpOpenFailed;
   }
   // Checked before opening, so that a refused request leaves any existing
   // file as it was.
   if (size < 0 || (data == nullptr && size > 0)) {
-    FS_LOGE("file %s refused, size = %d, data[%p]", path, size, data);
+    FS_LOG_AT(ANDROID_LOG_ERROR, "WriteFile", 48, "file %s refused, size = %d, data[%p]", path,
+              size, data);
     return kDumpOpenFailed;
   }
   SplitPath split;
   if (!Split(path, &split)) {
-    FS_LOGE("file %s refused: the path names no file or is too long", path);
+    FS_LOG_AT(ANDROID_LOG_ERROR, "WriteFile", 49,
+              "file %s refused: the path names no file or is too long", path);
     return kDumpOpenFailed;
   }
   Descriptor directory(OpenDumpDirectory(path, split.directory));
@@ -189,20 +194,22 @@ int32_t WriteFile(const char* path, const void* data, int32_t size) {
   struct stat existing;
   if (::fstatat(directory.Get(), split.name, &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
       !S_ISREG(existing.st_mode)) {
-    FS_LOGE("file %s refused: it exists and is not a regular file", path);
+    FS_LOG_AT(ANDROID_LOG_ERROR, "WriteFile", 51,
+              "file %s refused: it exists and is not a regular file", path);
     return kDumpOpenFailed;
   }
   TemporaryName temporary;
   Descriptor file(CreateTemporary(directory.Get(), split.name, temporary));
   if (file.Get() < 0) {
     const int error = errno;
-    FS_LOGE("open file[%s] Error:%s!", path, std::strerror(error));
+    FS_LOG_AT(ANDROID_LOG_ERROR, "WriteFile", 54, "open file[%s] Error:%s!", path,
+              std::strerror(error));
     return kDumpOpenFailed;
   }
   auto discard = [&]() {
     if (::unlinkat(directory.Get(), temporary, 0) != 0) {
       const int error = errno;
-      FS_LOG_AS(ANDROID_LOG_ERROR, "WriteFile", "remove file[%s/%s] Error:%s!", split.directory,
+      FS_LOG_AT(ANDROID_LOG_ERROR, "WriteFile", 65, "remove file[%s/%s] Error:%s!", split.directory,
                 temporary, std::strerror(error));
     }
   };
@@ -211,25 +218,31 @@ int32_t WriteFile(const char* path, const void* data, int32_t size) {
   const int32_t writtenCount = static_cast<int32_t>(written);
   if (writtenCount != size) {
     const int error = errno;
-    FS_LOGE("write file Error:%s! size = %d, write = %d", path, size, writtenCount);
-    FS_LOGE("write file[%s] Error:%s!", path, std::strerror(error));
+    FS_LOG_AT(ANDROID_LOG_ERROR, "WriteFile", 61, "write file Error:%s! size = %d, write = %d",
+              path, size, writtenCount);
+    FS_LOG_AT(ANDROID_LOG_ERROR, "WriteFile", 62, "write file[%s] Error:%s!", path,
+              std::strerror(error));
     file.Close();
     discard();
     return kDumpShortWrite;
   }
   if (file.Close() != 0) {
     const int error = errno;
-    FS_LOGE("close file[%s] Error:%s!", path, std::strerror(error));
+    FS_LOG_AT(ANDROID_LOG_ERROR, "WriteFile", 63, "close file[%s] Error:%s!", path,
+              std::strerror(error));
     discard();
     return kDumpShortWrite;
   }
   if (::renameat(directory.Get(), temporary, directory.Get(), split.name) != 0) {
     const int error = errno;
-    FS_LOGE("rename file[%s] Error:%s!", path, std::strerror(error));
+    FS_LOG_AT(ANDROID_LOG_ERROR, "WriteFile", 64, "rename file[%s] Error:%s!", path,
+              std::strerror(error));
     discard();
     return kDumpOpenFailed;
   }
-  FS_LOGD("wirte %s success.", path);
+  if (GetDebugSwitches().debuglogEnable) {
+    FS_LOG_AT(ANDROID_LOG_DEBUG, "WriteFile", 66, "wirte %s success.", path);
+  }
   return 0;
 }
 

@@ -68,8 +68,8 @@ void RunThread(int thread, const test::TuningFile* tunings, std::atomic<bool>* s
       const uint32_t seed = static_cast<uint32_t>(thread * 1000 + h * 10 + b * 2);
       int chosen = -1;
       if (maker == Maker::kWithDetector) {
-        test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR_UNRECORDED);
-        if (!handle->mFaceAttrReady) {
+        test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR_SHARED);
+        if (!handle->Detection().Ready()) {
           ++report->failedHandles;
           continue;
         }

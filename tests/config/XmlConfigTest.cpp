@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TuningFiles.h"
+#include "support/TuningFiles.h"
 #include "config/XmlConfig.h"
 #include "support/LogAssertions.h"
 
