@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TuningFiles.h"
 #include "config/XmlConfig.h"
 #include "support/LogAssertions.h"
+#include "support/TuningFiles.h"
 
 namespace findsharp {
 namespace {

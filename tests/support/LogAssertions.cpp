@@ -52,6 +52,7 @@ std::string Pointer(const void* pointer) {
 
 namespace {
 
+std::string FormatList(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 std::string FormatList(const char* format, va_list args) {
   CLocaleScope cLocale;  // as the library's log lines print numbers
   va_list copy;

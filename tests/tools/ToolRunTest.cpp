@@ -57,7 +57,7 @@ DirectResult CallLibrary(const Burst& burst, bool eyeOpen) {
         rects[i] = frame.faces[i].rect;
         angles.push_back(frame.faces[i].angle);
       }
-      std::vector<uint8_t> raw = frame.raw;
+      std::vector<uint8_t> raw = LoadRawFrame(frame);
       FindSharpAlgoInfoWithEyeOpen output{};
       output.pFindSharpAlgoInfo = &algoInfo;
       direct.result = library.processWithEyeOpen(
@@ -149,18 +149,27 @@ TEST_P(ExampleBurstTest, ChoiceAndScoresAreTheLibrarys) {
     EXPECT_EQ(AsFloat(frames[i]["motion"]), direct.secondOutputs[i].angularVelocity);
     ExpectSameCalibration(frames[i]["calibration"], direct.secondOutputs[i].algoInfo);
   }
-  // The chosen frame is eligible, and no eligible frame is closer to the
-  // capture request.
+  // The chosen frame is eligible; no eligible frame has more open eyes, and
+  // none with as many is closer to the capture request. The first pass counts
+  // no eyes (null in the report): they rank as 0.
+  auto openEyes = [](const nlohmann::json& frame) {
+    return frame["openEyes"].is_null() ? 0 : frame["openEyes"].get<int>();
+  };
   int64_t chosenLag = 0;
+  int chosenEyes = 0;
   for (const nlohmann::json& frame : frames) {
     if (frame["frameNo"].get<int>() == direct.result) {
       EXPECT_TRUE(frame["eligible"].get<bool>());
       chosenLag = std::llabs(frame["shutterLag"].get<int64_t>());
+      chosenEyes = openEyes(frame);
     }
   }
   for (const nlohmann::json& frame : frames) {
     if (frame["eligible"].get<bool>()) {
-      EXPECT_GE(std::llabs(frame["shutterLag"].get<int64_t>()), chosenLag);
+      EXPECT_LE(openEyes(frame), chosenEyes);
+      if (openEyes(frame) == chosenEyes) {
+        EXPECT_GE(std::llabs(frame["shutterLag"].get<int64_t>()), chosenLag);
+      }
     }
   }
   c.expect(report);
@@ -203,14 +212,30 @@ INSTANTIATE_TEST_SUITE_P(
                                     }
                                   }
                                 }},
-                    ExampleCase{"faces/burst.json", true,
-                                [](const nlohmann::json& report) {
-                                  // No blink detector on the host: every frame counts 0.
-                                  EXPECT_FALSE(report["detectorReady"].get<bool>());
-                                  for (const nlohmann::json& frame : report["frames"]) {
-                                    EXPECT_EQ(frame["openEyes"].get<int>(), 0);
-                                  }
-                                }}),
+                    ExampleCase{
+                        "faces/burst.json", true,
+                        [](const nlohmann::json& report) {
+#ifdef FINDSHARP_REFERENCE_DETECTOR
+                          // The reference detector sees the eyes open in frame 0
+                          // only; the ranking takes it over the sharper frame 1 at
+                          // the request.
+                          EXPECT_TRUE(report["detectorReady"].get<bool>());
+                          EXPECT_EQ(report["detectorLibrary"], FINDSHARP_REFERENCE_DETECTOR);
+                          const nlohmann::json& frames = report["frames"];
+                          EXPECT_EQ(frames[0]["openEyes"].get<int>(), 1);
+                          EXPECT_EQ(frames[1]["openEyes"].get<int>(), 0);
+                          EXPECT_EQ(frames[2]["openEyes"].get<int>(), 0);
+                          EXPECT_LT(AsFloat(frames[1]["motion"]), AsFloat(frames[0]["motion"]));
+                          EXPECT_EQ(report["chosenFrame"], frames[0]["frameNo"]);
+#else
+                          // No blink detector configured: every frame counts 0.
+                          EXPECT_FALSE(report["detectorReady"].get<bool>());
+                          EXPECT_EQ(report["detectorLibrary"], "");
+                          for (const nlohmann::json& frame : report["frames"]) {
+                            EXPECT_EQ(frame["openEyes"].get<int>(), 0);
+                          }
+#endif
+                        }}),
     [](const testing::TestParamInfo<ExampleCase>& param) {
       const std::string burst = param.param.burst;
       return burst.substr(0, burst.find('/'));
@@ -275,7 +300,7 @@ TEST_F(ToolRunTest, ScoreIsTheSecondPassOfOneFrame) {
   const nlohmann::json& frame = report["frames"][0];
   EXPECT_EQ(frame["frameNo"].get<int>(), 3);
   EXPECT_EQ(frame["tuningEntry"].get<int>(), 1);
-  EXPECT_EQ(AsFloat(frame["angularVelocity"]), direct.secondOutputs[3].angularVelocity);
+  EXPECT_EQ(AsFloat(frame["motion"]), direct.secondOutputs[3].angularVelocity);
   ExpectSameCalibration(frame["calibration"], direct.secondOutputs[3].algoInfo);
 
   const ToolRun missing = RunTool("score --frame 42 '" + manifest + "'");
@@ -289,7 +314,9 @@ TEST_F(ToolRunTest, FacesCanBeReplayedThroughTheFirstPass) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const nlohmann::json report = nlohmann::json::parse(run.out);
   EXPECT_EQ(report["pass"], "first");
-  EXPECT_TRUE(report["frames"][0]["openEyes"].is_number());  // recorded, though not shown
+  // The first pass counts no eyes: its records' 0 is no count.
+  EXPECT_TRUE(report["frames"][0]["ranked"].get<bool>());
+  EXPECT_TRUE(report["frames"][0]["openEyes"].is_null());
 }
 
 TEST_F(ToolRunTest, LibraryLogGoesToStderrWithItsDebugLinesOnRequest) {
@@ -396,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"UnknownOption", "select --fast {}/burst.json", kOneFrame, kGoodCsv,
                      "select: unknown option --fast"},
         BadInputCase{"TuningTheLibraryCannotLoad", "check-tuning {}/gyro.csv", "", kGoodCsv,
-                     "{}/gyro.csv: the library cannot load it"},
+                     "{}/gyro.csv:1: the library cannot load it: not well-formed XML"},
         BadInputCase{"BadCamera", "check-tuning {}/tuning.xml --camera 0,0", "", kGoodCsv,
                      "check-tuning: --camera expects"}),
     [](const testing::TestParamInfo<BadInputCase>& param) {
