@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 
+#include "BatchRunner.h"
 #include "BurstReplay.h"
 #include "Commands.h"
 #include "FrameReport.h"
@@ -20,7 +21,7 @@ struct SelectOptions {
   LibraryCommandOptions library;
   bool firstPassOnly = false;
   bool explain = false;
-  std::string manifest;
+  BatchOptions batch;  // its paths: the bursts
 };
 
 std::string Cell(const std::optional<int>& value) { return value ? std::to_string(*value) : "-"; }
@@ -133,21 +134,40 @@ void PrintExplanation(const Explanation& explanation, const std::vector<FrameRep
   std::printf("\n");
 }
 
-int RunSelect(const SelectOptions& selectOptions) {
-  const LibraryCommandOptions& options = selectOptions.library;
-  const std::string& manifest = selectOptions.manifest;
+// The burst through the library, with everything select reports of it.
+struct SelectRun {
+  Burst burst;
+  std::unique_ptr<TuningFile> tuning;
+  Pass pass = Pass::kFirst;
+  ReplayOutcome outcome;
+  std::vector<FrameReport> rows;
+  Explanation explanation;
+  bool chosen = false;
+  std::optional<int> chosenFrame;
+  std::vector<Warning> warnings;
+  std::optional<DumpReport> dumps;
+};
+
+// startLibrary: start it for this run (a single burst); many bursts start
+// it once, before their threads.
+SelectRun ReplaySelect(Burst loaded, const LibraryCommandOptions& options, bool firstPassOnly,
+                       bool startLibrary) {
+  SelectRun run;
+  run.burst = std::move(loaded);
+  const Burst& burst = run.burst;
+  const std::string& manifest = burst.manifestPath;
 
   // Every refusal that needs no RAW data comes before any is read: the
   // manifest only checks the RAW files' sizes, the replay reads one frame's
   // RAW data at a time.
-  const Burst burst = LoadBurst(manifest, options);
   if (burst.frames.size() < static_cast<size_t>(kMinBurstFrames)) {
     throw InputError(manifest, burst.framesLine, "frames",
                      "select needs a burst of 2 to 10 frames; score takes a single frame");
   }
-  const TuningFile tuning(burst.tuningPath);
-  const Pass pass =
-      burst.CarriesFaces() && !selectOptions.firstPassOnly ? Pass::kEyeOpen : Pass::kFirst;
+  run.tuning = std::make_unique<TuningFile>(burst.tuningPath);
+  const TuningFile& tuning = *run.tuning;
+  const Pass pass = burst.CarriesFaces() && !firstPassOnly ? Pass::kEyeOpen : Pass::kFirst;
+  run.pass = pass;
   const LibraryEntryPoints& functions = LibraryFunctions();
   if (pass == Pass::kEyeOpen) {
     RequireExport(functions.processWithEyeOpen != nullptr, "FindsharpframeProcessWithEyeOpen",
@@ -159,10 +179,11 @@ int RunSelect(const SelectOptions& selectOptions) {
                 "the per-frame scores");
 
   const std::time_t started = std::time(nullptr);
-  StartLibrary(options);
-  const ReplayOutcome outcome = ReplayBurst(burst, pass, functions);
+  if (startLibrary) StartLibrary(options);
+  run.outcome = ReplayBurst(burst, pass, functions);
+  const ReplayOutcome& outcome = run.outcome;
 
-  std::vector<FrameReport> rows;
+  std::vector<FrameReport>& rows = run.rows;
   for (size_t i = 0; i < burst.frames.size(); ++i) {
     const FrameOutcome& frameOutcome = outcome.frames[i];
     FrameReport row = BaseReport(burst.frames[i], tuning);
@@ -182,37 +203,66 @@ int RunSelect(const SelectOptions& selectOptions) {
     }
     rows.push_back(row);
   }
-  const Explanation explanation = Explain(&rows, tuning.lamda());
+  run.explanation = Explain(&rows, tuning.lamda());
 
-  const bool chosen = outcome.handleCreated && outcome.result != FINDSHARP_NO_FRAME;
-  const std::optional<int> chosenFrame = chosen ? std::optional<int>(outcome.result) : std::nullopt;
-  std::vector<Warning> warnings = DefaultsWarnings(burst, rows);
-  for (Warning& warning : CoverageWarnings(rows)) warnings.push_back(std::move(warning));
-  const std::optional<DumpReport> dumps =
-      ReportDumps(options, pass == Pass::kEyeOpen, outcome.detectorReady, started);
-  if (dumps && dumps->files.empty())
-    warnings.push_back({"dump", std::nullopt, dumps->nothingBecause});
+  run.chosen = outcome.handleCreated && outcome.result != FINDSHARP_NO_FRAME;
+  run.chosenFrame = run.chosen ? std::optional<int>(outcome.result) : std::nullopt;
+  run.warnings = DefaultsWarnings(burst, rows);
+  for (Warning& warning : CoverageWarnings(rows)) run.warnings.push_back(std::move(warning));
+  run.dumps = ReportDumps(options, pass == Pass::kEyeOpen, outcome.detectorReady, started);
+  if (run.dumps && run.dumps->files.empty())
+    run.warnings.push_back({"dump", std::nullopt, run.dumps->nothingBecause});
+  return run;
+}
+
+OrderedJson SelectMembers(const SelectRun& run) {
+  const Burst& burst = run.burst;
+  const ReplayOutcome& outcome = run.outcome;
+  OrderedJson members = BurstReportSkeleton();
+  members["burst"] = burst.manifestPath;
+  members["tuning"] = burst.tuningPath;
+  members["pass"] = run.pass == Pass::kEyeOpen ? "eye-open" : "first";
+  members["lamda"] = FloatJson(run.tuning->lamda());
+  members["lamdaFromFile"] = run.tuning->lamdaFromFile();
+  members["handleCreated"] = outcome.handleCreated;
+  members["detectorReady"] =
+      run.pass == Pass::kEyeOpen ? OrderedJson(outcome.detectorReady) : OrderedJson();
+  OrderedJson frames = OrderedJson::array();
+  for (const FrameReport& row : run.rows) frames.push_back(FrameJson(row));
+  members["frames"] = frames;
+  members["explain"] = ExplanationJson(run.explanation, run.chosenFrame);
+  members["result"] = outcome.result;
+  members["chosenFrame"] = run.chosenFrame ? OrderedJson(*run.chosenFrame) : OrderedJson();
+  members["dumps"] = DumpJson(run.dumps);
+  members["warnings"] = WarningsJson(run.warnings);
+  return members;
+}
+
+int RunSelect(const SelectOptions& selectOptions) {
+  const LibraryCommandOptions& options = selectOptions.library;
+  if (WantsBatch(selectOptions.batch)) {
+    const bool firstPassOnly = selectOptions.firstPassOnly;
+    return RunBatch("select", selectOptions.batch, options,
+                    [firstPassOnly](Burst burst, const LibraryCommandOptions& burstOptions) {
+                      return SelectBurstDocument(std::move(burst), burstOptions, firstPassOnly);
+                    });
+  }
+  const SelectRun run = ReplaySelect(LoadBurst(selectOptions.batch.paths.front(), options), options,
+                                     selectOptions.firstPassOnly, true);
+  const Burst& burst = run.burst;
+  const TuningFile& tuning = *run.tuning;
+  const Pass pass = run.pass;
+  const ReplayOutcome& outcome = run.outcome;
+  const std::vector<FrameReport>& rows = run.rows;
+  const Explanation& explanation = run.explanation;
+  const bool chosen = run.chosen;
+  const std::optional<int>& chosenFrame = run.chosenFrame;
+  const std::vector<Warning>& warnings = run.warnings;
+  const std::optional<DumpReport>& dumps = run.dumps;
   PrintWarnings(warnings);
 
   if (options.json) {
-    OrderedJson members = BurstReportSkeleton();
-    members["burst"] = burst.manifestPath;
-    members["tuning"] = burst.tuningPath;
-    members["pass"] = pass == Pass::kEyeOpen ? "eye-open" : "first";
-    members["lamda"] = FloatJson(tuning.lamda());
-    members["lamdaFromFile"] = tuning.lamdaFromFile();
-    members["handleCreated"] = outcome.handleCreated;
-    members["detectorReady"] =
-        pass == Pass::kEyeOpen ? OrderedJson(outcome.detectorReady) : OrderedJson();
-    OrderedJson frames = OrderedJson::array();
-    for (const FrameReport& row : rows) frames.push_back(FrameJson(row));
-    members["frames"] = frames;
-    members["explain"] = ExplanationJson(explanation, chosenFrame);
-    members["result"] = outcome.result;
-    members["chosenFrame"] = chosenFrame ? OrderedJson(*chosenFrame) : OrderedJson();
-    members["dumps"] = DumpJson(dumps);
-    members["warnings"] = WarningsJson(warnings);
-    PrintJson(JsonDocumentOf("select", members));
+    PrintJson(JsonDocumentOf("select", SelectMembers(run)));
   } else {
     const std::string pathName = pass == Pass::kEyeOpen
                                      ? "eye-open pass (FindsharpframeProcessWithEyeOpen)"
@@ -260,6 +310,12 @@ int RunSelect(const SelectOptions& selectOptions) {
 
 }  // namespace
 
+BurstDocument SelectBurstDocument(Burst burst, const LibraryCommandOptions& options,
+                                  bool firstPassOnly) {
+  const SelectRun run = ReplaySelect(std::move(burst), options, firstPassOnly, false);
+  return BurstDocument{JsonDocumentOf("select", SelectMembers(run)), run.chosen ? 0 : 1};
+}
+
 void AddSelectCommand(CLI::App& app) {
   auto options = std::make_shared<SelectOptions>();
   CLI::App* command = app.add_subcommand(
@@ -267,14 +323,23 @@ void AddSelectCommand(CLI::App& app) {
   SetCommandDetails(*command,
                     "Replays a burst through the library: one row per frame and the chosen frame.\n"
                     "Bursts with RAW frames and faces go through the eye-open pass unless\n"
-                    "--first-pass is given. Exit 0 when a frame was chosen, 1 when none was.");
-  command->add_option("BURST", options->manifest, "the burst's folder or its manifest")->required();
+                    "--first-pass is given. Exit 0 when a frame was chosen, 1 when none was.\n"
+                    "Many bursts (several paths, a folder of bursts, or any of -j, --jsonl,\n"
+                    "--summary, --set, --sweep): one line per burst in the order of their\n"
+                    "manifests' paths, then a summary; the library's log goes to --log's file\n"
+                    "or nowhere. Exit 0 when every burst got a frame, 1 when one did not.");
+  command
+      ->add_option("BURST", options->batch.paths,
+                   "the burst's folder or its manifest; several, or folders searched for "
+                   "burst.json, for many bursts")
+      ->required();
   AddLibraryOptions(*command, &options->library);
   command->add_flag("--first-pass", options->firstPassOnly,
                     "replay through FindsharpframeProcess even when the frames carry faces");
   command->add_flag("--explain", options->explain,
                     "show how the ranking came to the chosen frame: the best score, the "
                     "threshold, each frame's eligibility, the order and any tie");
+  AddBatchOptions(*command, &options->batch, true);
   SetJsonSkeleton(*command, &BurstReportSkeleton);
   SetCommandAction(*command, [options] { return RunSelect(*options); });
 }
