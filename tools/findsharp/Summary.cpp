@@ -49,10 +49,10 @@ std::string Milliseconds(double us) {
   return error == std::errc() ? std::string(text, stop) : "?";
 }
 
-std::string Rate(double value) {
+std::string Fixed(double value, int digits) {
   char text[32];
   const auto [stop, error] =
-      std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 1);
+      std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, digits);
   return error == std::errc() ? std::string(text, stop) : "?";
 }
 
@@ -312,13 +312,16 @@ void Summary::Print(std::FILE* out) const {
       std::fprintf(out, "  changed      %zu%s%s\n", g.changes.count, g.changes.count ? ": " : "",
                    examples(g.changes).c_str());
     }
-    std::fprintf(out, "  frames       %zu (%zu failed)\n", g.frames, g.framesFailed);
-    for (const auto& [cause, e] : g.frameFailures) {
-      std::fprintf(out, "    %zu bursts: %s (%s)\n", e.count, cause.c_str(), examples(e).c_str());
+    // compare lines carry no frames of their own.
+    if (g.commands.size() > g.commands.count("compare")) {
+      std::fprintf(out, "  frames       %zu (%zu failed)\n", g.frames, g.framesFailed);
+      for (const auto& [cause, e] : g.frameFailures) {
+        std::fprintf(out, "    %zu bursts: %s (%s)\n", e.count, cause.c_str(), examples(e).c_str());
+      }
+      std::fprintf(out, "  coverage     %zu bursts with %zu coverage warnings%s%s\n",
+                   g.coverage.count, g.coverageWarnings, g.coverage.count ? ": " : "",
+                   examples(g.coverage).c_str());
     }
-    std::fprintf(out, "  coverage     %zu bursts with %zu coverage warnings%s%s\n",
-                 g.coverage.count, g.coverageWarnings, g.coverage.count ? ": " : "",
-                 examples(g.coverage).c_str());
     std::fprintf(out, "  failures     %zu\n", g.failed);
     for (const auto& [cause, e] : g.failures) {
       std::fprintf(out, "    %zu: %s (%s)\n", e.count, cause.c_str(), examples(e).c_str());
@@ -334,8 +337,8 @@ void Summary::Print(std::FILE* out) const {
     const double rate = static_cast<double>(total) / mMeasured->wallSeconds;
     std::fprintf(out,
                  "rate           %zu bursts in %s s on %u workers: %s bursts/s, %s per worker\n",
-                 total, Rate(mMeasured->wallSeconds).c_str(), mMeasured->workers,
-                 Rate(rate).c_str(), Rate(rate / mMeasured->workers).c_str());
+                 total, Fixed(mMeasured->wallSeconds, 3).c_str(), mMeasured->workers,
+                 Fixed(rate, 1).c_str(), Fixed(rate / mMeasured->workers, 1).c_str());
   }
 }
 

@@ -1,0 +1,87 @@
+// Bursts per second of `findsharp select` with many bursts: 10-frame bursts
+// with about 1000 gyro samples per frame through the first pass, each in its
+// own library handle, with the tool's whole report per burst (coverage and
+// JSON document included), on 1 to N workers. Linear scaling gives
+// burstsPerSecondPerWorker equal to the one-worker figure.
+//
+//   build/release/benchmarks/tools/batch_throughput_benchmark
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "BatchRunner.h"
+#include "LibraryCommand.h"
+#include "SynthBurst.h"
+
+namespace findsharp::tool {
+namespace {
+
+constexpr int kDistinctBursts = 16;
+constexpr size_t kSamplesPerFrame = 1000;
+
+struct Bursts {
+  std::vector<Burst> bursts;
+  size_t gyroSamples = 0;
+};
+
+const Bursts& TheBursts() {
+  static const Bursts made = [] {
+    SynthSettings settings;
+    settings.frames = 10;
+    settings.camera.cameraID = 2.0f;  // the ultra-wide camera: gyro only
+    settings.shake.tremorRadPerS = 0.02;
+    settings.tuningPath = std::string(FINDSHARP_EXAMPLES) + "/tuning.xml";
+    // Rate for about kSamplesPerFrame samples in a frame's window.
+    settings.gyroHz = 20000.0;
+    const size_t first = SynthesizeBurst(settings).frames[0].gyro.size();
+    settings.gyroHz *= static_cast<double>(kSamplesPerFrame) / static_cast<double>(first);
+    Bursts result;
+    for (int i = 0; i < kDistinctBursts; ++i) {
+      settings.shake.seed = static_cast<uint64_t>(i + 1);
+      result.bursts.push_back(SynthesizeBurst(settings));
+      result.bursts.back().manifestPath = "burst" + std::to_string(i);
+    }
+    result.gyroSamples = result.bursts[0].frames[0].gyro.size();
+    LibraryCommandOptions options;
+    StartLibrary(options, true);  // the library's log goes nowhere, as in a batch run
+    return result;
+  }();
+  return made;
+}
+
+void BM_SelectManyBursts(benchmark::State& state) {
+  const Bursts& made = TheBursts();
+  const unsigned workers = static_cast<unsigned>(state.range(0));
+  const size_t bursts = 8 * static_cast<size_t>(workers);
+  const LibraryCommandOptions options;
+  size_t chosen = 0;
+  for (auto _ : state) {
+    RunInOrder(
+        bursts, workers,
+        [&](size_t i) {
+          return SelectBurstDocument(made.bursts[i % made.bursts.size()], options, true).document;
+        },
+        [&](size_t, OrderedJson line) { chosen += line["chosenFrame"].is_null() ? 0 : 1; },
+        [](size_t) {});
+  }
+  benchmark::DoNotOptimize(chosen);
+  const double total = static_cast<double>(bursts) * static_cast<double>(state.iterations());
+  state.counters["bursts/s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
+  state.counters["bursts/s/worker"] =
+      benchmark::Counter(total / workers, benchmark::Counter::kIsRate);
+  state.counters["gyroSamplesPerFrame"] = static_cast<double>(made.gyroSamples);
+}
+
+void WorkerCounts(benchmark::internal::Benchmark* benchmark) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned workers : {1u, 2u, 4u, 8u}) {
+    if (workers <= cores) benchmark->Arg(workers);
+  }
+  if (cores != 1 && cores != 2 && cores != 4 && cores != 8) benchmark->Arg(cores);
+}
+
+BENCHMARK(BM_SelectManyBursts)->Apply(WorkerCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace findsharp::tool
