@@ -108,6 +108,25 @@ void SelectFacts(const OrderedJson& line, BurstFacts* facts) {
   }
 }
 
+// The order of the groups: none first, then by the changes' names and
+// values, numbers as numbers (a sweep's values rise).
+bool WhatIfBefore(const OrderedJson& l, const OrderedJson& r) {
+  if (l.is_null() || r.is_null()) return l.is_null() && !r.is_null();
+  auto a = l.items().begin();
+  auto b = r.items().begin();
+  for (; a != l.items().end() && b != r.items().end(); ++a, ++b) {
+    if (a.key() != b.key()) return a.key() < b.key();
+    const OrderedJson& x = a.value();
+    const OrderedJson& y = b.value();
+    if (x.is_number() && y.is_number()) {
+      if (x.get<double>() != y.get<double>()) return x.get<double>() < y.get<double>();
+    } else if (x != y) {
+      return x.dump() < y.dump();
+    }
+  }
+  return a == l.items().end() && b != r.items().end();
+}
+
 }  // namespace
 
 BurstFacts FactsOf(const OrderedJson& line) {
@@ -178,9 +197,14 @@ void Summary::Add(const BurstFacts& facts) {
   const std::string key = facts.whatIf.dump();
   auto found = mGroups.find(key);
   if (found == mGroups.end()) {
-    mOrder.push_back(key);
     found = mGroups.emplace(key, Group()).first;
     found->second.whatIf = facts.whatIf;
+    mOrder.insert(std::upper_bound(mOrder.begin(), mOrder.end(), key,
+                                   [this](const std::string& l, const std::string& r) {
+                                     return WhatIfBefore(mGroups.at(l).whatIf,
+                                                         mGroups.at(r).whatIf);
+                                   }),
+                  key);
   }
   Group& g = found->second;
   ++g.commands[facts.command];

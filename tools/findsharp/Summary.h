@@ -1,7 +1,8 @@
 // The summary of many bursts: made from the JSON lines that select, score
 // and compare print per burst (--jsonl), so that a run's own summary and
 // `findsharp summarize` of its lines, whole or split into shards, are the
-// same. Lines are grouped by their what-if changes, one summary per group.
+// same whatever the order of the lines. Lines are grouped by their what-if
+// changes, one summary per group.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +55,8 @@ class Summary {
   void Add(const BurstFacts& facts);
   void SetMeasured(const MeasuredRate& rate) { mMeasured = rate; }
 
-  // One object per group, in the order the groups were first seen.
+  // One object per group: the group without changes first, then by the
+  // changes (a sweep's values in rising order).
   OrderedJson Json() const;
   void Print(std::FILE* out) const;
   // The document of --summary and summarize --json.
@@ -81,7 +83,7 @@ class Summary {
   static void Note(Examples* examples, const std::string& burst);
   static OrderedJson ExamplesJson(const std::map<std::string, Examples>& groups);
 
-  std::vector<std::string> mOrder;  // group keys in first-seen order
+  std::vector<std::string> mOrder;  // group keys, in the order of their changes
   std::map<std::string, Group> mGroups;
   std::optional<MeasuredRate> mMeasured;
 };
