@@ -5,6 +5,8 @@
 // burstsPerSecondPerWorker equal to the one-worker figure.
 //
 //   build/release/benchmarks/tools/batch_throughput_benchmark
+#include <sys/resource.h>
+
 #include <thread>
 #include <vector>
 
@@ -50,12 +52,20 @@ const Bursts& TheBursts() {
   return made;
 }
 
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 void BM_SelectManyBursts(benchmark::State& state) {
   const Bursts& made = TheBursts();
   const unsigned workers = static_cast<unsigned>(state.range(0));
   const size_t bursts = 8 * static_cast<size_t>(workers);
   const LibraryCommandOptions options;
   size_t chosen = 0;
+  const double cpuBefore = ProcessCpuSeconds();
   for (auto _ : state) {
     RunInOrder(
         bursts, workers,
@@ -65,11 +75,15 @@ void BM_SelectManyBursts(benchmark::State& state) {
         [&](size_t, OrderedJson line) { chosen += line["chosenFrame"].is_null() ? 0 : 1; },
         [](size_t) {});
   }
+  const double cpu = ProcessCpuSeconds() - cpuBefore;
   benchmark::DoNotOptimize(chosen);
   const double total = static_cast<double>(bursts) * static_cast<double>(state.iterations());
   state.counters["bursts/s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
   state.counters["bursts/s/worker"] =
       benchmark::Counter(total / workers, benchmark::Counter::kIsRate);
+  // CPU of all threads per burst: it stays flat when the workers do not
+  // hold each other up, whatever else the machine runs.
+  state.counters["cpuMsPerBurst"] = 1000.0 * cpu / total;
   state.counters["gyroSamplesPerFrame"] = static_cast<double>(made.gyroSamples);
 }
 
@@ -81,6 +95,31 @@ void WorkerCounts(benchmark::internal::Benchmark* benchmark) {
   if (cores != 1 && cores != 2 && cores != 4 && cores != 8) benchmark->Arg(cores);
 }
 
+// The same pool with a fixed piece of arithmetic per job instead of a burst:
+// what the machine gives to N threads right now, as the yardstick for the
+// scaling above on a machine shared with other work.
+void BM_ArithmeticReference(benchmark::State& state) {
+  const unsigned workers = static_cast<unsigned>(state.range(0));
+  const size_t jobs = 8 * static_cast<size_t>(workers);
+  for (auto _ : state) {
+    RunInOrder(
+        jobs, workers,
+        [](size_t i) {
+          double x = static_cast<double>(i);
+          for (int k = 0; k < 2000000; ++k) x = x * 1.0000001 + 1e-9;
+          return OrderedJson(x);
+        },
+        [](size_t, OrderedJson value) { benchmark::DoNotOptimize(value); }, [](size_t) {});
+  }
+  const double total = static_cast<double>(jobs) * static_cast<double>(state.iterations());
+  state.counters["jobs/s/worker"] =
+      benchmark::Counter(total / workers, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_ArithmeticReference)
+    ->Apply(WorkerCounts)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectManyBursts)->Apply(WorkerCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
