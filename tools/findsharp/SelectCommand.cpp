@@ -12,6 +12,7 @@
 #include "InputError.h"
 #include "LibraryCommand.h"
 #include "SampleCsv.h"
+#include "SelectReport.h"
 #include "select/BurstRanking.h"
 
 namespace findsharp::tool {
@@ -58,8 +59,9 @@ void PrintTable(const Burst& burst, const ReplayOutcome& outcome, const TuningFi
               tuning.lamdaFromFile() ? "" : " (default: the file gives none)");
   std::printf("entry   %s\n", EntriesText(rows, tuning).c_str());
   if (outcome.pass == Pass::kEyeOpen) {
-    std::printf("blink detector %s\n",
-                outcome.detectorReady ? "ready" : "not available: every frame counts 0 open eyes");
+    std::printf("blink detector %s%s\n",
+                outcome.detectorReady ? "ready" : "not available: every frame counts 0 open eyes",
+                outcome.detectorLibrary.empty() ? "" : (", " + outcome.detectorLibrary).c_str());
   }
   std::printf("\n%8s %12s %11s %10s %-10s %-12s %s\n", "frameNo", "shutter lag", "motion px",
               "open eyes", "eligible", "tuning entry", "coverage");
@@ -134,110 +136,6 @@ void PrintExplanation(const Explanation& explanation, const std::vector<FrameRep
   std::printf("\n");
 }
 
-// The burst through the library, with everything select reports of it.
-struct SelectRun {
-  Burst burst;
-  std::unique_ptr<TuningFile> tuning;
-  Pass pass = Pass::kFirst;
-  ReplayOutcome outcome;
-  std::vector<FrameReport> rows;
-  Explanation explanation;
-  bool chosen = false;
-  std::optional<int> chosenFrame;
-  std::vector<Warning> warnings;
-  std::optional<DumpReport> dumps;
-};
-
-// startLibrary: start it for this run (a single burst); many bursts start
-// it once, before their threads.
-SelectRun ReplaySelect(Burst loaded, const LibraryCommandOptions& options, bool firstPassOnly,
-                       bool startLibrary) {
-  SelectRun run;
-  run.burst = std::move(loaded);
-  const Burst& burst = run.burst;
-  const std::string& manifest = burst.manifestPath;
-
-  // Every refusal that needs no RAW data comes before any is read: the
-  // manifest only checks the RAW files' sizes, the replay reads one frame's
-  // RAW data at a time.
-  if (burst.frames.size() < static_cast<size_t>(kMinBurstFrames)) {
-    throw InputError(manifest, burst.framesLine, "frames",
-                     "select needs a burst of 2 to 10 frames; score takes a single frame");
-  }
-  run.tuning = std::make_unique<TuningFile>(burst.tuningPath);
-  const TuningFile& tuning = *run.tuning;
-  const Pass pass = burst.CarriesFaces() && !firstPassOnly ? Pass::kEyeOpen : Pass::kFirst;
-  run.pass = pass;
-  const LibraryEntryPoints& functions = LibraryFunctions();
-  if (pass == Pass::kEyeOpen) {
-    RequireExport(functions.processWithEyeOpen != nullptr, "FindsharpframeProcessWithEyeOpen",
-                  "a burst with RAW frames and faces (--first-pass replays it without them)");
-  } else {
-    RequireExport(functions.process != nullptr, "FindsharpframeProcess", "select");
-  }
-  RequireExport(functions.processSecond != nullptr, "FindsharpframeProcessSencond",
-                "the per-frame scores");
-
-  const std::time_t started = std::time(nullptr);
-  if (startLibrary) StartLibrary(options);
-  run.outcome = ReplayBurst(burst, pass, functions);
-  const ReplayOutcome& outcome = run.outcome;
-
-  std::vector<FrameReport>& rows = run.rows;
-  for (size_t i = 0; i < burst.frames.size(); ++i) {
-    const FrameOutcome& frameOutcome = outcome.frames[i];
-    FrameReport row = BaseReport(burst.frames[i], tuning);
-    row.passResult = frameOutcome.passResult;
-    row.ranked = frameOutcome.recordedEyeOpen.has_value();
-    if (pass == Pass::kEyeOpen) row.openEyes = frameOutcome.recordedEyeOpen;
-    SetSecondPass(&row, outcome.handleCreated, frameOutcome);
-    if (!*row.ranked && outcome.handleCreated) {
-      // The pass failed before the ranking: its reason comes first.
-      row.failure =
-          FrameFailure{"pass", frameOutcome.passResult,
-                       frameOutcome.passErrors.empty() ? "the frame did not reach the ranking"
-                                                       : frameOutcome.passErrors.front()};
-      for (size_t e = 1; e < frameOutcome.passErrors.size(); ++e) {
-        row.failure->reason += "; " + frameOutcome.passErrors[e];
-      }
-    }
-    rows.push_back(row);
-  }
-  run.explanation = Explain(&rows, tuning.lamda());
-
-  run.chosen = outcome.handleCreated && outcome.result != FINDSHARP_NO_FRAME;
-  run.chosenFrame = run.chosen ? std::optional<int>(outcome.result) : std::nullopt;
-  run.warnings = DefaultsWarnings(burst, rows);
-  for (Warning& warning : CoverageWarnings(rows)) run.warnings.push_back(std::move(warning));
-  run.dumps = ReportDumps(options, pass == Pass::kEyeOpen, outcome.detectorReady, started);
-  if (run.dumps && run.dumps->files.empty())
-    run.warnings.push_back({"dump", std::nullopt, run.dumps->nothingBecause});
-  return run;
-}
-
-OrderedJson SelectMembers(const SelectRun& run) {
-  const Burst& burst = run.burst;
-  const ReplayOutcome& outcome = run.outcome;
-  OrderedJson members = BurstReportSkeleton();
-  members["burst"] = burst.manifestPath;
-  members["tuning"] = burst.tuningPath;
-  members["pass"] = run.pass == Pass::kEyeOpen ? "eye-open" : "first";
-  members["lamda"] = FloatJson(run.tuning->lamda());
-  members["lamdaFromFile"] = run.tuning->lamdaFromFile();
-  members["handleCreated"] = outcome.handleCreated;
-  members["detectorReady"] =
-      run.pass == Pass::kEyeOpen ? OrderedJson(outcome.detectorReady) : OrderedJson();
-  OrderedJson frames = OrderedJson::array();
-  for (const FrameReport& row : run.rows) frames.push_back(FrameJson(row));
-  members["frames"] = frames;
-  members["explain"] = ExplanationJson(run.explanation, run.chosenFrame);
-  members["result"] = outcome.result;
-  members["chosenFrame"] = run.chosenFrame ? OrderedJson(*run.chosenFrame) : OrderedJson();
-  members["dumps"] = DumpJson(run.dumps);
-  members["warnings"] = WarningsJson(run.warnings);
-  return members;
-}
-
 int RunSelect(const SelectOptions& selectOptions) {
   const LibraryCommandOptions& options = selectOptions.library;
   if (WantsBatch(selectOptions.batch)) {
@@ -247,37 +145,29 @@ int RunSelect(const SelectOptions& selectOptions) {
                       return SelectBurstDocument(std::move(burst), burstOptions, firstPassOnly);
                     });
   }
-  const SelectRun run = ReplaySelect(LoadBurst(selectOptions.batch.paths.front(), options), options,
-                                     selectOptions.firstPassOnly, true);
-  const Burst& burst = run.burst;
-  const TuningFile& tuning = *run.tuning;
-  const Pass pass = run.pass;
-  const ReplayOutcome& outcome = run.outcome;
-  const std::vector<FrameReport>& rows = run.rows;
-  const Explanation& explanation = run.explanation;
-  const bool chosen = run.chosen;
-  const std::optional<int>& chosenFrame = run.chosenFrame;
-  const std::vector<Warning>& warnings = run.warnings;
-  const std::optional<DumpReport>& dumps = run.dumps;
-  PrintWarnings(warnings);
+  const Burst burst = LoadBurst(selectOptions.batch.paths.front(), options);
+  const SelectReport report = SelectFrame(burst, selectOptions.firstPassOnly, options);
+  const ReplayOutcome& outcome = report.outcome;
+  const std::vector<FrameReport>& rows = report.rows;
+  PrintWarnings(report.warnings);
 
   if (options.json) {
-    PrintJson(JsonDocumentOf("select", SelectMembers(run)));
+    PrintJson(SelectJson(burst, report));
   } else {
-    const std::string pathName = pass == Pass::kEyeOpen
+    const std::string pathName = report.pass == Pass::kEyeOpen
                                      ? "eye-open pass (FindsharpframeProcessWithEyeOpen)"
                                      : "first pass (FindsharpframeProcess)";
-    PrintTable(burst, outcome, tuning, rows, pathName);
-    if (dumps) PrintDumpReport(*dumps);
+    PrintTable(burst, outcome, *report.tuning, rows, pathName);
+    if (report.dumps) PrintDumpReport(*report.dumps);
     if (selectOptions.explain && outcome.handleCreated) {
-      PrintExplanation(explanation, rows, chosenFrame);
+      PrintExplanation(report.explanation, rows, report.chosenFrame);
     }
     if (!outcome.handleCreated) {
       std::printf(
           "no frame chosen: the library created no handle (bypass switch on?); its "
           "calls returned %d\n",
           outcome.result);
-    } else if (chosen) {
+    } else if (report.chosen) {
       bool partial = false;
       for (const FrameReport& row : rows) {
         partial = partial || (row.frameNo == outcome.result && row.coverage &&
@@ -305,15 +195,15 @@ int RunSelect(const SelectOptions& selectOptions) {
     }
   }
   std::fflush(stdout);
-  return StrictExitCode(options, warnings, chosen ? 0 : 1);
+  return StrictExitCode(options, report.warnings, report.chosen ? 0 : 1);
 }
 
 }  // namespace
 
 BurstDocument SelectBurstDocument(Burst burst, const LibraryCommandOptions& options,
                                   bool firstPassOnly) {
-  const SelectRun run = ReplaySelect(std::move(burst), options, firstPassOnly, false);
-  return BurstDocument{JsonDocumentOf("select", SelectMembers(run)), run.chosen ? 0 : 1};
+  const SelectReport report = SelectFrame(burst, firstPassOnly, options, false);
+  return BurstDocument{SelectJson(burst, report), report.chosen ? 0 : 1};
 }
 
 void AddSelectCommand(CLI::App& app) {
