@@ -5,6 +5,8 @@
 // of the paths; the sweep's choices are worked out here from the scores
 // with the selection rule.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,11 +15,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "BatchRunner.h"
 #include "ToolTestSupport.h"
 
 namespace findsharp::tool {
@@ -171,6 +175,8 @@ TEST_F(BatchTest, TextLinesAndSummaryNameTheChoicesAndTheFailures) {
       << run.out;
   EXPECT_NE(run.out.find("failures     2"), std::string::npos);
   EXPECT_NE(run.out.find("bursts/s"), std::string::npos);
+  // stderr is no terminal here: no progress bar is drawn.
+  EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
 }
 
 TEST_F(BatchTest, LogFileHoldsEachBurstsLinesUnderItsName) {
@@ -373,6 +379,49 @@ TEST_F(BatchTest, CalibrationChangeReachesTheMatchedEntry) {
   ASSERT_EQ(faceLines.size(), 1u) << faces.err;
   EXPECT_EQ(faceLines[0]["frames"][0]["calibration"]["offsetH"], 20);
   EXPECT_EQ(faceLines[0]["frames"][0]["calibration"]["offsetW"], 20);
+}
+
+TEST(RunInOrderTest, HandsResultsOutInOrderWithFewWaiting) {
+  // Jobs finish out of order (later ones sooner); emit must still see them
+  // in order, and no more than a few per worker may be started ahead of
+  // the one being waited for.
+  constexpr size_t kJobs = 60;
+  constexpr unsigned kWorkers = 4;
+  std::atomic<size_t> started{0};
+  std::atomic<size_t> emittedCount{0};
+  std::atomic<size_t> mostAhead{0};
+  std::vector<size_t> order;
+  RunInOrder(
+      kJobs, kWorkers,
+      [&](size_t job) {
+        const size_t ahead = ++started - emittedCount.load();
+        size_t seen = mostAhead.load();
+        while (ahead > seen && !mostAhead.compare_exchange_weak(seen, ahead)) {
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(job % 7 == 0 ? 3000 : 100));
+        return Json(job);
+      },
+      [&](size_t job, Json result) {
+        EXPECT_EQ(result.get<size_t>(), job);
+        order.push_back(job);
+        ++emittedCount;
+      },
+      [](size_t) {});
+  ASSERT_EQ(order.size(), kJobs);
+  for (size_t i = 0; i < kJobs; ++i) EXPECT_EQ(order[i], i);
+  EXPECT_LE(mostAhead.load(), 4u * kWorkers + kWorkers);
+}
+
+TEST(RunInOrderTest, OneWorkerAndNoJobs) {
+  std::vector<size_t> order;
+  RunInOrder(
+      3, 1, [](size_t job) { return Json(job); }, [&](size_t job, Json) { order.push_back(job); },
+      [](size_t) {});
+  EXPECT_EQ(order, (std::vector<size_t>{0, 1, 2}));
+  RunInOrder(
+      0, 4, [](size_t job) { return Json(job); }, [&](size_t job, Json) { order.push_back(job); },
+      [](size_t) {});
+  EXPECT_EQ(order.size(), 3u);
 }
 
 }  // namespace
