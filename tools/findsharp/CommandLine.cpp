@@ -192,6 +192,8 @@ std::unique_ptr<CLI::App> BuildCommandLine() {
   AddSynthCommand(*app);
   AddCompareCommand(*app);
   AddSummarizeCommand(*app);
+  AddEvaluateCommand(*app);
+  AddPreviewCommand(*app);
   AddImportCommand(*app);
   AddExportCommand(*app);
   AddHelpCommand(*app);

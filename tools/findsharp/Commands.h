@@ -43,6 +43,8 @@ void AddCheckTuningCommand(CLI::App& app);
 void AddSynthCommand(CLI::App& app);
 void AddCompareCommand(CLI::App& app);
 void AddSummarizeCommand(CLI::App& app);
+void AddEvaluateCommand(CLI::App& app);
+void AddPreviewCommand(CLI::App& app);
 void AddImportCommand(CLI::App& app);
 void AddExportCommand(CLI::App& app);
 // findsharp help [COMMAND]: the same text as --help.

@@ -11,6 +11,7 @@
 #include "InputError.h"
 #include "LibraryCommand.h"
 #include "SampleCsv.h"
+#include "ZeroReadings.h"
 
 namespace findsharp::tool {
 namespace {
@@ -66,6 +67,7 @@ ScoreRun ReplayScore(Burst loaded, const LibraryCommandOptions& options,
   for (const FrameReport& report : run.reports) run.allScored = run.allScored && report.scored;
   run.warnings = DefaultsWarnings(burst, run.reports);
   for (Warning& warning : CoverageWarnings(run.reports)) run.warnings.push_back(std::move(warning));
+  for (Warning& warning : ZeroReadingWarnings(burst)) run.warnings.push_back(std::move(warning));
   run.dumps = ReportDumps(options, false, false, started);
   if (run.dumps && run.dumps->files.empty()) {
     run.warnings.push_back({"dump", std::nullopt, run.dumps->nothingBecause});
