@@ -3,6 +3,7 @@
 // file, the line and the field; good manifests give the records as written.
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -90,6 +91,14 @@ TEST_F(ManifestFixture, BaseManifestGivesTheRecords) {
   EXPECT_FALSE(burst.CarriesFaces());
 }
 
+// The writer gives every float its shortest text; for the largest float that
+// text (3.4028235e38) lies a little above it and must still read back as it.
+TEST_F(ManifestFixture, LargestFloatsShortestTextReadsBackAsIt) {
+  const Burst burst =
+      ReadBurstManifest(WriteManifest(9, R"(      "readoutTimeUs": 3.4028235e38,)"));
+  EXPECT_EQ(burst.frames[0].imageInfo.readoutTimeUs, std::numeric_limits<float>::max());
+}
+
 struct BadManifestCase {
   const char* name;
   int line;                 // replaced (0: none)
@@ -137,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "frames[0].mSensorTimesTamp", "expected 0 or more"},
         BadManifestCase{"ReadoutPastFloat", 9, R"("readoutTimeUs": 1e39,)", 9,
                         "frames[0].readoutTimeUs", "out of range"},
+        BadManifestCase{"ReadoutRoundingToInfinity", 9, R"("readoutTimeUs": 3.40282357e38,)", 9,
+                        "frames[0].readoutTimeUs", "out of range"},
         BadManifestCase{"NegativeReadout", 9, R"("readoutTimeUs": -5,)", 9,
                         "frames[0].readoutTimeUs", "out of range"},
         BadManifestCase{"NullCameraId", 12, R"("cameraID": null,)", 12, "frames[0].cameraID",
@@ -162,8 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "frames[0].ois.samples[1][2]", "expected a number, got a string"},
         BadManifestCase{"NegativeInlineTime", 18, R"("ois": {"samples": [[-990000, 1, 2, 0]]})", 18,
                         "frames[0].ois.samples[0][0]", "expected 0 or more"},
-        BadManifestCase{"RawWithoutFaces", 18, R"("raw": "frame.raw")", 18, "frames[0].raw",
-                        "raw and faces go together"},
+        BadManifestCase{"RawWithoutRawFormat", 18, R"("raw": "frame.raw")", 18, "frames[0].raw",
+                        "needs rawFormat at the top level"},
+        BadManifestCase{"FacesWithoutRaw", 18,
+                        R"("faces": [{"left": 0, "top": 0, "right": 231, "bottom": 231}])", 18,
+                        "frames[0].faces", "faces need raw"},
         BadManifestCase{"MissingTuning", 3, R"("tuning": "missing.xml",)", 3, "tuning",
                         "cannot open"},
         BadManifestCase{"OtherVersion", 2, R"("version": 2,)", 2, "version", "out of range: 2"},

@@ -1,6 +1,7 @@
 #include "BurstWriter.h"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -24,6 +25,11 @@ double FloatValue(float value) {
   double result = 0.0;
   std::from_chars(text.data(), text.data() + text.size(), result);
   return result;
+}
+
+// Ground truth to a thousandth of a pixel, and within what a float holds.
+double TruthValue(double px) {
+  return FloatValue(static_cast<float>(std::round(px * 1000.0) / 1000.0));
 }
 
 Json InlineSamples(const std::vector<SensorSample>& samples) {
@@ -121,6 +127,12 @@ std::string WriteBurst(const Burst& burst, const std::string& folder, const Writ
     entry["cameraID"] = FloatValue(info.cameraID);
     entry["deviceType"] = FloatValue(info.deviceType);
     entry["frontFlag"] = FloatValue(info.frontFlag);
+    // The reserved bytes are carried along to the library; zeros are the
+    // manifest's default.
+    if (info.reserved[0] != 0 || info.reserved[1] != 0 || info.reserved[2] != 0 ||
+        info.reserved[3] != 0) {
+      entry["reserved"] = {info.reserved[0], info.reserved[1], info.reserved[2], info.reserved[3]};
+    }
     entry["mSensorTimesTamp"] = static_cast<uint64_t>(info.mSensorTimesTamp);
     entry["mApkCaptureTime"] = static_cast<uint64_t>(info.mApkCaptureTime);
     const std::string number = std::to_string(i);
@@ -130,9 +142,11 @@ std::string WriteBurst(const Burst& burst, const std::string& folder, const Writ
     entry["gyro"] = gyro;
     if (frame.hasOis)
       entry["ois"] = SampleSource(frame.ois, folder, "ois_" + number + ".csv", options);
-    if (!frame.faces.empty()) {
+    if (!frame.rawPath.empty()) {
       WriteBytes((std::filesystem::path(folder) / frame.rawPath).string(), frame.raw);
       entry["raw"] = frame.rawPath;
+    }
+    if (!frame.faces.empty()) {
       Json faces = Json::array();
       for (const FaceBox& face : frame.faces) {
         faces.push_back({{"left", face.rect.left},
@@ -144,6 +158,11 @@ std::string WriteBurst(const Burst& burst, const std::string& folder, const Writ
                          {"yaw", FloatValue(face.angle.faceYaw)}});
       }
       entry["faces"] = faces;
+    }
+    if (frame.truth) {
+      Json bands = Json::array();
+      for (double band : frame.truth->bandsPx) bands.push_back(TruthValue(band));
+      entry["truth"] = {{"meanPx", TruthValue(frame.truth->meanPx)}, {"bandsPx", bands}};
     }
     frames.push_back(entry);
   }
