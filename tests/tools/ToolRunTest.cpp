@@ -185,6 +185,16 @@ TEST_P(ExampleBurstTest, ChoiceAndScoresAreTheLibrarys) {
   EXPECT_NE(table.out.find("chosen frame: " + std::to_string(direct.result) + "\n"),
             std::string::npos)
       << table.out;
+  // And which blink detector the library opened.
+  if (c.eyeOpen) {
+#ifdef FINDSHARP_REFERENCE_DETECTOR
+    EXPECT_NE(table.out.find("\nblink detector ready, " FINDSHARP_REFERENCE_DETECTOR "\n"),
+              std::string::npos)
+        << table.out;
+#else
+    EXPECT_NE(table.out.find("\nblink detector not available"), std::string::npos) << table.out;
+#endif
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
