@@ -83,21 +83,24 @@ std::string Number(double value, int decimals) {
 }
 
 void RefuseToOverwrite(const std::string& write, const std::vector<std::string>& inputs) {
-  std::error_code error;
   for (const std::string& input : inputs) {
-    if (std::filesystem::exists(write, error) && std::filesystem::equivalent(write, input, error)) {
+    std::error_code error;
+    bool same = std::filesystem::exists(write, error) &&
+                std::filesystem::equivalent(write, input, error) && !error;
+    if (!same) {
+      std::error_code a, b;
+      const std::filesystem::path target = std::filesystem::weakly_canonical(write, a);
+      const std::filesystem::path source = std::filesystem::weakly_canonical(input, b);
+      same = !a && !b && target == source;
+    }
+    if (same) {
       throw UsageError("calibrate: --write " + write + " is the tuning file read (" + input +
                        "); name a new file");
-    }
-    if (std::filesystem::weakly_canonical(write, error) ==
-        std::filesystem::weakly_canonical(input, error)) {
-      throw UsageError("calibrate: --write " + write + " is the tuning file read; name a new file");
     }
   }
 }
 
 int RunCalibrate(const CalibrateOptions& o) {
-  if (o.write) RefuseToOverwrite(*o.write, {});
   LibraryCommandOptions load;
   load.tuning = o.tuning;
   std::vector<Burst> bursts;

@@ -374,6 +374,10 @@ void Interval(const Searched& searched, size_t bursts, const CalibrationSettings
       minima.push_back(*m);
     }
   }
+  if (minima.empty()) {
+    value->low = value->high = searched.estimate * scale;
+    return;
+  }
   const double tail = (1.0 - settings.confidence) / 2.0;
   value->low = std::min(searched.estimate, Percentile(minima, tail)) * scale;
   value->high = std::max(searched.estimate, Percentile(minima, 1.0 - tail)) * scale;
