@@ -158,6 +158,9 @@ int RunCalibrate(const CalibrateOptions& o) {
                 Number(value.start, format).c_str(), Number(value.searchedLow, format).c_str(),
                 Number(value.searchedHigh, format).c_str());
   }
+  std::printf(
+      "(the value the library's score needs: half a gyro sample period later than the gyro "
+      "clock's true offset, as the score's integration lags by that much)\n");
   for (const ValueEstimate& value : outcome.values) {
     std::printf("\nmatch curve of %s (residual share of the measured blur; lower matches better)\n",
                 value.name.c_str());
