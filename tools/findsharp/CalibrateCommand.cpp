@@ -200,6 +200,11 @@ int RunCalibrate(const CalibrateOptions& o) {
     std::printf("\nthe bursts do not share one tuning entry of one file: no entry is printed\n");
   }
   for (const ValueEstimate& value : outcome.values) {
+    if (value.which == CalibratedValue::kOisOffset) {
+      std::printf(
+          "oisOffsetUs: its estimate has not been shown to hold on rendered bursts (see "
+          "docs/calibration.md); check it before use\n");
+    }
     if (value.which == CalibratedValue::kReadout) {
       std::printf(
           "the readout time is the frames' own (ImageInfo readoutTimeUs), not a tuning value: "
