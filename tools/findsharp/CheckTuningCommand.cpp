@@ -60,13 +60,17 @@ OrderedJson KeysJson(const CalibrationEntry& slots) {
           {"deviceName", slots.words[kKeyDeviceName]}};
 }
 
-}  // namespace
+struct CheckTuningOptions {
+  bool json = false;
+  std::vector<std::string> cameras;
+  std::string path;
+};
 
-int RunCheckTuning(CommandLine& arguments) {
-  const bool json = arguments.Flag("--json");
+int RunCheckTuning(const CheckTuningOptions& options) {
+  const bool json = options.json;
   std::vector<Camera> cameras;
-  for (const std::string& text : arguments.Values("--camera")) cameras.push_back(ParseCamera(text));
-  const std::string path = arguments.Positionals(1, 1).front();
+  for (const std::string& text : options.cameras) cameras.push_back(ParseCamera(text));
+  const std::string& path = options.path;
 
   const TuningFile tuning(path);
   size_t present = 0;
@@ -139,6 +143,24 @@ int RunCheckTuning(CommandLine& arguments) {
     std::printf("  %s\n", CalibrationText(match.calibration).c_str());
   }
   return 0;
+}
+
+}  // namespace
+
+void AddCheckTuningCommand(CLI::App& app) {
+  auto options = std::make_shared<CheckTuningOptions>();
+  CLI::App* command = app.add_subcommand("check-tuning", "a tuning file as the library reads it");
+  SetCommandDetails(*command,
+                    "Reads a tuning file the way the library does: lamda, the calibration entries\n"
+                    "param0 to param26 and the elements the library never reads.");
+  command->add_option("FILE", options->path, "the XML tuning file")->required();
+  command->add_flag("--json", options->json, "print the result as JSON");
+  command
+      ->add_option("--camera", options->cameras,
+                   "show the entry that this camera gets (repeatable)")
+      ->type_name("TYPE,FRONT,ID[,DEVICE]")
+      ->allow_extra_args(false);
+  SetCommandAction(*command, [options] { return RunCheckTuning(*options); });
 }
 
 }  // namespace findsharp::tool

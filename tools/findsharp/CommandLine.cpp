@@ -1,106 +1,216 @@
 #include "CommandLine.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <sstream>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <vector>
 
+#include "Commands.h"
 #include "InputError.h"
+#include "LibraryApi.h"
 
 namespace findsharp::tool {
+namespace {
 
-CommandLine::CommandLine(std::string command, std::vector<std::string> arguments)
-    : mCommand(std::move(command)), mArguments(std::move(arguments)) {}
+constexpr char kFooter[] =
+    "\nExit status: 0 a frame was chosen (or scored, or the file read), 1 none was,\n"
+    "2 usage or input error. `findsharp help COMMAND` or `findsharp COMMAND --help`\n"
+    "lists a command's options.";
 
-bool CommandLine::Flag(const std::string& name) {
-  bool found = false;
-  for (auto it = mArguments.begin(); it != mArguments.end();) {
-    if (*it == name) {
-      found = true;
-      it = mArguments.erase(it);
-    } else if (it->compare(0, name.size() + 1, name + "=") == 0) {
-      throw UsageError(mCommand + ": " + name + " takes no value");
-    } else {
-      ++it;
+std::function<int()>& PendingAction() {
+  static std::function<int()> action;
+  return action;
+}
+
+// The innermost subcommand that the command line named, or the app itself.
+const CLI::App* SelectedCommand(const CLI::App& app) {
+  const CLI::App* command = &app;
+  while (!command->get_subcommands().empty()) command = command->get_subcommands().front();
+  return command;
+}
+
+std::string CommandPrefix(const CLI::App& app) {
+  const CLI::App* command = SelectedCommand(app);
+  return command == &app ? std::string() : command->get_name() + ": ";
+}
+
+std::string NumberText(double value) {
+  char text[32];
+  const auto [stop, error] = std::to_chars(text, text + sizeof(text), value);
+  (void)error;  // 32 characters always hold a double
+  return std::string(text, stop);
+}
+
+// "+1" and "-1" are numbers; CLI11 would take "-1" for an option unless the
+// option says it takes a value.
+const char* SignedStart(const std::string& text) {
+  return !text.empty() && text[0] == '+' ? text.c_str() + 1 : text.c_str();
+}
+
+std::string ParseErrorText(const CLI::App& app, const CLI::ParseError& error) {
+  const CLI::App* command = SelectedCommand(app);
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const std::vector<std::string> extras = command->remaining();
+    if (!extras.empty()) {
+      const std::string& first = extras.front();
+      return first.size() > 1 && first[0] == '-' ? "unknown option " + first
+                                                 : "unexpected argument '" + first + "'";
     }
   }
-  return found;
-}
-
-std::vector<std::string> CommandLine::Values(const std::string& name) {
-  std::vector<std::string> values;
-  for (auto it = mArguments.begin(); it != mArguments.end();) {
-    if (*it == name) {
-      if (it + 1 == mArguments.end()) throw UsageError(mCommand + ": " + name + " needs a value");
-      values.push_back(*(it + 1));
-      it = mArguments.erase(it, it + 2);
-    } else if (it->compare(0, name.size() + 1, name + "=") == 0) {
-      values.push_back(it->substr(name.size() + 1));
-      it = mArguments.erase(it);
-    } else {
-      ++it;
+  if (command == &app) {
+    const std::vector<std::string> extras = app.remaining();
+    if (!extras.empty()) {
+      const std::string& first = extras.front();
+      return first.size() > 1 && first[0] == '-' ? "unknown option " + first
+                                                 : "unknown command '" + first + "'";
     }
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) return "a command is needed";
   }
-  return values;
+  return error.what();
 }
 
-std::optional<std::string> CommandLine::Value(const std::string& name) {
-  std::vector<std::string> values = Values(name);
-  if (values.empty()) return std::nullopt;
-  if (values.size() > 1) throw UsageError(mCommand + ": " + name + " given more than once");
-  return values.front();
+std::string VersionText() {
+  const std::string& library = LibraryFunctions().libraryPath;
+  return std::string("findsharp ") + ToolVersion() + "\nlibfindsharpframe " + LibraryVersion() +
+         " (built with; loaded from " + (library.empty() ? "an unknown file" : library) + ")";
 }
 
-std::optional<long long> CommandLine::Integer(const std::string& name, long long min,
-                                              long long max) {
-  const std::optional<std::string> text = Value(name);
-  if (!text) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(text->c_str(), &end, 10);
-  if (text->empty() || *end != '\0' || errno == ERANGE || value < min || value > max) {
-    throw UsageError(mCommand + ": " + name + " expects a whole number from " +
-                     std::to_string(min) + " to " + std::to_string(max) + ", got '" + *text + "'");
-  }
-  return value;
+}  // namespace
+
+const char* ToolVersion() { return FINDSHARP_TOOL_VERSION; }
+const char* LibraryVersion() { return FINDSHARP_LIBRARY_VERSION; }
+
+void SetCommandDetails(CLI::App& command, const std::string& details) {
+  command.footer("\n" + details + "\n" + kFooter);
 }
 
-std::optional<double> CommandLine::Number(const std::string& name, double min, double max) {
-  const std::optional<std::string> text = Value(name);
-  if (!text) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text->c_str(), &end);
-  if (text->empty() || *end != '\0' || !std::isfinite(value) || value < min || value > max) {
-    std::ostringstream range;
-    range << min << " to " << max;
-    throw UsageError(mCommand + ": " + name + " expects a number from " + range.str() + ", got '" +
-                     *text + "'");
-  }
-  return value;
+void SetCommandAction(CLI::App& command, std::function<int()> action) {
+  command.callback([action = std::move(action)] { PendingAction() = action; });
 }
 
-std::vector<std::string> CommandLine::Positionals(size_t min, size_t max) {
-  for (const std::string& argument : mArguments) {
-    if (argument.size() > 1 && argument[0] == '-') {
-      throw UsageError(mCommand + ": unknown option " + argument);
+CLI::Option* AddInteger(CLI::App& command, const std::string& name,
+                        std::optional<long long>* target, long long min, long long max,
+                        const std::string& help) {
+  const std::string range = "from " + std::to_string(min) + " to " + std::to_string(max);
+  return command
+      .add_option_function<std::string>(
+          name,
+          [=](const std::string& text) {
+            long long value = 0;
+            const char* begin = SignedStart(text);
+            const char* end = text.c_str() + text.size();
+            const auto [stop, error] = std::from_chars(begin, end, value);
+            if (text.empty() || error != std::errc() || stop != end || value < min || value > max) {
+              throw CLI::ValidationError(name + " expects a whole number " + range + ", got '" +
+                                         text + "'");
+            }
+            *target = value;
+          },
+          help + " (" + range + ")")
+      ->type_name("INT");
+}
+
+CLI::Option* AddNumber(CLI::App& command, const std::string& name, std::optional<double>* target,
+                       double min, double max, const std::string& help) {
+  const std::string range = "from " + NumberText(min) + " to " + NumberText(max);
+  return command
+      .add_option_function<std::string>(
+          name,
+          [=](const std::string& text) {
+            double value = 0.0;
+            const char* begin = SignedStart(text);
+            const char* end = text.c_str() + text.size();
+            const auto [stop, error] =
+                std::from_chars(begin, end, value, std::chars_format::general);
+            if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value) ||
+                value < min || value > max) {
+              throw CLI::ValidationError(name + " expects a number " + range + ", got '" + text +
+                                         "'");
+            }
+            *target = value;
+          },
+          help + " (" + range + ")")
+      ->type_name("NUMBER");
+}
+
+void AddHelpCommand(CLI::App& app) {
+  auto topic = std::make_shared<std::string>();
+  CLI::App* command = app.add_subcommand("help", "this text, or a command's options");
+  command->add_option("COMMAND", *topic, "the command to describe");
+  CLI::App* root = &app;
+  SetCommandAction(*command, [root, topic] {
+    if (topic->empty()) {
+      std::fputs(root->help().c_str(), stdout);
+      return 0;
     }
-  }
-  if (mArguments.size() < min || mArguments.size() > max) {
-    throw UsageError(
-        mCommand + ": expected " +
-        (min == max ? std::to_string(min) : std::to_string(min) + " to " + std::to_string(max)) +
-        " arguments, got " + std::to_string(mArguments.size()));
-  }
-  return mArguments;
+    for (const CLI::App* sub : root->get_subcommands({})) {
+      if (sub->get_name() == *topic) {
+        std::fputs(sub->help(root->get_name()).c_str(), stdout);
+        return 0;
+      }
+    }
+    throw UsageError("help: no command '" + *topic + "'");
+  });
 }
 
-SwitchRequest CommandLine::Switches() {
-  SwitchRequest request;
-  request.debugLog = Flag("--debug-log");
-  request.dumpFile = Flag("--dump");
-  request.systrace = Flag("--systrace");
-  request.bypass = Flag("--bypass");
-  return request;
+std::unique_ptr<CLI::App> BuildCommandLine() {
+  auto app = std::make_unique<CLI::App>(
+      "The library's frame choice on a desktop, on recorded or synthetic bursts.", "findsharp");
+  app->set_version_flag("--version", &VersionText, "the tool's and the library's versions");
+  app->require_subcommand(1);
+  app->footer(kFooter);
+  AddSelectCommand(*app);
+  AddScoreCommand(*app);
+  AddCheckTuningCommand(*app);
+  AddSynthCommand(*app);
+  AddHelpCommand(*app);
+  return app;
+}
+
+int RunCommandLine(int argc, const char* const* argv) {
+  PendingAction() = nullptr;
+  std::unique_ptr<CLI::App> app;
+  try {
+    app = BuildCommandLine();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "findsharp: %s\n", error.what());
+    return 2;
+  }
+  if (argc < 2) {
+    std::fputs(app->help().c_str(), stderr);
+    return 2;
+  }
+  try {
+    app->parse(argc, argv);
+  } catch (const CLI::Success& success) {
+    // --help, -h and --version: printed on stdout.
+    return app->exit(success) == 0 ? 0 : 2;
+  } catch (const CLI::ParseError& error) {
+    const std::string prefix = CommandPrefix(*app);
+    const CLI::App* command = SelectedCommand(*app);
+    std::fprintf(stderr, "findsharp: %s%s\n(findsharp %s--help shows the usage)\n", prefix.c_str(),
+                 ParseErrorText(*app, error).c_str(),
+                 command == app.get() ? "" : (command->get_name() + " ").c_str());
+    return 2;
+  }
+  const std::function<int()> action = PendingAction();
+  if (!action) return 2;
+  const CLI::App* command = SelectedCommand(*app);
+  try {
+    return action();
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "findsharp: %s\n(findsharp %s --help shows the usage)\n", error.what(),
+                 command->get_name().c_str());
+  } catch (const InputError& error) {
+    std::fprintf(stderr, "findsharp: %s\n", error.what());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "findsharp: out of memory\n");
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "findsharp: %s\n", error.what());
+  }
+  return 2;
 }
 
 }  // namespace findsharp::tool

@@ -1,40 +1,24 @@
-// The arguments of one subcommand: options are taken out by name, what
-// remains must be the positional arguments. "--name value" and
-// "--name=value" are both accepted.
+// findsharp's command line: CLI11 subcommands (see Commands.h for how each
+// is registered), help, --version, and the exit codes: usage errors exit 2.
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "SwitchProperties.h"
+#include <CLI/CLI.hpp>
 
 namespace findsharp::tool {
 
-class CommandLine {
- public:
-  CommandLine(std::string command, std::vector<std::string> arguments);
+// The whole command line with every subcommand registered.
+std::unique_ptr<CLI::App> BuildCommandLine();
 
-  const std::string& command() const { return mCommand; }
+// Parses the arguments, runs the chosen subcommand and returns the exit code:
+// 0 and 1 from the command, 2 for usage and input errors (reported on
+// stderr), 0 for --help and --version.
+int RunCommandLine(int argc, const char* const* argv);
 
-  bool Flag(const std::string& name);
-  std::optional<std::string> Value(const std::string& name);
-  std::vector<std::string> Values(const std::string& name);  // every occurrence
-
-  // Typed values; UsageError when the text is not one whole number in range.
-  std::optional<long long> Integer(const std::string& name, long long min, long long max);
-  std::optional<double> Number(const std::string& name, double min, double max);
-
-  // What remains after the options; UsageError for an unknown option or a
-  // count outside [min, max].
-  std::vector<std::string> Positionals(size_t min, size_t max);
-
-  // --debug-log, --dump, --systrace, --bypass.
-  SwitchRequest Switches();
-
- private:
-  std::string mCommand;
-  std::vector<std::string> mArguments;
-};
+// The tool's version and the version of the library it was built with.
+const char* ToolVersion();
+const char* LibraryVersion();
 
 }  // namespace findsharp::tool

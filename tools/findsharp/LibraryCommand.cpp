@@ -10,13 +10,20 @@
 
 namespace findsharp::tool {
 
-LibraryCommandOptions TakeLibraryOptions(CommandLine& arguments) {
-  LibraryCommandOptions options;
-  options.json = arguments.Flag("--json");
-  options.quiet = arguments.Flag("--quiet");
-  options.switches = arguments.Switches();
-  options.tuning = arguments.Value("--tuning");
-  return options;
+void AddLibraryOptions(CLI::App& command, LibraryCommandOptions* options) {
+  command.add_option_function<std::string>(
+      "--tuning", [options](const std::string& path) { options->tuning = path; },
+      "use this tuning file instead of the one the manifest names");
+  command.add_flag("--json", options->json, "print the result as JSON");
+  command.add_flag("--quiet", options->quiet, "do not pass the library's log lines on to stderr");
+  command.add_flag("--debug-log", options->switches.debugLog,
+                   "switch the library's debug log on for this run");
+  command.add_flag("--dump", options->switches.dumpFile,
+                   "switch the library's dump files on for this run");
+  command.add_flag("--systrace", options->switches.systrace,
+                   "switch the library's trace sections on for this run");
+  command.add_flag("--bypass", options->switches.bypass,
+                   "switch the library's bypass on: it creates no handle");
 }
 
 Burst LoadBurst(const std::string& manifest, const LibraryCommandOptions& options, bool loadRaw) {

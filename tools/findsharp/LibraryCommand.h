@@ -6,11 +6,12 @@
 #include <optional>
 #include <string>
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "Burst.h"
-#include "CommandLine.h"
 #include "LibraryApi.h"
+#include "SwitchProperties.h"
 #include "TuningFile.h"
 
 namespace findsharp::tool {
@@ -22,7 +23,8 @@ struct LibraryCommandOptions {
   std::optional<std::string> tuning;  // replaces the manifest's tuning file
 };
 
-LibraryCommandOptions TakeLibraryOptions(CommandLine& arguments);
+// --tuning, --json, --quiet and the debug switches, with their help texts.
+void AddLibraryOptions(CLI::App& command, LibraryCommandOptions* options);
 
 // The manifest, with the tuning file of --tuning when given.
 Burst LoadBurst(const std::string& manifest, const LibraryCommandOptions& options, bool loadRaw);

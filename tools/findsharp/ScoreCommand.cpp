@@ -11,10 +11,18 @@
 
 namespace findsharp::tool {
 
-int RunScore(CommandLine& arguments) {
-  LibraryCommandOptions options = TakeLibraryOptions(arguments);
-  const std::optional<long long> frameNo = arguments.Integer("--frame", INT32_MIN, INT32_MAX);
-  const std::string manifest = arguments.Positionals(1, 1).front();
+namespace {
+
+struct ScoreOptions {
+  LibraryCommandOptions library;
+  std::optional<long long> frameNo;
+  std::string manifest;
+};
+
+int RunScore(const ScoreOptions& scoreOptions) {
+  const LibraryCommandOptions& options = scoreOptions.library;
+  const std::optional<long long>& frameNo = scoreOptions.frameNo;
+  const std::string& manifest = scoreOptions.manifest;
 
   // The second pass reads no RAW data.
   const Burst burst = LoadBurst(manifest, options, false);
@@ -79,6 +87,24 @@ int RunScore(CommandLine& arguments) {
   }
   std::fflush(stdout);
   return allScored ? 0 : 1;
+}
+
+}  // namespace
+
+void AddScoreCommand(CLI::App& app) {
+  auto options = std::make_shared<ScoreOptions>();
+  CLI::App* command = app.add_subcommand(
+      "score", "the second pass per frame: the calibration in effect and the angular velocity");
+  SetCommandDetails(
+      *command,
+      "Runs the second pass for each frame (or the one of --frame): the calibration\n"
+      "in effect and the angular velocity. Exit 0 when every frame was scored, 1 when\n"
+      "one was not.");
+  command->add_option("BURST", options->manifest, "the burst's folder or its manifest")->required();
+  AddLibraryOptions(*command, &options->library);
+  AddInteger(*command, "--frame", &options->frameNo, INT32_MIN, INT32_MAX,
+             "score only the frame with this frameNo");
+  SetCommandAction(*command, [options] { return RunScore(*options); });
 }
 
 }  // namespace findsharp::tool

@@ -78,12 +78,16 @@ void PrintTable(const Burst& burst, const ReplayOutcome& outcome, const TuningFi
   std::printf("\n");
 }
 
-}  // namespace
+struct SelectOptions {
+  LibraryCommandOptions library;
+  bool firstPassOnly = false;
+  std::string manifest;
+};
 
-int RunSelect(CommandLine& arguments) {
-  LibraryCommandOptions options = TakeLibraryOptions(arguments);
-  const bool firstPassOnly = arguments.Flag("--first-pass");
-  const std::string manifest = arguments.Positionals(1, 1).front();
+int RunSelect(const SelectOptions& selectOptions) {
+  const LibraryCommandOptions& options = selectOptions.library;
+  const bool firstPassOnly = selectOptions.firstPassOnly;
+  const std::string& manifest = selectOptions.manifest;
 
   const Burst burst = LoadBurst(manifest, options, true);
   if (burst.frames.size() < static_cast<size_t>(kMinBurstFrames)) {
@@ -180,6 +184,23 @@ int RunSelect(CommandLine& arguments) {
   }
   std::fflush(stdout);
   return chosen ? 0 : 1;
+}
+
+}  // namespace
+
+void AddSelectCommand(CLI::App& app) {
+  auto options = std::make_shared<SelectOptions>();
+  CLI::App* command = app.add_subcommand(
+      "select", "replay a burst through the library: one row per frame and the chosen frame");
+  SetCommandDetails(*command,
+                    "Replays a burst through the library: one row per frame and the chosen frame.\n"
+                    "Bursts with RAW frames and faces go through the eye-open pass unless\n"
+                    "--first-pass is given. Exit 0 when a frame was chosen, 1 when none was.");
+  command->add_option("BURST", options->manifest, "the burst's folder or its manifest")->required();
+  AddLibraryOptions(*command, &options->library);
+  command->add_flag("--first-pass", options->firstPassOnly,
+                    "replay through FindsharpframeProcess even when the frames carry faces");
+  SetCommandAction(*command, [options] { return RunSelect(*options); });
 }
 
 }  // namespace findsharp::tool

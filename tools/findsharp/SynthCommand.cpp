@@ -1,6 +1,9 @@
 // findsharp synth FOLDER --tuning PATH [options]: writes a synthetic burst.
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 #include "BurstWriter.h"
@@ -73,40 +76,50 @@ float FloatPart(const std::string& option, const std::string& text) {
   return value;
 }
 
-}  // namespace
+// The command line's values; the preset's settings stand where one is absent.
+struct SynthOptions {
+  std::string preset = "default";
+  bool inlineSamples = false;
+  std::string folder;
+  std::optional<std::string> tuning, description, size, camera, oisGain;
+  std::optional<long long> frames, firstFrameNo, firstFrameUs, frameIntervalUs, exposureUs,
+      requestOffsetUs, faces, rawBit, bayer, seed;
+  std::optional<double> readoutUs, gyroHz, oisHz, gyroOffsetUs, oisOffsetUs, oisCompensation,
+      focalPx, tremorHz, tremorRadPerS, driftRadPerS, noiseRadPerS, pressRadPerS, pressWidthMs;
+};
 
-int RunSynth(CommandLine& arguments) {
-  SynthSettings s = Preset(arguments.Value("--preset").value_or("default"));
-  WriteOptions writeOptions;
-  writeOptions.inlineSamples = arguments.Flag("--inline");
-  if (auto v = arguments.Value("--tuning")) s.tuningPath = *v;
-  if (auto v = arguments.Value("--description")) s.description = *v;
-  if (auto v = arguments.Integer("--frames", 1, kMaxBurstFrames)) s.frames = static_cast<int>(*v);
-  if (auto v = arguments.Integer("--first-frame-no", 0, 1000000)) {
-    s.firstFrameNo = static_cast<int>(*v);
+void ApplySize(const std::string& text, SynthSettings* s) {
+  const size_t x = text.find('x');
+  long width = 0;
+  long height = 0;
+  const char* end = text.c_str() + text.size();
+  bool ok = x != std::string::npos && x > 0;
+  if (ok) {
+    const auto parsedWidth = std::from_chars(text.c_str(), text.c_str() + x, width);
+    const auto parsedHeight = std::from_chars(text.c_str() + x + 1, end, height);
+    ok = parsedWidth.ec == std::errc() && parsedWidth.ptr == text.c_str() + x &&
+         parsedHeight.ec == std::errc() && parsedHeight.ptr == end && x + 1 < text.size();
   }
-  if (auto v = arguments.Integer("--first-frame-us", 1000000, int64_t{1} << 52)) {
-    s.firstFrameUs = static_cast<uint64_t>(*v);
+  if (!ok || width < 1 || width > 65535 || height < 1 || height > 65535) {
+    throw UsageError("synth: --size expects WIDTHxHEIGHT, got '" + text + "'");
   }
-  if (auto v = arguments.Integer("--frame-interval-us", 1, 10000000)) {
-    s.frameIntervalUs = static_cast<int>(*v);
-  }
-  if (auto v = arguments.Integer("--exposure-us", 1, 10000000)) s.exposureUs = static_cast<int>(*v);
-  if (auto v = arguments.Number("--readout-us", 0.0, 1e7)) s.readoutUs = static_cast<float>(*v);
-  if (auto v = arguments.Value("--size")) {
-    const size_t x = v->find('x');
-    char* end = nullptr;
-    const long width = x == std::string::npos ? 0 : std::strtol(v->c_str(), &end, 10);
-    const bool widthOk = x != std::string::npos && end == v->c_str() + x;
-    const long height = widthOk ? std::strtol(v->c_str() + x + 1, &end, 10) : 0;
-    if (!widthOk || *end != '\0' || width < 1 || width > 65535 || height < 1 || height > 65535) {
-      throw UsageError("synth: --size expects WIDTHxHEIGHT, got '" + *v + "'");
-    }
-    s.width = static_cast<int>(width);
-    s.height = static_cast<int>(height);
-  }
-  if (auto v = arguments.Value("--camera")) {
-    const std::vector<std::string> parts = SplitCommas(*v);
+  s->width = static_cast<int>(width);
+  s->height = static_cast<int>(height);
+}
+
+SynthSettings SettingsOf(const SynthOptions& o) {
+  SynthSettings s = Preset(o.preset);
+  if (o.tuning) s.tuningPath = *o.tuning;
+  if (o.description) s.description = *o.description;
+  if (o.frames) s.frames = static_cast<int>(*o.frames);
+  if (o.firstFrameNo) s.firstFrameNo = static_cast<int>(*o.firstFrameNo);
+  if (o.firstFrameUs) s.firstFrameUs = static_cast<uint64_t>(*o.firstFrameUs);
+  if (o.frameIntervalUs) s.frameIntervalUs = static_cast<int>(*o.frameIntervalUs);
+  if (o.exposureUs) s.exposureUs = static_cast<int>(*o.exposureUs);
+  if (o.readoutUs) s.readoutUs = static_cast<float>(*o.readoutUs);
+  if (o.size) ApplySize(*o.size, &s);
+  if (o.camera) {
+    const std::vector<std::string> parts = SplitCommas(*o.camera);
     if (parts.size() != 4) {
       throw UsageError("synth: --camera expects deviceType,frontFlag,cameraID,deviceName");
     }
@@ -115,34 +128,37 @@ int RunSynth(CommandLine& arguments) {
     s.camera.cameraID = FloatPart("--camera", parts[2]);
     s.camera.deviceName = parts[3];
   }
-  if (auto v = arguments.Integer("--request-offset-us", -60000000, 60000000)) {
-    s.requestOffsetUs = *v;
-  }
-  if (auto v = arguments.Number("--gyro-hz", 1.0, 100000.0)) s.gyroHz = *v;
-  if (auto v = arguments.Number("--ois-hz", 0.0, 100000.0)) s.oisHz = *v;
-  if (auto v = arguments.Number("--gyro-offset-us", -9999.0, 9999.0)) s.gyroOffsetUs = *v;
-  if (auto v = arguments.Number("--ois-offset-us", -9999.0, 9999.0)) s.oisOffsetUs = *v;
-  if (auto v = arguments.Number("--ois-compensation", 0.0, 1.0)) s.oisCompensation = *v;
-  if (auto v = arguments.Number("--focal-px", 1.0, 1e6)) s.focalPx = *v;
-  if (auto v = arguments.Value("--ois-gain")) {
-    const std::vector<std::string> parts = SplitCommas(*v);
+  if (o.requestOffsetUs) s.requestOffsetUs = *o.requestOffsetUs;
+  if (o.gyroHz) s.gyroHz = *o.gyroHz;
+  if (o.oisHz) s.oisHz = *o.oisHz;
+  if (o.gyroOffsetUs) s.gyroOffsetUs = *o.gyroOffsetUs;
+  if (o.oisOffsetUs) s.oisOffsetUs = *o.oisOffsetUs;
+  if (o.oisCompensation) s.oisCompensation = *o.oisCompensation;
+  if (o.focalPx) s.focalPx = *o.focalPx;
+  if (o.oisGain) {
+    const std::vector<std::string> parts = SplitCommas(*o.oisGain);
     if (parts.size() != 2) throw UsageError("synth: --ois-gain expects GAINX,GAINY");
     s.oisGainX = FloatPart("--ois-gain", parts[0]);
     s.oisGainY = FloatPart("--ois-gain", parts[1]);
   }
-  if (auto v = arguments.Number("--tremor-hz", 0.01, 1000.0)) s.shake.tremorHz = *v;
-  if (auto v = arguments.Number("--tremor-rad-s", 0.0, 100.0)) s.shake.tremorRadPerS = *v;
-  if (auto v = arguments.Number("--drift-rad-s", 0.0, 100.0)) s.shake.driftRadPerS = *v;
-  if (auto v = arguments.Number("--noise-rad-s", 0.0, 100.0)) s.shake.noiseRadPerS = *v;
-  if (auto v = arguments.Number("--press-rad-s", 0.0, 100.0)) s.shake.pressRadPerS = *v;
-  if (auto v = arguments.Number("--press-width-ms", 0.001, 10000.0)) {
-    s.shake.pressWidthUs = *v * 1000.0;
-  }
-  if (auto v = arguments.Integer("--faces", 0, kMaxFaces)) s.faces = static_cast<int>(*v);
-  if (auto v = arguments.Integer("--raw-bit", 10, 12)) s.rawBit = static_cast<int>(*v);
-  if (auto v = arguments.Integer("--bayer", 0, 8)) s.bayerPattern = static_cast<int>(*v);
-  if (auto v = arguments.Integer("--seed", 0, INT64_MAX)) s.shake.seed = static_cast<uint64_t>(*v);
-  const std::string folder = arguments.Positionals(1, 1).front();
+  if (o.tremorHz) s.shake.tremorHz = *o.tremorHz;
+  if (o.tremorRadPerS) s.shake.tremorRadPerS = *o.tremorRadPerS;
+  if (o.driftRadPerS) s.shake.driftRadPerS = *o.driftRadPerS;
+  if (o.noiseRadPerS) s.shake.noiseRadPerS = *o.noiseRadPerS;
+  if (o.pressRadPerS) s.shake.pressRadPerS = *o.pressRadPerS;
+  if (o.pressWidthMs) s.shake.pressWidthUs = *o.pressWidthMs * 1000.0;
+  if (o.faces) s.faces = static_cast<int>(*o.faces);
+  if (o.rawBit) s.rawBit = static_cast<int>(*o.rawBit);
+  if (o.bayer) s.bayerPattern = static_cast<int>(*o.bayer);
+  if (o.seed) s.shake.seed = static_cast<uint64_t>(*o.seed);
+  return s;
+}
+
+int RunSynth(const SynthOptions& options) {
+  const SynthSettings s = SettingsOf(options);
+  WriteOptions writeOptions;
+  writeOptions.inlineSamples = options.inlineSamples;
+  const std::string& folder = options.folder;
 
   if (s.tuningPath.empty()) {
     throw UsageError("synth: --tuning PATH is needed: the tuning file, relative to " + folder);
@@ -156,6 +172,78 @@ int RunSynth(CommandLine& arguments) {
                  (std::filesystem::path(folder) / s.tuningPath).lexically_normal().c_str());
   }
   return 0;
+}
+
+// Text options keep their value for the action.
+void AddText(CLI::App& command, const std::string& name, std::optional<std::string>* target,
+             const std::string& help, const std::string& typeName) {
+  command
+      .add_option_function<std::string>(
+          name, [target](const std::string& text) { *target = text; }, help)
+      ->type_name(typeName);
+}
+
+}  // namespace
+
+void AddSynthCommand(CLI::App& app) {
+  auto o = std::make_shared<SynthOptions>();
+  CLI::App* c = app.add_subcommand("synth", "write a synthetic burst");
+  SetCommandDetails(
+      *c,
+      "Writes a synthetic burst: frames of a rolling-shutter camera held by a shaking\n"
+      "hand, with gyro and OIS logs and, with --faces, packed RAW frames. A preset\n"
+      "gives the starting values; every other option overrides one of them\n"
+      "(docs/burst-format.md describes the model).");
+  c->add_option("FOLDER", o->folder, "the folder to write the burst into")->required();
+  c->add_option("--preset", o->preset, "starting values: steady, shaky, faces or default")
+      ->type_name("NAME");
+  AddText(*c, "--tuning", &o->tuning,
+          "the tuning file that the manifest names, relative to FOLDER (needed)", "PATH");
+  AddText(*c, "--description", &o->description, "the manifest's description", "TEXT");
+  c->add_flag("--inline", o->inlineSamples,
+              "write the samples into the manifest instead of CSV files");
+  AddInteger(*c, "--frames", &o->frames, 1, kMaxBurstFrames, "number of frames");
+  AddInteger(*c, "--first-frame-no", &o->firstFrameNo, 0, 1000000, "frameNo of the first frame");
+  AddInteger(*c, "--first-frame-us", &o->firstFrameUs, 1000000, int64_t{1} << 52,
+             "sample clock time of the first frame's first row, in microseconds");
+  AddInteger(*c, "--frame-interval-us", &o->frameIntervalUs, 1, 10000000,
+             "time from one frame to the next, in microseconds");
+  AddInteger(*c, "--exposure-us", &o->exposureUs, 1, 10000000, "exposure time of a row");
+  AddNumber(*c, "--readout-us", &o->readoutUs, 0.0, 1e7,
+            "rolling-shutter readout, first row to last, in microseconds");
+  AddText(*c, "--size", &o->size, "image size in pixels", "WIDTHxHEIGHT");
+  AddText(*c, "--camera", &o->camera, "the camera's identity, as a tuning entry matches it",
+          "TYPE,FRONT,ID,DEVICE");
+  AddInteger(*c, "--request-offset-us", &o->requestOffsetUs, -60000000, 60000000,
+             "the capture request, after the first frame's time, in microseconds");
+  AddNumber(*c, "--gyro-hz", &o->gyroHz, 1.0, 100000.0, "gyro sample rate");
+  AddNumber(*c, "--ois-hz", &o->oisHz, 0.0, 100000.0, "OIS sample rate, 0 for no OIS log");
+  AddNumber(*c, "--gyro-offset-us", &o->gyroOffsetUs, -9999.0, 9999.0,
+            "where the gyro timestamps sit against the true times (the tuning's gyroOffsetUs)");
+  AddNumber(*c, "--ois-offset-us", &o->oisOffsetUs, -9999.0, 9999.0,
+            "where the OIS timestamps sit against the true times (the tuning's oisOffsetUs)");
+  AddNumber(*c, "--ois-compensation", &o->oisCompensation, 0.0, 1.0,
+            "share of the image motion that the lens takes out");
+  AddNumber(*c, "--focal-px", &o->focalPx, 1.0, 1e6, "focal length in pixels");
+  AddText(*c, "--ois-gain", &o->oisGain, "the OIS gains: lens position units per pixel",
+          "GAINX,GAINY");
+  AddNumber(*c, "--tremor-hz", &o->tremorHz, 0.01, 1000.0, "the hand tremor's frequency");
+  AddNumber(*c, "--tremor-rad-s", &o->tremorRadPerS, 0.0, 100.0,
+            "RMS tremor about X and Y, in rad/s (40 % of it about Z)");
+  AddNumber(*c, "--drift-rad-s", &o->driftRadPerS, 0.0, 100.0,
+            "largest constant drift per axis, in rad/s");
+  AddNumber(*c, "--noise-rad-s", &o->noiseRadPerS, 0.0, 100.0,
+            "largest uniform sensor noise, in rad/s");
+  AddNumber(*c, "--press-rad-s", &o->pressRadPerS, 0.0, 100.0,
+            "extra shake around the capture request, in rad/s");
+  AddNumber(*c, "--press-width-ms", &o->pressWidthMs, 0.001, 10000.0,
+            "width of the press's shake, in milliseconds");
+  AddInteger(*c, "--faces", &o->faces, 0, kMaxFaces,
+             "faces per frame; more than 0 also writes packed RAW frames");
+  AddInteger(*c, "--raw-bit", &o->rawBit, 10, 12, "bits per RAW sample");
+  AddInteger(*c, "--bayer", &o->bayer, 0, 8, "the RAW frames' Bayer pattern code");
+  AddInteger(*c, "--seed", &o->seed, 0, INT64_MAX, "picks another hand");
+  SetCommandAction(*c, [o] { return RunSynth(*o); });
 }
 
 }  // namespace findsharp::tool
