@@ -8,16 +8,20 @@
 # configure with CMAKE_INSTALL_PREFIX set to where the files will live (the
 # `package` preset uses /usr). The development presets set both to the
 # device's paths or to a folder of the build tree.
+set(FINDSHARP_DETECTOR_PATH "" CACHE STRING
+    "Blink detector library opened by handles created with init parameters (empty: under the install prefix)")
+set(FINDSHARP_DUMP_DIR "" CACHE STRING
+    "Directory (with the closing slash) that dump files are written to (empty: under the install prefix)")
 set(FINDSHARP_INSTALLED_DETECTOR_DIR ${CMAKE_INSTALL_LIBDIR}/findsharpframe)
 set(FINDSHARP_INSTALLED_DUMP_DIR ${CMAKE_INSTALL_FULL_LOCALSTATEDIR}/cache/findsharpframe)
 
-if(FINDSHARP_DETECTOR_PATH STREQUAL "")
+if("${FINDSHARP_DETECTOR_PATH}" STREQUAL "")
   set(findsharp_detector_path
       "${CMAKE_INSTALL_FULL_LIBDIR}/findsharpframe/libQzFaceAttributeBlink.so")
 else()
   set(findsharp_detector_path "${FINDSHARP_DETECTOR_PATH}")
 endif()
-if(FINDSHARP_DUMP_DIR STREQUAL "")
+if("${FINDSHARP_DUMP_DIR}" STREQUAL "")
   set(findsharp_dump_dir "${CMAKE_INSTALL_FULL_LOCALSTATEDIR}/cache/findsharpframe/")
 else()
   set(findsharp_dump_dir "${FINDSHARP_DUMP_DIR}")
