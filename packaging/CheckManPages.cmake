@@ -13,8 +13,11 @@ macro(problem text)
   list(APPEND problems "${text}")
 endmacro()
 
+# LAUNCHER: the emulator of a cross build, words separated by spaces.
+separate_arguments(launcher UNIX_COMMAND "${LAUNCHER}")
+
 function(run_help out_var)
-  execute_process(COMMAND ${LAUNCHER} ${TOOL} ${ARGN} --help
+  execute_process(COMMAND ${launcher} ${TOOL} ${ARGN} --help
                   OUTPUT_VARIABLE text RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${TOOL} ${ARGN} --help exited with ${status}")
