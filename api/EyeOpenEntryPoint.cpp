@@ -1,17 +1,28 @@
 // FindsharpframeProcessWithEyeOpen: one frame of a burst with faces and RAW
-// data.
+// data. The messages keep the names and lines they have always printed
+// (FS_LOG_AT).
+#include <android/log.h>
+
 #include <cstdint>
-#include <new>
 
 #include <findsharpframe/findsharpframe.h>
 
+#include "api/CallBoundary.h"
+#include "api/FramePasses.h"
 #include "diag/DebugSwitches.h"
 #include "diag/Log.h"
-#include "diag/Timing.h"
 #include "handle/FrameSelectHandle.h"
 
 namespace findsharp {
 namespace {
+
+constexpr EntrySite kEyeOpenPass = {"FindsharpframeProcessWithEyeOpen",
+                                    "FindsharpframeWithEyeOpen",
+                                    115,
+                                    117,
+                                    "frame select fail",
+                                    121,
+                                    123};
 
 // Shown for a null path: %s must never be handed a null pointer.
 constexpr char kNullText[] = "(null)";
@@ -38,19 +49,20 @@ bool CheckProcessParam(const EyeOpenArguments& args) {
   if (args.handle == nullptr || args.xmlPath == nullptr || args.imageInfo == nullptr ||
       args.gyroInfo == nullptr || args.oisInfo == nullptr || args.faceRect == nullptr ||
       args.faceAngle == nullptr || args.buffer == nullptr || args.out == nullptr) {
-    FS_LOGE(
-        "param nullptr: handle[%p], imageInfo[%p] , gyroInfo[%p], pOisInfo[%p], xmlPath[%s], "
-        "faceRect[%p], faceAngle[%p], buffer[%p], pFindSharpAlgoInfoWithEyeOpen[%p],",
-        args.handle, static_cast<const void*>(args.imageInfo),
-        static_cast<const void*>(args.gyroInfo), static_cast<const void*>(args.oisInfo),
-        args.xmlPath != nullptr ? args.xmlPath : kNullText, static_cast<const void*>(args.faceRect),
-        static_cast<const void*>(args.faceAngle), static_cast<const void*>(args.buffer),
-        static_cast<const void*>(args.out));
+    FS_LOG_AT(ANDROID_LOG_ERROR, "CheckProcessParam", 41,
+              "param nullptr: handle[%p], imageInfo[%p] , gyroInfo[%p], pOisInfo[%p], xmlPath[%s], "
+              "faceRect[%p], faceAngle[%p], buffer[%p], pFindSharpAlgoInfoWithEyeOpen[%p],",
+              args.handle, static_cast<const void*>(args.imageInfo),
+              static_cast<const void*>(args.gyroInfo), static_cast<const void*>(args.oisInfo),
+              args.xmlPath != nullptr ? args.xmlPath : kNullText,
+              static_cast<const void*>(args.faceRect), static_cast<const void*>(args.faceAngle),
+              static_cast<const void*>(args.buffer), static_cast<const void*>(args.out));
     return false;
   }
   if (args.out->pFindSharpAlgoInfo == nullptr) {
-    FS_LOGE("param nullptr: pFindSharpAlgoInfoWithEyeOpen->pFindSharpAlgoInfo[%p]",
-            static_cast<const void*>(args.out->pFindSharpAlgoInfo));
+    FS_LOG_AT(ANDROID_LOG_ERROR, "CheckProcessParam", 52,
+              "param nullptr: pFindSharpAlgoInfoWithEyeOpen->pFindSharpAlgoInfo[%p]",
+              static_cast<const void*>(args.out->pFindSharpAlgoInfo));
     return false;
   }
   // faceAngle holds faceNum entries: without a face there is no roll to read
@@ -63,10 +75,10 @@ bool CheckProcessParam(const EyeOpenArguments& args) {
                            (args.rawBit == 10 || args.rawBit == 12) &&
                            static_cast<uint32_t>(faceRoll) <= 3u;
   if (!valuesMatch) {
-    FS_LOGE(
-        "param not match:faceNum =%d, rawbit =%d, framesNum = %d, bayerPattern = %d, "
-        "faceRoll[0] = %d",
-        args.faceNum, args.rawBit, args.framesNum, args.bayerPattern, faceRoll);
+    FS_LOG_AT(ANDROID_LOG_ERROR, "CheckProcessParam", 66,
+              "param not match:faceNum =%d, rawbit =%d, framesNum = %d, bayerPattern = %d, "
+              "faceRoll[0] = %d",
+              args.faceNum, args.rawBit, args.framesNum, args.bayerPattern, faceRoll);
     return false;
   }
   return true;
@@ -81,7 +93,8 @@ extern "C" int FindsharpframeProcessWithEyeOpen(
     uint8_t* buffer, int rawBit, int bayerPattern,
     FindSharpAlgoInfoWithEyeOpen* pFindSharpAlgoInfoWithEyeOpen) {
   if (findsharp::GetDebugSwitches().bypass) {
-    FS_LOGW("has set property: bypass!");
+    FS_LOG_AT(ANDROID_LOG_WARN, "FindsharpframeProcessWithEyeOpen", 84,
+              "has set property: bypass!");
     return 1;
   }
   const findsharp::EyeOpenArguments args{handle,
@@ -98,28 +111,14 @@ extern "C" int FindsharpframeProcessWithEyeOpen(
                                          bayerPattern,
                                          pFindSharpAlgoInfoWithEyeOpen};
   if (!findsharp::CheckProcessParam(args)) {
-    FS_LOGE("param not correct");
+    FS_LOG_AT(ANDROID_LOG_ERROR, "FindsharpframeProcessWithEyeOpen", 101, "param not correct");
     return findsharp::kNoFrame;
   }
 
   auto* frameSelect = static_cast<findsharp::FrameSelectHandle*>(handle);
-  findsharp::Stopwatch stopwatch;
-  int result = findsharp::kNoFrame;
-  // Only a failed allocation can throw in there; the pass then fails like any
-  // other, and the C caller never sees the exception.
-  try {
-    result = frameSelect->FindsharpframeWithEyeOpen(
-        xmlPath, imageInfo, gyroInfo, oisInfo, framesNum, faceNum, faceRect, faceAngle, reserved,
-        buffer, rawBit, bayerPattern, pFindSharpAlgoInfoWithEyeOpen);
-  } catch (const std::bad_alloc&) {
-    FS_LOGE("%s failed: out of memory", "FindsharpframeWithEyeOpen");
-  } catch (...) {
-    FS_LOGE("%s failed: unexpected exception", "FindsharpframeWithEyeOpen");
-  }
-  const float elapsedMs = stopwatch.ElapsedMs();
-  if (result == findsharp::kNoFrame) {
-    FS_LOGW("frame select fail");
-  }
-  FS_LOG_ALGOTIME("FindsharpframeWithEyeOpen", elapsedMs);
-  return result;
+  return findsharp::GuardedCall(findsharp::kEyeOpenPass, findsharp::kNoFrame, [&]() {
+    return findsharp::FindsharpframeWithEyeOpen(
+        *frameSelect, xmlPath, imageInfo, gyroInfo, oisInfo, framesNum, faceNum, faceRect,
+        faceAngle, reserved, buffer, rawBit, bayerPattern, pFindSharpAlgoInfoWithEyeOpen);
+  });
 }

@@ -1,8 +1,13 @@
+// The calibration lookup and the tuning step of the passes. The messages
+// report under LoadCfgFromXml and GetConfigFromXml, the handle's names of
+// these steps.
 #include <android/log.h>
 
+#include "config/Calibration.h"
 #include "config/CalibrationEntry.h"
+#include "config/TuningCache.h"
 #include "diag/Log.h"
-#include "handle/FrameSelectHandle.h"
+#include "diag/ResultCodes.h"
 
 namespace findsharp {
 namespace {
@@ -12,51 +17,59 @@ constexpr float kDefaultLamda = 1.25f;
 
 }  // namespace
 
-int32_t FrameSelectHandle::LoadCfgFromXml(const char* xmlPath, const ImageInfo* imageInfo,
-                                          const GyroInfo* gyroInfo) {
-  if (!mXmlConfig.LoadConfig(xmlPath)) {
-    FS_LOGE("LoadCfgFromXml mXmlConfig.LoadConfig failed");
+CalibrationLookup LookUpCalibration(const XmlConfig& document, const ImageInfo* imageInfo,
+                                    const char* deviceName, int32_t entryCount) {
+  CalibrationLookup lookup;
+  lookup.calibration = kDefaultCalibration;
+  CalibrationEntry entry;  // shared by all entries of the scan
+  for (int32_t index = 0; index < entryCount; ++index) {
+    if (!ReadCalibrationEntry(document, index, &entry)) {
+      FS_LOG_AT(ANDROID_LOG_ERROR, "GetConfigFromXml", 51,
+                "xml para check : sprintf_s charName error");
+      lookup.result = kGeneralFailure;
+      return lookup;
+    }
+    ++lookup.entriesRead;
+    if (imageInfo != nullptr && EntryMatches(entry, *imageInfo, deviceName)) {
+      lookup.entry = index;
+      lookup.calibration = CalibrationOf(entry);
+      return lookup;
+    }
+  }
+  return lookup;
+}
+
+float LookUpLamda(const XmlConfig& document) {
+  return document.GetFloat(kLamdaPath, kDefaultLamda);
+}
+
+const XmlConfig* TuningCache::Load(const char* path) {
+  return mDocument.LoadConfig(path) ? &mDocument : nullptr;
+}
+
+int32_t TuneFrame(TuningCache& cache, const char* xmlPath, const ImageInfo* imageInfo,
+                  const GyroInfo* gyroInfo, int32_t entryCount, TuningValues* values) {
+  const XmlConfig* document = cache.Load(xmlPath);
+  if (document == nullptr) {
+    FS_LOG_AT(ANDROID_LOG_ERROR, "LoadCfgFromXml", 18,
+              "LoadCfgFromXml mXmlConfig.LoadConfig failed");
     return kNoFrame;
   }
   // The entry depends on the call's camera, so the scan runs on every call
-  // even when the document was already loaded.
-  if (GetConfigFromXml(imageInfo, gyroInfo, &mGainX, &mGainY, &oisOffsetUs, &gyroOffsetUs,
-                       &focalLength, &offsetH, &offsetW, &oisflag) != 0) {
-    FS_LOGE("LoadCfgFromXml GetConfigFromXml failed");
+  // even when the document was already loaded. Without a camera description
+  // nothing can match.
+  const char* deviceName = gyroInfo != nullptr ? gyroInfo->deviceName : nullptr;
+  const CalibrationLookup lookup = LookUpCalibration(*document, imageInfo, deviceName, entryCount);
+  // A scan that read no entry leaves the values alone; every entry read
+  // without a match stood for the defaults.
+  if (lookup.entriesRead > 0) {
+    values->calibration = lookup.calibration;
+  }
+  if (lookup.result != 0) {
+    FS_LOG_AT(ANDROID_LOG_ERROR, "LoadCfgFromXml", 25, "LoadCfgFromXml GetConfigFromXml failed");
     return kNoFrame;
   }
-  lamda = mXmlConfig.GetFloat(kLamdaPath, kDefaultLamda);
-  return 0;
-}
-
-int32_t FrameSelectHandle::GetConfigFromXml(const ImageInfo* imageInfo, const GyroInfo* gyroInfo,
-                                            float* gainX, float* gainY, float* oisOffset,
-                                            float* gyroOffset, float* focal, int32_t* bandHeight,
-                                            int32_t* sliceWidth, int32_t* oisMode) {
-  auto store = [&](const FindSharpAlgoInfo& calibration) {
-    *gainX = calibration.mGainX;
-    *gainY = calibration.mGainY;
-    *oisOffset = calibration.oisOffsetUs;
-    *gyroOffset = calibration.gyroOffsetUs;
-    *focal = calibration.focalLength;
-    *bandHeight = calibration.offsetH;
-    *sliceWidth = calibration.offsetW;
-    *oisMode = calibration.oisflag;
-  };
-  // Without a camera description nothing can match.
-  const char* deviceName = gyroInfo != nullptr ? gyroInfo->deviceName : nullptr;
-  CalibrationEntry entry;  // shared by all entries of the scan
-  for (int32_t index = 0; index < mParamNum; ++index) {
-    if (!ReadCalibrationEntry(mXmlConfig, index, &entry)) {
-      FS_LOGE("xml para check : sprintf_s charName error");
-      return kGeneralFailure;
-    }
-    if (imageInfo != nullptr && EntryMatches(entry, *imageInfo, deviceName)) {
-      store(CalibrationOf(entry));
-      return 0;
-    }
-    store(kDefaultCalibration);
-  }
+  values->lamda = LookUpLamda(*document);
   return 0;
 }
 

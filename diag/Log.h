@@ -43,3 +43,10 @@ void PrintLog(int priority, const char* tag, const char* format, ...)
       FS_LOG_AS(ANDROID_LOG_INFO, __func__, format, ##__VA_ARGS__); \
     }                                                               \
   } while (0)
+
+// Logs under an explicit reporting name and source line. For statements that
+// moved to another file or function: device-side log readers key on the
+// "[Function.line]" prefix, so a moved statement keeps the prefix it printed.
+#define FS_LOG_AT(priority, name, line, format, ...)                                           \
+  ::findsharp::PrintLog((priority), ::findsharp::kLogTag, "[%s.%-4d] " format, (name), (line), \
+                        ##__VA_ARGS__)

@@ -33,3 +33,9 @@ class Stopwatch {
   FS_LOG_AS(ANDROID_LOG_INFO, name, "[ALGOTIME] %36s cost: %8.2f ms\n", (label), \
             static_cast<double>(ms))
 #define FS_LOG_ALGOTIME(label, ms) FS_LOG_ALGOTIME_AS(__func__, label, ms)
+
+// An [ALGOTIME] line under a reporting name and source line kept from before
+// the statement moved (see FS_LOG_AT).
+#define FS_LOG_ALGOTIME_AT(name, line, label, ms)                                      \
+  FS_LOG_AT(ANDROID_LOG_INFO, name, line, "[ALGOTIME] %36s cost: %8.2f ms\n", (label), \
+            static_cast<double>(ms))

@@ -6,10 +6,13 @@
 
 #include <findsharpframe/findsharpframe.h>
 
+#include "eyeopen/BlinkDetector.h"
+
 namespace findsharp {
 
-inline constexpr int32_t kCropSide = 224;
-inline constexpr int32_t kCropBytes = kCropSide * kCropSide;  // one slot of the grey buffer
+// The detector's crop size (BlinkDetector.h states it).
+inline constexpr int32_t kCropSide = kBlinkCropSide;
+inline constexpr int32_t kCropBytes = kBlinkCropBytes;  // one slot of the grey buffer
 
 // Inclusive bounds of a crop in frame pixels. 64 bits wide: the caller's box
 // may sit at the limits of int32, where rounding a bound up would overflow.

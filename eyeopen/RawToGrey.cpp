@@ -1,6 +1,8 @@
 // Grey face crops straight from packed RAW frames: each output pixel of the
 // 224 x 224 grid reads two neighbouring pixels of one group in two adjacent
 // rows, weighs them into luma and applies the gamma curve.
+#include "eyeopen/RawToGrey.h"
+
 #include <math.h>
 
 #include <algorithm>
@@ -11,9 +13,9 @@
 #include "diag/Timing.h"
 #include "diag/Trace.h"
 #include "eyeopen/FaceCrop.h"
+#include "eyeopen/FaceScreening.h"
 #include "eyeopen/GammaTable.h"
 #include "eyeopen/PackedRaw.h"
-#include "handle/FrameSelectHandle.h"
 
 namespace findsharp {
 namespace {
@@ -239,10 +241,10 @@ bool Readable(int32_t bits, int32_t weightRow, int32_t faceNum, const uint8_t* r
 }
 
 // Shared by the three conversions; `bits` is fixed by the quad-Bayer ones.
-int32_t ConvertFaces(const FrameSelectHandle& handle, const Conversion& conversion,
-                     const uint8_t* raw, int32_t imageW, int32_t imageH, int32_t bits,
-                     int32_t bayerPattern, int32_t faceNum, const FaceRect* faceRect,
-                     const FaceAngle* faceAngle, uint8_t* grey) {
+int32_t ConvertFaces(const FaceLimits& limits, const Conversion& conversion, const uint8_t* raw,
+                     int32_t imageW, int32_t imageH, int32_t bits, int32_t bayerPattern,
+                     int32_t faceNum, const FaceRect* faceRect, const FaceAngle* faceAngle,
+                     uint8_t* grey) {
   ScopedTrace trace(conversion.section);
   Stopwatch stopwatch;
   const int32_t weightRow = bayerPattern % 5;
@@ -259,8 +261,8 @@ int32_t ConvertFaces(const FrameSelectHandle& handle, const Conversion& conversi
       const CropBox box = AlignCropBox(face, imageW, imageH);
       const int32_t rectW = SaturateToInt32(box.Width());
       const int32_t rectH = SaturateToInt32(box.Height());
-      if (!handle.FaceOK(rectW, rectH, angle.faceYaw, angle.facePitch)) {
-        FS_LOG_AS(ANDROID_LOG_WARN, conversion.name,
+      if (!FaceOK(limits, rectW, rectH, angle.faceYaw, angle.facePitch)) {
+        FS_LOG_AT(ANDROID_LOG_WARN, conversion.name, 263,
                   "face %d is not suitable, rectW = %d, rectH = %d, faceYaw = %f, facePitch = %f",
                   i, rectW, rectH, static_cast<double>(angle.faceYaw),
                   static_cast<double>(angle.facePitch));
@@ -271,7 +273,7 @@ int32_t ConvertFaces(const FrameSelectHandle& handle, const Conversion& conversi
       if (GetDebugSwitches().debuglogEnable) {
         const float facW = static_cast<float>(rectW) / static_cast<float>(kCropSide);
         const float facH = static_cast<float>(rectH) / static_cast<float>(kCropSide);
-        FS_LOG_AS(ANDROID_LOG_INFO, conversion.name,
+        FS_LOG_AT(ANDROID_LOG_INFO, conversion.name, 274,
                   "face %d, faceRect.left = %d, faceRect.right = %d, faceRect.top = %d, "
                   "faceRect.bottom = %d,rectCrop.left = %d, rectCrop.right = %d, "
                   "rectCrop.top = %d, rectCrop.bottom = %d, bayerPattern = %d,rectW = %d, "
@@ -289,56 +291,53 @@ int32_t ConvertFaces(const FrameSelectHandle& handle, const Conversion& conversi
       ++accepted;
     }
   }
-  FS_LOG_ALGOTIME_AS(conversion.name, conversion.section, stopwatch.ElapsedMs());
+  FS_LOG_ALGOTIME_AT(conversion.name, 292, conversion.section, stopwatch.ElapsedMs());
   return accepted;
 }
 
 }  // namespace
 
-int32_t FrameSelectHandle::RawDataPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH,
-                                             int32_t rawBit, int32_t bayerPattern, int32_t faceNum,
-                                             const FaceRect* faceRect, const FaceAngle* faceAngle,
-                                             uint8_t* grey) {
+int32_t RawDataPreProcess(const FaceLimits& limits, const uint8_t* raw, int32_t imageW,
+                          int32_t imageH, int32_t rawBit, int32_t bayerPattern, int32_t faceNum,
+                          const FaceRect* faceRect, const FaceAngle* faceAngle, uint8_t* grey) {
   if (bayerPattern >= 5 && bayerPattern <= 8) {
     if (rawBit == 10) {
-      return QuaRaw10BitPreProcess(raw, imageW, imageH, bayerPattern, faceNum, faceRect, faceAngle,
-                                   grey);
+      return QuaRaw10BitPreProcess(limits, raw, imageW, imageH, bayerPattern, faceNum, faceRect,
+                                   faceAngle, grey);
     }
     if (rawBit == 12) {
-      return QuaRaw12BitPreProcess(raw, imageW, imageH, bayerPattern, faceNum, faceRect, faceAngle,
-                                   grey);
+      return QuaRaw12BitPreProcess(limits, raw, imageW, imageH, bayerPattern, faceNum, faceRect,
+                                   faceAngle, grey);
     }
     return 0;  // no quad-Bayer conversion for this depth; silent by design
   }
   if (bayerPattern >= 0 && bayerPattern <= 3) {
-    return BinRawPreProcess(raw, imageW, imageH, rawBit, bayerPattern, faceNum, faceRect, faceAngle,
-                            grey);
+    return BinRawPreProcess(limits, raw, imageW, imageH, rawBit, bayerPattern, faceNum, faceRect,
+                            faceAngle, grey);
   }
-  FS_LOGE("FrameSelectHandle::RawDataPreProcess param incorrect!");
+  FS_LOG_AT(ANDROID_LOG_ERROR, "RawDataPreProcess", 317,
+            "FrameSelectHandle::RawDataPreProcess param incorrect!");
   return 0;
 }
 
-int32_t FrameSelectHandle::BinRawPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH,
-                                            int32_t rawBit, int32_t bayerPattern, int32_t faceNum,
-                                            const FaceRect* faceRect, const FaceAngle* faceAngle,
-                                            uint8_t* grey) {
-  return ConvertFaces(*this, kBinRaw, raw, imageW, imageH, rawBit, bayerPattern, faceNum, faceRect,
+int32_t BinRawPreProcess(const FaceLimits& limits, const uint8_t* raw, int32_t imageW,
+                         int32_t imageH, int32_t rawBit, int32_t bayerPattern, int32_t faceNum,
+                         const FaceRect* faceRect, const FaceAngle* faceAngle, uint8_t* grey) {
+  return ConvertFaces(limits, kBinRaw, raw, imageW, imageH, rawBit, bayerPattern, faceNum, faceRect,
                       faceAngle, grey);
 }
 
-int32_t FrameSelectHandle::QuaRaw12BitPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH,
-                                                 int32_t bayerPattern, int32_t faceNum,
-                                                 const FaceRect* faceRect,
-                                                 const FaceAngle* faceAngle, uint8_t* grey) {
-  return ConvertFaces(*this, kQuaRaw12, raw, imageW, imageH, 12, bayerPattern, faceNum, faceRect,
+int32_t QuaRaw12BitPreProcess(const FaceLimits& limits, const uint8_t* raw, int32_t imageW,
+                              int32_t imageH, int32_t bayerPattern, int32_t faceNum,
+                              const FaceRect* faceRect, const FaceAngle* faceAngle, uint8_t* grey) {
+  return ConvertFaces(limits, kQuaRaw12, raw, imageW, imageH, 12, bayerPattern, faceNum, faceRect,
                       faceAngle, grey);
 }
 
-int32_t FrameSelectHandle::QuaRaw10BitPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH,
-                                                 int32_t bayerPattern, int32_t faceNum,
-                                                 const FaceRect* faceRect,
-                                                 const FaceAngle* faceAngle, uint8_t* grey) {
-  return ConvertFaces(*this, kQuaRaw10, raw, imageW, imageH, 10, bayerPattern, faceNum, faceRect,
+int32_t QuaRaw10BitPreProcess(const FaceLimits& limits, const uint8_t* raw, int32_t imageW,
+                              int32_t imageH, int32_t bayerPattern, int32_t faceNum,
+                              const FaceRect* faceRect, const FaceAngle* faceAngle, uint8_t* grey) {
+  return ConvertFaces(limits, kQuaRaw10, raw, imageW, imageH, 10, bayerPattern, faceNum, faceRect,
                       faceAngle, grey);
 }
 

@@ -1,5 +1,5 @@
 // The face crops: eye-open calls on one handle with a working blink detector
-// (fuzz/support/FuzzDetector.cpp), each with a frame size, bit depth and
+// (tests/support/FakeDetector.cpp), each with a frame size, bit depth and
 // pattern, a RAW buffer sized exactly to the frame, face boxes and angles
 // drawn from the input. Besides the checks of every pass call, the detector
 // must be handed exactly the faces that pass the screening (aligned box at
@@ -15,7 +15,7 @@
 
 #include "handle/FrameSelectHandle.h"
 #include "inputs/FaceCropInput.h"
-#include "support/FuzzDetector.h"
+#include "support/FakeDetector.h"
 #include "support/FuzzInput.h"
 #include "support/FuzzSupport.h"
 #include "support/LibraryDiagnostics.h"
@@ -25,7 +25,7 @@ namespace findsharp::fuzz {
 namespace {
 
 FrameSelectHandle* gHandle = nullptr;
-DetectorObservationFunction gObservation = nullptr;
+test::FakeDetector* gDetector = nullptr;
 
 void* NotCalled(size_t) { return nullptr; }
 void NotCalledEither(void*) {}
@@ -39,17 +39,14 @@ void MakeHandle() {
   FindshrpeframeInitParams params{};
   params.pAllocator = &allocator;
   gHandle = new FrameSelectHandle();
-  gHandle->mLibPath = FINDSHARP_FUZZ_DETECTOR;
+  gHandle->Detection().SetLibraryPath(FINDSHARP_FUZZ_DETECTOR);
   gHandle->Init(&params);
   EndOfCall("Init");
-  if (!gHandle->mFaceAttrReady) {
+  if (!gHandle->Detection().Ready()) {
     Fail("the fuzz detector did not initialise");
   }
-  void* library = dlopen(FINDSHARP_FUZZ_DETECTOR, RTLD_NOW | RTLD_NOLOAD);
-  gObservation = library != nullptr ? reinterpret_cast<DetectorObservationFunction>(
-                                          dlsym(library, kDetectorObservationSymbol))
-                                    : nullptr;
-  if (gObservation == nullptr) {
+  gDetector = new test::FakeDetector(FINDSHARP_FUZZ_DETECTOR);
+  if (!gDetector->Attached()) {
     Fail("the fuzz detector is not loaded: %s", dlerror());
   }
 }
@@ -124,9 +121,9 @@ void RunCropCall(const CropCall& crop) {
   call.gyro.samples = SteadyHand(call.image.frameTimeUs);
   call.faces = crop.faces;
 
-  const DetectorObservation before = *gObservation();
+  const test::LastProcess before = gDetector->State().last;
   RunPassCall(gHandle, call);
-  const DetectorObservation after = *gObservation();
+  const test::LastProcess after = gDetector->State().last;
 
   const bool called = after.processCalls != before.processCalls;
   const int32_t expected = ScreenedFaces(crop);
@@ -142,10 +139,10 @@ void RunCropCall(const CropCall& crop) {
   }
   // While the burst is still being collected the frame's count stays in the
   // handle: the detector's open eyes, or none when it failed.
-  if (called && gHandle->mFrame != 0) {
+  if (called && gHandle->Burst().FrameCount() != 0) {
     const int32_t count = after.result == 0 ? after.openEyes : 0;
-    if (gHandle->mFrameEyeOpenNum != count) {
-      Fail("the frame counts %d open eyes, the detector found %d", gHandle->mFrameEyeOpenNum,
+    if (gHandle->Burst().eyeOpenNum != count) {
+      Fail("the frame counts %d open eyes, the detector found %d", gHandle->Burst().eyeOpenNum,
            count);
     }
   }

@@ -92,13 +92,13 @@ void ScanFor(FrameSelectHandle& handle, const std::string& path, const CameraKey
   gyroInfo.deviceName = key.deviceName.c_str();
 
   const FindSharpAlgoInfo before = handle.CalibrationBlock();
-  const float lamdaBefore = handle.lamda;
+  const float lamdaBefore = handle.Tuning().lamda;
   const int32_t result = handle.LoadCfgFromXml(path.c_str(), &imageInfo, &gyroInfo);
   EndOfCall("LoadCfgFromXml");
   if (result == kNoFrame) {
     // A file that cannot be used changes no parameter.
     const FindSharpAlgoInfo after = handle.CalibrationBlock();
-    if (std::memcmp(&before, &after, sizeof(before)) != 0 || handle.lamda != lamdaBefore) {
+    if (std::memcmp(&before, &after, sizeof(before)) != 0 || handle.Tuning().lamda != lamdaBefore) {
       Fail("a failed LoadCfgFromXml changed the parameters");
     }
   } else if (result != 0) {
@@ -114,7 +114,7 @@ void ScanFor(FrameSelectHandle& handle, const std::string& path, const CameraKey
       static_cast<double>(now.mGainX), static_cast<double>(now.mGainY),
       static_cast<double>(now.oisOffsetUs), static_cast<double>(now.gyroOffsetUs),
       static_cast<double>(now.focalLength), now.offsetH, now.oisflag,
-      static_cast<double>(handle.lamda));
+      static_cast<double>(handle.Tuning().lamda));
 }
 
 }  // namespace
@@ -139,6 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScanFor(handle, path, input.first);
   ScanFor(handle, path, input.second);
   FuzzReader lookups(input.lookups.data(), input.lookups.size());
-  Lookups(lookups, handle.mXmlConfig);
+  Lookups(lookups, handle.Documents().Document());
   return 0;
 }

@@ -1,8 +1,16 @@
 #include "handle/FrameSelectHandle.h"
 
+#include <android/log.h>
+
+#include "diag/Log.h"
 #include "diag/Timing.h"
 #include "diag/Trace.h"
-#include "eyeopen/LibWrapper.h"
+#include "eyeopen/EyeOpenPass.h"
+#include "eyeopen/RawToGrey.h"
+#include "motion/InputValidation.h"
+#include "motion/MotionScore.h"
+#include "select/BurstRanking.h"
+#include "select/FrameInfo.h"
 
 #ifndef FINDSHARP_DETECTOR_PATH
 #define FINDSHARP_DETECTOR_PATH "/odm/lib64/libQzFaceAttributeBlink.so"
@@ -10,11 +18,8 @@
 
 namespace findsharp {
 
-FrameSelectHandle::FrameSelectHandle() : mLibPath(FINDSHARP_DETECTOR_PATH) {}
+FrameSelectHandle::FrameSelectHandle() : mDetector(FINDSHARP_DETECTOR_PATH) {}
 
-// Members go in reverse declaration order: the wrapper closes the detector
-// library before the path string that it points at goes away. A detector
-// instance that DeInit did not release stays with the detector library.
 FrameSelectHandle::~FrameSelectHandle() = default;
 
 int32_t FrameSelectHandle::Init(const FindshrpeframeInitParams* param) {
@@ -24,7 +29,7 @@ int32_t FrameSelectHandle::Init(const FindshrpeframeInitParams* param) {
     // Detection stays off; the handle is still usable.
     return 0;
   }
-  FS_LOG_ALGOTIME("__Init__", stopwatch.ElapsedMs());
+  FS_LOG_ALGOTIME_AT("Init", 27, "__Init__", stopwatch.ElapsedMs());
   return 0;
 }
 
@@ -32,20 +37,128 @@ void FrameSelectHandle::DeInit() {
   ScopedTrace trace("__Deinit__");
   Stopwatch stopwatch;
   ReleaseDetector();
-  FS_LOG_ALGOTIME("__Deinit__", stopwatch.ElapsedMs());
+  FS_LOG_ALGOTIME_AT("DeInit", 35, "__Deinit__", stopwatch.ElapsedMs());
 }
 
-FindSharpAlgoInfo FrameSelectHandle::CalibrationBlock() const {
-  FindSharpAlgoInfo block;
-  block.mGainX = mGainX;
-  block.mGainY = mGainY;
-  block.oisOffsetUs = oisOffsetUs;
-  block.gyroOffsetUs = gyroOffsetUs;
-  block.focalLength = focalLength;
-  block.offsetH = offsetH;
-  block.offsetW = offsetW;
-  block.oisflag = oisflag;
-  return block;
+int32_t FrameSelectHandle::LoadCfgFromXml(const char* xmlPath, const ImageInfo* imageInfo,
+                                          const GyroInfo* gyroInfo) {
+  return TuneFrame(mDocuments, xmlPath, imageInfo, gyroInfo, mEntryCount, &mTuningValues);
+}
+
+int32_t FrameSelectHandle::GetConfigFromXml(const ImageInfo* imageInfo, const GyroInfo* gyroInfo,
+                                            float* gainX, float* gainY, float* oisOffset,
+                                            float* gyroOffset, float* focal, int32_t* bandHeight,
+                                            int32_t* sliceWidth, int32_t* oisMode) {
+  const char* deviceName = gyroInfo != nullptr ? gyroInfo->deviceName : nullptr;
+  const CalibrationLookup lookup =
+      LookUpCalibration(mDocuments.Document(), imageInfo, deviceName, mEntryCount);
+  if (lookup.entriesRead > 0) {
+    const CalibrationValues& calibration = lookup.calibration;
+    *gainX = calibration.mGainX;
+    *gainY = calibration.mGainY;
+    *oisOffset = calibration.oisOffsetUs;
+    *gyroOffset = calibration.gyroOffsetUs;
+    *focal = calibration.focalLength;
+    *bandHeight = calibration.offsetH;
+    *sliceWidth = calibration.offsetW;
+    *oisMode = calibration.oisflag;
+  }
+  return lookup.result;
+}
+
+int32_t FrameSelectHandle::CheckDataPraError(const ImageInfo* imageInfo, const GyroInfo* gyroInfo,
+                                             const OisInfo* oisInfo, int32_t framesNum) const {
+  return findsharp::CheckDataPraError(imageInfo, gyroInfo, oisInfo, framesNum);
+}
+
+int32_t FrameSelectHandle::GyroDataProcess(GyroInfo* gyroInfo) {
+  SampleOrder order;
+  return IntegrateGyroSamples(gyroInfo, &order);
+}
+
+int32_t FrameSelectHandle::OisDataProcess(OisInfo* oisInfo, int32_t oisMode, float gainX,
+                                          float gainY) {
+  SampleOrder order;
+  return ScaleOisSamples(oisInfo, oisMode, gainX, gainY, &order);
+}
+
+int32_t FrameSelectHandle::SampleRowGrid(const ImageInfo* imageInfo, const GyroInfo* gyroInfo,
+                                         const OisInfo* oisInfo, int32_t bandHeight,
+                                         int32_t sliceWidth, float oisOffset, float gyroOffset) {
+  findsharp::SampleRowGrid(mGrid, imageInfo, gyroInfo, oisInfo, bandHeight, sliceWidth, oisOffset,
+                           gyroOffset, PairLookup::kSearchWhenInOrder);
+  return 0;
+}
+
+int32_t FrameSelectHandle::CalFrameSharpness(const ImageInfo* imageInfo, GyroInfo* gyroInfo,
+                                             OisInfo* oisInfo, double* avgm,
+                                             ScoreDiagnostics* diagnostics) {
+  return ScoreFrameMotion(*imageInfo, *gyroInfo, oisInfo, mTuningValues.calibration, mGrid, avgm,
+                          diagnostics);
+}
+
+int32_t FrameSelectHandle::CalGyroOisAvg(const ImageInfo* imageInfo, double* avgm, int32_t rows,
+                                         int32_t cols, int32_t oisMode, double focal) {
+  return AverageBandMotion(*imageInfo, mGrid, rows, cols, oisMode, focal, avgm);
+}
+
+int32_t FrameSelectHandle::SelectFrame(int32_t framesNum, const ImageInfo* imageInfo) {
+  const int32_t frame = mBurst.FrameCount();
+  // framesNum is validated to 1..10 by the passes; never divide by zero.
+  const int32_t index = framesNum > 0 ? frame % framesNum : frame;
+  const FrameInfo info = MakeFrameRecord(*imageInfo, index, mBurst.eyeOpenNum, mBurst.score);
+  mBurst.Add(info);
+
+  FS_LOG_AT(ANDROID_LOG_INFO, "SelectFrame", 68,
+            "mFrame=%d, mSensorTimesTamp = %lld,apkCaptureTime= %lld,mFrameEyeOpenNum=%d", frame,
+            static_cast<long long>(info.mSensorTimesTamp),
+            static_cast<long long>(info.mApkCaptureTime), mBurst.eyeOpenNum);
+  FS_LOG_AT(ANDROID_LOG_INFO, "SelectFrame", 72, "mFrame = %d,  framesNum=%d", mBurst.FrameCount(),
+            framesNum);
+
+  if (mBurst.FrameCount() < framesNum) {
+    return kNoFrame;
+  }
+  if (mBurst.FrameCount() > framesNum) {
+    FS_LOG_AT(ANDROID_LOG_ERROR, "SelectFrame", 86,
+              "mFrame=%d,  framesNum=%d, mFrame lager than framesNum", mBurst.FrameCount(),
+              framesNum);
+    // Start afresh, or one mis-sized burst would disable the choice for the
+    // life of the handle while the records pile up.
+    mBurst.Reset();
+    return kNoFrame;
+  }
+  const int32_t chosen = RankBurst(mBurst.Records(), mTuningValues.lamda);
+  mBurst.Reset();
+  return chosen;
+}
+
+int32_t FrameSelectHandle::RawDataPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH,
+                                             int32_t rawBit, int32_t bayerPattern, int32_t faceNum,
+                                             const FaceRect* faceRect, const FaceAngle* faceAngle,
+                                             uint8_t* grey) const {
+  return findsharp::RawDataPreProcess(mFaceLimits, raw, imageW, imageH, rawBit, bayerPattern,
+                                      faceNum, faceRect, faceAngle, grey);
+}
+
+bool FrameSelectHandle::FaceOK(int32_t rectW, int32_t rectH, float faceYaw, float facePitch) const {
+  return findsharp::FaceOK(mFaceLimits, rectW, rectH, faceYaw, facePitch);
+}
+
+int32_t FrameSelectHandle::CalcFrameEyeOpen(const ImageInfo* imageInfo, int32_t faceNum,
+                                            const FaceRect* faceRect, const FaceAngle* faceAngle,
+                                            const uint8_t* buffer, int32_t rawBit,
+                                            int32_t bayerPattern) {
+  const EyeOpenFrame frame{imageInfo,
+                           faceNum,
+                           faceRect,
+                           faceAngle,
+                           buffer,
+                           rawBit,
+                           bayerPattern,
+                           mBurst.FrameCount(),
+                           &mTuningValues.calibration};
+  return findsharp::CalcFrameEyeOpen(mDetector, mFaceLimits, frame);
 }
 
 }  // namespace findsharp

@@ -1,59 +1,58 @@
 // The object behind the opaque handle of the entry points: one camera
-// pipeline's tuning values, parsed tuning file, motion-analysis buffers, the
-// records of the burst in progress and the binding to the blink detector.
-//
-// Its operations are defined in the folders of the steps they belong to:
-// lifecycle here, tuning in config/, validation, conditioning and scoring in
-// motion/, ranking and the passes in select/, face crops, the detector and the
-// eye-open pass in eyeopen/. The members are public because the handle is
-// never seen outside the library; the opaque pointer is the encapsulation.
+// pipeline's tuning values and parsed tuning file, its row grid, the burst in
+// progress and its binding to the blink detector, each a core of its own
+// folder. The members are the steps the documented behaviour names; each
+// delegates to its core with this handle's instance of it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include <findsharpframe/findsharpframe.h>
 
-#include "config/XmlConfig.h"
-#include "select/FrameInfo.h"
+#include "config/Calibration.h"
+#include "config/CalibrationEntry.h"
+#include "config/TuningCache.h"
+#include "diag/ResultCodes.h"
+#include "eyeopen/Detector.h"
+#include "eyeopen/FaceScreening.h"
+#include "motion/RowGrid.h"
+#include "motion/SampleConditioning.h"
+#include "motion/ScoreDiagnostics.h"
+#include "select/BurstState.h"
 
 namespace findsharp {
 
-class LibWrapper;
-
-// The library's general failure code of internal steps.
-inline constexpr int32_t kGeneralFailure = static_cast<int32_t>(0x80000000u);
-// The result of a pass that chose no frame.
-inline constexpr int32_t kNoFrame = FINDSHARP_NO_FRAME;
-
 class FrameSelectHandle {
  public:
+  // The calibration a handle starts with, before any tuning file was read.
+  static constexpr CalibrationValues kInitialCalibration = {0.3f,    -0.4f, 0.0f, 0.0f,
+                                                            1296.0f, 160,   160,  0};
+
   FrameSelectHandle();
   virtual ~FrameSelectHandle();
   FrameSelectHandle(const FrameSelectHandle&) = delete;
   FrameSelectHandle& operator=(const FrameSelectHandle&) = delete;
 
-  // ---- Lifecycle (handle/) ----
+  // ---- Lifecycle ----
   // Always 0: a detector that cannot be set up only leaves detection off.
   int32_t Init(const FindshrpeframeInitParams* param);
   void DeInit();
-  // The eight calibration members as the record that the passes copy out.
-  FindSharpAlgoInfo CalibrationBlock() const;
+  // The calibration as the record that the passes copy out.
+  FindSharpAlgoInfo CalibrationBlock() const { return mTuningValues.calibration; }
 
-  // ---- Detector set-up and release (eyeopen/) ----
-  enum class DetectorSetUp {
-    kNotTried,  // no init parameters, or no detector file
-    kReady,     // the detector's initialisation succeeded
-    kFailed,    // its symbol was missing or its initialisation failed
-  };
-  DetectorSetUp SetUpDetector(const FindshrpeframeInitParams* param);
-  void ReleaseDetector();
+  // ---- Detector set-up and release (eyeopen/Detector.h) ----
+  using DetectorSetUp = DetectorSession::SetUp;
+  DetectorSetUp SetUpDetector(const FindshrpeframeInitParams* param) {
+    return mDetector.SetUpDetector(param);
+  }
+  void ReleaseDetector() { mDetector.ReleaseDetector(); }
 
   // ---- Tuning file (config/) ----
+  // TuneFrame with this handle's document and values.
   int32_t LoadCfgFromXml(const char* xmlPath, const ImageInfo* imageInfo, const GyroInfo* gyroInfo);
+  // The entry scan of the loaded document into the eight outputs (left
+  // alone when no entry is read).
   int32_t GetConfigFromXml(const ImageInfo* imageInfo, const GyroInfo* gyroInfo, float* gainX,
                            float* gainY, float* oisOffset, float* gyroOffset, float* focal,
                            int32_t* bandHeight, int32_t* sliceWidth, int32_t* oisMode);
@@ -61,100 +60,59 @@ class FrameSelectHandle {
   // ---- Motion analysis (motion/) ----
   int32_t CheckDataPraError(const ImageInfo* imageInfo, const GyroInfo* gyroInfo,
                             const OisInfo* oisInfo, int32_t framesNum) const;
-  int32_t MalloAllBuf(int32_t rows, int32_t cols);
+  int32_t MalloAllBuf(int32_t rows, int32_t cols) { return mGrid.Prepare(rows, cols); }
   int32_t GyroDataProcess(GyroInfo* gyroInfo);
   int32_t OisDataProcess(OisInfo* oisInfo, int32_t oisMode, float gainX, float gainY);
   int32_t SampleRowGrid(const ImageInfo* imageInfo, const GyroInfo* gyroInfo,
                         const OisInfo* oisInfo, int32_t bandHeight, int32_t sliceWidth,
                         float oisOffset, float gyroOffset);
+  // ScoreFrameMotion with this handle's calibration and grid.
   int32_t CalFrameSharpness(const ImageInfo* imageInfo, GyroInfo* gyroInfo, OisInfo* oisInfo,
-                            double* avgm);
+                            double* avgm, ScoreDiagnostics* diagnostics = nullptr);
   int32_t CalGyroOisAvg(const ImageInfo* imageInfo, double* avgm, int32_t rows, int32_t cols,
                         int32_t oisMode, double focal);
 
-  // ---- Ranking and passes (select/) ----
+  // ---- Ranking (select/) ----
+  // Records the frame with the handed-over score and open-eye count; with
+  // the burst's last frame ranks the burst (RankBurst) and starts afresh.
+  // Returns the chosen frameNo, or 255.
   int32_t SelectFrame(int32_t framesNum, const ImageInfo* imageInfo);
-  int32_t Findsharpframe(const char* xmlPath, const ImageInfo* imageInfo, GyroInfo* gyroInfo,
-                         OisInfo* oisInfo, int32_t framesNum,
-                         FindSharpAlgoInfo* pFindSharpAlgoInfo);
-  int32_t FindsharpframeCal(FindSharpProcessParam* pProcessParam);
 
-  // ---- Face crops (eyeopen/) ----
+  // ---- Face crops and the eye-open step (eyeopen/) ----
   int32_t RawDataPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH, int32_t rawBit,
                             int32_t bayerPattern, int32_t faceNum, const FaceRect* faceRect,
-                            const FaceAngle* faceAngle, uint8_t* grey);
-  int32_t BinRawPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH, int32_t rawBit,
-                           int32_t bayerPattern, int32_t faceNum, const FaceRect* faceRect,
-                           const FaceAngle* faceAngle, uint8_t* grey);
-  int32_t QuaRaw12BitPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH,
-                                int32_t bayerPattern, int32_t faceNum, const FaceRect* faceRect,
-                                const FaceAngle* faceAngle, uint8_t* grey);
-  int32_t QuaRaw10BitPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH,
-                                int32_t bayerPattern, int32_t faceNum, const FaceRect* faceRect,
-                                const FaceAngle* faceAngle, uint8_t* grey);
+                            const FaceAngle* faceAngle, uint8_t* grey) const;
   bool FaceOK(int32_t rectW, int32_t rectH, float faceYaw, float facePitch) const;
-
-  // ---- Eye-open pass (eyeopen/) ----
-  int32_t FindsharpframeWithEyeOpen(const char* xmlPath, const ImageInfo* imageInfo,
-                                    GyroInfo* gyroInfo, OisInfo* oisInfo, int32_t framesNum,
-                                    int32_t faceNum, const FaceRect* faceRect,
-                                    const FaceAngle* faceAngle, int32_t reserved,
-                                    const uint8_t* buffer, int32_t rawBit, int32_t bayerPattern,
-                                    FindSharpAlgoInfoWithEyeOpen* pFindSharpAlgoInfoWithEyeOpen);
   int32_t CalcFrameEyeOpen(const ImageInfo* imageInfo, int32_t faceNum, const FaceRect* faceRect,
                            const FaceAngle* faceAngle, const uint8_t* buffer, int32_t rawBit,
                            int32_t bayerPattern);
   int32_t DoEyeOpenDetect(uint8_t* grey, int32_t width, int32_t height, int32_t cropCount,
-                          int32_t frameNo);
+                          int32_t frameNo) {
+    return mDetector.DoEyeOpenDetect(grey, width, height, cropCount, frameNo);
+  }
 
-  // ---- Members, in their declaration order ----
-  // Calibration block, set from the tuning file by every pass.
-  float mGainX = 0.3f;
-  float mGainY = -0.4f;
-  float oisOffsetUs = 0.0f;
-  float gyroOffsetUs = 0.0f;
-  float focalLength = 1296.0f;
-  int32_t offsetH = 160;
-  int32_t offsetW = 160;
-  int32_t oisflag = 0;
+  // ---- The cores ----
+  TuningValues& Tuning() { return mTuningValues; }
+  const TuningValues& Tuning() const { return mTuningValues; }
+  TuningCache& Documents() { return mDocuments; }
+  RowGrid& Grid() { return mGrid; }
+  const RowGrid& Grid() const { return mGrid; }
+  BurstState& Burst() { return mBurst; }
+  const BurstState& Burst() const { return mBurst; }
+  DetectorSession& Detection() { return mDetector; }
+  const DetectorSession& Detection() const { return mDetector; }
+  FaceLimits& Faces() { return mFaceLimits; }
+  // Calibration entries scanned (27).
+  int32_t& EntryCount() { return mEntryCount; }
 
-  int32_t mFrame = 0;  // frames received in the current burst
-  float lamda = 0.0f;  // selection tolerance factor
-  XmlConfig mXmlConfig;
-  int32_t mFrameEyeOpenNum = 0;    // open-eye count of the frame being handed over
-  float mMovementofframes = 0.0f;  // motion score of the frame being handed over
-  int32_t mParamNum = 27;          // calibration entries scanned
-
-  // Row grid: twelve planes of (rows + 1) x (cols + 1) doubles in one block.
-  std::unique_ptr<double[]> mRowGridData;
-  bool mRowGridReady = false;
-  double* mRowLineStartGyroXX = nullptr;
-  double* mRowLineStartGyroYY = nullptr;
-  double* mRowLineStartGyroZZ = nullptr;
-  double* mRowLineEndGyroXX = nullptr;
-  double* mRowLineEndGyroYY = nullptr;
-  double* mRowLineEndGyroZZ = nullptr;
-  double* mRowLineStartOISXX = nullptr;
-  double* mRowLineStartOISYY = nullptr;
-  double* mRowLineStartOISZZ = nullptr;
-  double* mRowGridEndOISXX = nullptr;
-  double* mRowGridEndOISYY = nullptr;
-  double* mRowGridEndOISZZ = nullptr;
-  size_t mRowGridPlaneCells = 0;  // cells per plane that the block holds
-
-  // Blink detector.
-  bool mFaceAttrReady = false;
-  std::string mLibPath;
-  void* faceAttrHandle = nullptr;
-  std::unique_ptr<LibWrapper> mLibWrapper;
-
-  std::vector<FrameInfo> mInfoArr;  // records of the burst in progress
-
-  // Face screening limits, degrees.
-  float mFaceYawMin = -40.0f;
-  float mFaceYawMax = 40.0f;
-  float mFacePitchMin = -30.0f;
-  float mFacePitchMax = 30.0f;
+ private:
+  TuningValues mTuningValues{kInitialCalibration, 0.0f};
+  TuningCache mDocuments;
+  int32_t mEntryCount = kCalibrationEntryCount;
+  RowGrid mGrid;
+  BurstState mBurst;
+  DetectorSession mDetector;
+  FaceLimits mFaceLimits;
 };
 
 }  // namespace findsharp

@@ -1,21 +1,21 @@
+#include "motion/InputValidation.h"
+
 #include <cmath>
 
 #include "diag/Log.h"
-#include "handle/FrameSelectHandle.h"
+#include "platform/FloatLimits.h"
 
 namespace findsharp {
 
 namespace {
-
-constexpr float kFloatEpsilon = 1.1920929e-07f;  // 2^-23
 
 // A rate of not-a-number is no reading at all, like one below the epsilon.
 bool Moving(float rate) { return std::fabs(rate) >= kFloatEpsilon; }
 
 }  // namespace
 
-int32_t FrameSelectHandle::CheckDataPraError(const ImageInfo* imageInfo, const GyroInfo* gyroInfo,
-                                             const OisInfo* oisInfo, int32_t framesNum) const {
+int32_t CheckDataPraError(const ImageInfo* imageInfo, const GyroInfo* gyroInfo,
+                          const OisInfo* oisInfo, int32_t framesNum) {
   // framesNum - 1 as unsigned: 0 and every negative count fail with 11 and up.
   if (imageInfo == nullptr || gyroInfo == nullptr || static_cast<uint32_t>(framesNum) - 1u >= 10u) {
     FS_LOGE("imageInfo para check :imageInfo[%p] , gyroInfo[%p] , framesNum = %d is  null",

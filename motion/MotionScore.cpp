@@ -1,7 +1,11 @@
+#include "motion/MotionScore.h"
+
+#include <android/log.h>
+
 #include <cmath>
 
 #include "diag/Log.h"
-#include "handle/FrameSelectHandle.h"
+#include "diag/ResultCodes.h"
 #include "motion/RowGrid.h"
 #include "motion/SampleConditioning.h"
 #include "motion/T2bMatrix.h"
@@ -68,37 +72,12 @@ struct BandTrack {
   }
 };
 
-}  // namespace
-
-int32_t FrameSelectHandle::CalFrameSharpness(const ImageInfo* imageInfo, GyroInfo* gyroInfo,
-                                             OisInfo* oisInfo, double* avgm) {
-  const int32_t rows = GridCount(imageInfo->imageH, offsetH);
-  const int32_t cols = GridCount(imageInfo->imageW, offsetW);
-  if (MalloAllBuf(rows, cols) != 0) {
-    FS_LOGE("CalFrameSharpness mRowLineStartGyroXX or StartGyroYY or StartGyroZZ is faild");
-    return kNoFrame;
-  }
-  // GyroDataProcess, OisDataProcess and SampleRowGrid, passing on what the
-  // first two saw of the timestamp order. The caller's gyro samples are
-  // integrated even when the OIS mode then turns out to be invalid.
-  SampleOrder gyroOrder = SampleOrder::kUnknown;
-  SampleOrder oisOrder = SampleOrder::kUnknown;
-  IntegrateGyroSamples(gyroInfo, &gyroOrder);
-  if (ScaleOisSamples(oisInfo, oisflag, mGainX, mGainY, &oisOrder) != 0) {
-    FS_LOGE("CalFrameSharpnessn OisDataProcess error");
-    return kNoFrame;
-  }
-  SampleRowGridWith(*this, imageInfo, gyroInfo, oisInfo, offsetH, offsetW, oisOffsetUs,
-                    gyroOffsetUs, PairLookup::kSearchWhenInOrder, gyroOrder, oisOrder);
-  if (CalGyroOisAvg(imageInfo, avgm, rows, cols, oisflag, static_cast<double>(focalLength)) != 0) {
-    FS_LOGE("CalFrameSharpness CalGyroOisAvg is faild");
-    return kNoFrame;
-  }
-  return 0;
-}
-
-int32_t FrameSelectHandle::CalGyroOisAvg(const ImageInfo* imageInfo, double* avgm, int32_t rows,
-                                         int32_t cols, int32_t oisMode, double focal) {
+// The score of the bands, with or without their diagnostics; the plain
+// instantiation is the loop of old, with nothing of the diagnostics in it.
+// The messages report under CalGyroOisAvg.
+template <bool kDiagnose>
+int32_t AverageBands(const ImageInfo& image, const RowGrid& grid, int32_t rows, int32_t cols,
+                     int32_t oisMode, double focal, double* avgm, ScoreDiagnostics* diagnostics) {
   int32_t count = 0;
   int32_t gyroGridInvalid = 0;
   int32_t oisGridInvalid = 0;
@@ -107,13 +86,13 @@ int32_t FrameSelectHandle::CalGyroOisAvg(const ImageInfo* imageInfo, double* avg
 
   if (rows < 0) {
     *avgm = 0.0;
-    FS_LOGE(
-        "Error caiyang is fail count = %d, summ=%f , imageInfo->frameNo=%d, "
-        "avgm=summ/count=%f",
-        0, 0.0, imageInfo->frameNo, 0.0);
+    FS_LOG_AT(ANDROID_LOG_ERROR, "CalGyroOisAvg", 110,
+              "Error caiyang is fail count = %d, summ=%f , imageInfo->frameNo=%d, "
+              "avgm=summ/count=%f",
+              0, 0.0, image.frameNo, 0.0);
   } else {
-    const int32_t imageW = imageInfo->imageW;
-    const int32_t imageH = imageInfo->imageH;
+    const int32_t imageW = image.imageW;
+    const int32_t imageH = image.imageH;
     const float width = static_cast<float>(imageW);
     const float height = static_cast<float>(imageH);
     const float focalLengthPx = static_cast<float>(focal);
@@ -123,51 +102,81 @@ int32_t FrameSelectHandle::CalGyroOisAvg(const ImageInfo* imageInfo, double* avg
     const float inverseBands = 1.0f / (2.0f * static_cast<float>(rows));
     // A negative slice count leaves every band without cells (extent 0), and
     // a grid smaller than rows x cols is never read.
-    const int64_t planeCells = (static_cast<int64_t>(rows) + 1) * (static_cast<int64_t>(cols) + 1);
-    const bool readable =
-        cols >= 0 && mRowGridReady && static_cast<uint64_t>(planeCells) <= mRowGridPlaneCells;
+    const bool readable = grid.Holds(rows, cols);
+    const double* const gyroStartX = grid.Plane(kGyroStartX);
+    const double* const gyroStartY = grid.Plane(kGyroStartY);
+    const double* const gyroStartZ = grid.Plane(kGyroStartZ);
+    const double* const gyroEndX = grid.Plane(kGyroEndX);
+    const double* const gyroEndY = grid.Plane(kGyroEndY);
+    const double* const gyroEndZ = grid.Plane(kGyroEndZ);
+    const double* const oisStartX = grid.Plane(kOisStartX);
+    const double* const oisStartY = grid.Plane(kOisStartY);
+    const double* const oisEndX = grid.Plane(kOisEndX);
+    const double* const oisEndY = grid.Plane(kOisEndY);
     size_t cell = 0;
     for (int64_t i = 0; readable && i <= rows; ++i) {
       // imageH x (2i + 1) as a 32-bit machine product.
       const uint32_t oddBand = 2u * static_cast<uint32_t>(i) + 1u;
       const int32_t bandCentre = static_cast<int32_t>(static_cast<uint32_t>(imageH) * oddBand);
       BandTrack track(startX, static_cast<float>(bandCentre) * inverseBands);
+      BandDiagnostics band;
+      if constexpr (kDiagnose) {
+        band.band = static_cast<int32_t>(i);
+        band.firstRow = i * imageH / rows;
+        band.lastRow = (i + 1) * imageH / rows - 1;
+        band.startX = track.x;
+        band.startY = track.y;
+      }
       for (int64_t j = 0; j <= cols; ++j, ++cell) {
-        if (!Sampled(mRowLineStartGyroXX[cell]) || !Sampled(mRowLineEndGyroXX[cell])) {
+        if (!Sampled(gyroStartX[cell]) || !Sampled(gyroEndX[cell])) {
           ++gyroGridInvalid;
+          if constexpr (kDiagnose) ++band.gyroUncovered;
           continue;
         }
+        if constexpr (kDiagnose) ++band.gyroCovered;
         float ox0 = 0.0f;
         float oy0 = 0.0f;
         float ox1 = 0.0f;
         float oy1 = 0.0f;
         if (oisMode == 2) {
-          if (!Sampled(mRowLineStartOISXX[cell]) || !Sampled(mRowGridEndOISXX[cell])) {
+          if (!Sampled(oisStartX[cell]) || !Sampled(oisEndX[cell])) {
             ++oisGridInvalid;
+            if constexpr (kDiagnose) ++band.oisUncovered;
             continue;
           }
-          ox0 = static_cast<float>(mRowLineStartOISXX[cell]);
-          oy0 = static_cast<float>(mRowLineStartOISYY[cell]);
-          ox1 = static_cast<float>(mRowGridEndOISXX[cell]);
-          oy1 = static_cast<float>(mRowGridEndOISYY[cell]);
+          if constexpr (kDiagnose) ++band.oisCovered;
+          ox0 = static_cast<float>(oisStartX[cell]);
+          oy0 = static_cast<float>(oisStartY[cell]);
+          ox1 = static_cast<float>(oisEndX[cell]);
+          oy1 = static_cast<float>(oisEndY[cell]);
         } else if (oisMode != 0) {
           // Single-axis OIS data cannot place the principal point.
           ++oisGridInvalid;
+          if constexpr (kDiagnose) ++band.oisUncovered;
           continue;
         }
-        const float a = static_cast<float>(mRowLineEndGyroXX[cell] - mRowLineStartGyroXX[cell]);
-        const float b = static_cast<float>(mRowLineEndGyroYY[cell] - mRowLineStartGyroYY[cell]);
-        const float c = static_cast<float>(mRowLineEndGyroZZ[cell] - mRowLineStartGyroZZ[cell]);
+        const float a = static_cast<float>(gyroEndX[cell] - gyroStartX[cell]);
+        const float b = static_cast<float>(gyroEndY[cell] - gyroStartY[cell]);
+        const float c = static_cast<float>(gyroEndZ[cell] - gyroStartZ[cell]);
         t2bMatrix.clear();
         BuildT2bMatrix(t2bMatrix, a, b, c, ox0, oy0, ox1, oy1, width, height, focalLengthPx);
         if (t2bMatrix.empty()) {
-          FS_LOGE("T2bMatrix size =0!!!");
+          FS_LOG_AT(ANDROID_LOG_ERROR, "CalGyroOisAvg", 164, "T2bMatrix size =0!!!");
           t2bMatrix.clear();
           return kGeneralFailure;
         }
         track.MoveWith(t2bMatrix.front());
       }
-      summ += track.Extent();
+      const double extent = track.Extent();
+      summ += extent;
+      if constexpr (kDiagnose) {
+        band.extent = extent;
+        band.xMin = track.xMin;
+        band.xMax = track.xMax;
+        band.yMin = track.yMin;
+        band.yMax = track.yMax;
+        diagnostics->bands.push_back(band);
+      }
     }
     // rows + 1 without overflow; it does not fit 32 bits only for a rows
     // count that no grid can hold.
@@ -176,11 +185,91 @@ int32_t FrameSelectHandle::CalGyroOisAvg(const ImageInfo* imageInfo, double* avg
     *avgm = summ / static_cast<double>(bands);
   }
 
-  FS_LOGD("count = %d, gyro_grid_invalid=%d , ois_grid_invalid=%d", count, gyroGridInvalid,
-          oisGridInvalid);
-  FS_LOGD("count = %d, summ=%f , imageInfo->frameNo=%d, avgm=summ/count=%f", count, summ,
-          imageInfo->frameNo, *avgm);
+  if (GetDebugSwitches().debuglogEnable) {
+    FS_LOG_AT(ANDROID_LOG_DEBUG, "CalGyroOisAvg", 179,
+              "count = %d, gyro_grid_invalid=%d , ois_grid_invalid=%d", count, gyroGridInvalid,
+              oisGridInvalid);
+  }
+  if (GetDebugSwitches().debuglogEnable) {
+    FS_LOG_AT(ANDROID_LOG_DEBUG, "CalGyroOisAvg", 181,
+              "count = %d, summ=%f , imageInfo->frameNo=%d, avgm=summ/count=%f", count, summ,
+              image.frameNo, *avgm);
+  }
   t2bMatrix.clear();
+  return 0;
+}
+
+// The exposure windows of the bands, as the sampling computes the cell times.
+void FillWindows(const ImageInfo& image, const CalibrationValues& calibration, int32_t rows,
+                 int32_t cols, ScoreDiagnostics* diagnostics) {
+  if (rows < 1 || cols < 1) return;
+  const GridTiming timing(rows, cols, image.readoutTimeUs,
+                          static_cast<float>(image.exposureTimeUs));
+  const double frameTimeUs = static_cast<double>(image.frameTimeUs);
+  const double gyroBase = frameTimeUs + static_cast<double>(calibration.gyroOffsetUs);
+  const double oisBase = frameTimeUs + static_cast<double>(calibration.oisOffsetUs);
+  for (BandDiagnostics& band : diagnostics->bands) {
+    // Slice cols starts earliest, slice 0 ends latest.
+    band.gyroStartUs = TruncateTimeUs(timing.Window(gyroBase, band.band, cols).startUs);
+    band.gyroEndUs = TruncateTimeUs(timing.Window(gyroBase, band.band, 0).endUs);
+    band.oisStartUs = TruncateTimeUs(timing.Window(oisBase, band.band, cols).startUs);
+    band.oisEndUs = TruncateTimeUs(timing.Window(oisBase, band.band, 0).endUs);
+  }
+}
+
+}  // namespace
+
+int32_t AverageBandMotion(const ImageInfo& image, const RowGrid& grid, int32_t rows, int32_t cols,
+                          int32_t oisMode, double focal, double* score,
+                          ScoreDiagnostics* diagnostics) {
+  if (diagnostics == nullptr) {
+    return AverageBands<false>(image, grid, rows, cols, oisMode, focal, score, nullptr);
+  }
+  diagnostics->bands.clear();
+  return AverageBands<true>(image, grid, rows, cols, oisMode, focal, score, diagnostics);
+}
+
+// The messages report under CalFrameSharpness, the step's name in the log.
+int32_t ScoreFrameMotion(const ImageInfo& image, GyroInfo& gyro, OisInfo* ois,
+                         const CalibrationValues& calibration, RowGrid& grid, double* score,
+                         ScoreDiagnostics* diagnostics) {
+  if (diagnostics != nullptr) {
+    *diagnostics = ScoreDiagnostics{};
+  }
+  const int32_t rows = GridCount(image.imageH, calibration.offsetH);
+  const int32_t cols = GridCount(image.imageW, calibration.offsetW);
+  if (grid.Prepare(rows, cols) != 0) {
+    FS_LOG_AT(ANDROID_LOG_ERROR, "CalFrameSharpness", 78,
+              "CalFrameSharpness mRowLineStartGyroXX or StartGyroYY or StartGyroZZ is faild");
+    return kNoFrame;
+  }
+  // GyroDataProcess, OisDataProcess and SampleRowGrid, passing on what the
+  // first two saw of the timestamp order. The caller's gyro samples are
+  // integrated even when the OIS mode then turns out to be invalid.
+  SampleOrder gyroOrder = SampleOrder::kUnknown;
+  SampleOrder oisOrder = SampleOrder::kUnknown;
+  IntegrateGyroSamples(&gyro, &gyroOrder);
+  if (ScaleOisSamples(ois, calibration.oisflag, calibration.mGainX, calibration.mGainY,
+                      &oisOrder) != 0) {
+    FS_LOG_AT(ANDROID_LOG_ERROR, "CalFrameSharpness", 88,
+              "CalFrameSharpnessn OisDataProcess error");
+    return kNoFrame;
+  }
+  SampleRowGrid(grid, &image, &gyro, ois, calibration.offsetH, calibration.offsetW,
+                calibration.oisOffsetUs, calibration.gyroOffsetUs, PairLookup::kSearchWhenInOrder,
+                gyroOrder, oisOrder);
+  if (AverageBandMotion(image, grid, rows, cols, calibration.oisflag,
+                        static_cast<double>(calibration.focalLength), score, diagnostics) != 0) {
+    FS_LOG_AT(ANDROID_LOG_ERROR, "CalFrameSharpness", 94,
+              "CalFrameSharpness CalGyroOisAvg is faild");
+    return kNoFrame;
+  }
+  if (diagnostics != nullptr) {
+    diagnostics->rows = rows;
+    diagnostics->cols = cols;
+    diagnostics->score = *score;
+    FillWindows(image, calibration, rows, cols, diagnostics);
+  }
   return 0;
 }
 

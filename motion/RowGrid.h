@@ -1,8 +1,11 @@
-// Size arithmetic of the row grid: rows x cols cells of band and slice, both
-// ends included, twelve planes of doubles in one block held by the handle.
+// The row grid of one frame: rows x cols cells of band and slice, both ends
+// included, twelve planes of doubles (gyro and OIS samples at each cell's
+// slice start and end) in one block that the grid owns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "boundscheck/BoundsChecked.h"
 
@@ -34,5 +37,55 @@ inline constexpr int kRowGridPlanes = 12;
 // clear in one call.
 inline constexpr int64_t kMaxRowGridPlaneCells =
     static_cast<int64_t>(kSecureMaxSize) / (kRowGridPlanes * static_cast<int64_t>(sizeof(double)));
+
+// The planes in the order of the block.
+enum GridPlane : int {
+  kGyroStartX = 0,
+  kGyroStartY,
+  kGyroStartZ,
+  kGyroEndX,
+  kGyroEndY,
+  kGyroEndZ,
+  kOisStartX,
+  kOisStartY,
+  kOisStartZ,
+  kOisEndX,
+  kOisEndY,
+  kOisEndZ,
+};
+
+class RowGrid {
+ public:
+  RowGrid() = default;
+  RowGrid(const RowGrid&) = delete;
+  RowGrid& operator=(const RowGrid&) = delete;
+
+  // Makes the grid ready for rows x cols bands and slices, every cell 0.
+  // The block of the first frame is kept; a frame that needs more cells
+  // replaces it with a larger one. Returns 0, or the general failure code
+  // (logged) when the product of the counts is not positive, the block would
+  // be larger than one bounds-checked clear takes, or it cannot be allocated.
+  // Counts that are both negative change nothing and return 0; one negative
+  // count clears a block already held (no cell of it is touched later).
+  int32_t Prepare(int32_t rows, int32_t cols);
+
+  // Whether a block is held.
+  bool Ready() const { return mReady; }
+  // Cells per plane of the block held; 0 without one.
+  size_t PlaneCells() const { return mPlaneCells; }
+  // Whether the block holds (rows + 1) x (cols + 1) cells per plane, counts
+  // not negative: the only grids the sampling writes and the score reads.
+  bool Holds(int32_t rows, int32_t cols) const;
+
+  // Plane p, PlaneCells() cells in row-major order; null without a block.
+  double* Plane(GridPlane p) { return mPlanes[p]; }
+  const double* Plane(GridPlane p) const { return mPlanes[p]; }
+
+ private:
+  std::unique_ptr<double[]> mData;
+  double* mPlanes[kRowGridPlanes] = {};
+  size_t mPlaneCells = 0;
+  bool mReady = false;
+};
 
 }  // namespace findsharp

@@ -7,10 +7,10 @@
 
 #include "diag/DebugSwitches.h"
 #include "diag/Log.h"
-#include "handle/FrameSelectHandle.h"
-#include "motion/FmaClones.h"
-#include "motion/PortableNan.h"
+#include "diag/ResultCodes.h"
 #include "motion/RowGrid.h"
+#include "platform/FmaClones.h"
+#include "platform/PortableNan.h"
 
 namespace findsharp {
 
@@ -37,12 +37,10 @@ class CellSampler {
 
   FINDSHARP_INLINE_INTO_CLONES void Sample(size_t cell, float sliceOffset, float rowOffset,
                                            float sliceLength) const {
-    const double start =
-        (mBaseTimeUs - static_cast<double>(sliceOffset)) + static_cast<double>(rowOffset);
-    const double end = start + static_cast<double>(sliceLength);
+    const CellWindow window = GridTiming::Window(mBaseTimeUs, sliceOffset, rowOffset, sliceLength);
     // A negative time reads as a huge unsigned one.
-    Write(mStart, cell, static_cast<uint64_t>(TruncateTimeUs(start)));
-    Write(mEnd, cell, static_cast<uint64_t>(TruncateTimeUs(end)));
+    Write(mStart, cell, static_cast<uint64_t>(TruncateTimeUs(window.startUs)));
+    Write(mEnd, cell, static_cast<uint64_t>(TruncateTimeUs(window.endUs)));
   }
 
  private:
@@ -114,18 +112,16 @@ FINDSHARP_FMA_CLONES SampleOrder IntegrateRates(SensorSample* samples, int32_t n
 
 bool GainMakesNans(float gain) { return !std::isfinite(gain) || gain == 0.0f; }
 
-// Band i's row time is readout x i / rows after the frame time; slice j of
-// the band starts exposure x j / cols before it and lasts exposure / cols.
+// Every cell of the grid, band by band (GridTiming has the times).
 FINDSHARP_FMA_CLONES void FillCells(const CellSampler& gyro, const CellSampler& ois, int32_t rows,
                                     int32_t cols, float readoutTimeUs, float exposureTimeUs) {
-  const float inverseRows = 1.0f / static_cast<float>(rows);
-  const float inverseCols = 1.0f / static_cast<float>(cols);
-  const float sliceLength = exposureTimeUs * inverseCols;
+  const GridTiming timing(rows, cols, readoutTimeUs, exposureTimeUs);
+  const float sliceLength = timing.SliceLength();
   size_t cell = 0;
   for (int64_t i = 0; i <= rows; ++i) {
-    const float rowOffset = (readoutTimeUs * static_cast<float>(i)) * inverseRows;
+    const float rowOffset = timing.RowOffset(i);
     for (int64_t j = 0; j <= cols; ++j, ++cell) {
-      const float sliceOffset = (exposureTimeUs * static_cast<float>(j)) * inverseCols;
+      const float sliceOffset = timing.SliceOffset(j);
       if (gyro.HasPairs()) {
         gyro.Sample(cell, sliceOffset, rowOffset, sliceLength);
       }
@@ -155,7 +151,7 @@ int64_t TruncateTimeUs(double timeUs) {
 int32_t IntegrateGyroSamples(GyroInfo* gyroInfo, SampleOrder* order) {
   *order = SampleOrder::kUnknown;
   if (GetDebugSwitches().debuglogEnable) {
-    FS_LOG_AS(ANDROID_LOG_DEBUG, "GyroDataProcess", "gyroInfo->num=%d", gyroInfo->num);
+    FS_LOG_AT(ANDROID_LOG_DEBUG, "GyroDataProcess", 158, "gyroInfo->num=%d", gyroInfo->num);
   }
   if (gyroInfo->num <= 0 || gyroInfo->data == nullptr) {
     return 0;
@@ -168,7 +164,7 @@ int32_t ScaleOisSamples(OisInfo* oisInfo, int32_t oisMode, float gainX, float ga
                         SampleOrder* order) {
   *order = SampleOrder::kUnknown;
   if (oisMode > 2) {
-    FS_LOG_AS(ANDROID_LOG_ERROR, "OisDataProcess", "oisflag = %d is error ", oisMode);
+    FS_LOG_AT(ANDROID_LOG_ERROR, "OisDataProcess", 171, "oisflag = %d is error ", oisMode);
     return kGeneralFailure;
   }
   // A missing record is a frame without OIS samples.
@@ -219,36 +215,13 @@ int32_t ScaleOisSamples(OisInfo* oisInfo, int32_t oisMode, float gainX, float ga
   return 0;
 }
 
-int32_t FrameSelectHandle::GyroDataProcess(GyroInfo* gyroInfo) {
-  SampleOrder order;
-  return IntegrateGyroSamples(gyroInfo, &order);
-}
-
-int32_t FrameSelectHandle::OisDataProcess(OisInfo* oisInfo, int32_t oisMode, float gainX,
-                                          float gainY) {
-  SampleOrder order;
-  return ScaleOisSamples(oisInfo, oisMode, gainX, gainY, &order);
-}
-
-int32_t FrameSelectHandle::SampleRowGrid(const ImageInfo* imageInfo, const GyroInfo* gyroInfo,
-                                         const OisInfo* oisInfo, int32_t bandHeight,
-                                         int32_t sliceWidth, float oisOffset, float gyroOffset) {
-  SampleRowGridWith(*this, imageInfo, gyroInfo, oisInfo, bandHeight, sliceWidth, oisOffset,
-                    gyroOffset, PairLookup::kSearchWhenInOrder);
-  return 0;
-}
-
-void SampleRowGridWith(FrameSelectHandle& handle, const ImageInfo* imageInfo,
-                       const GyroInfo* gyroInfo, const OisInfo* oisInfo, int32_t bandHeight,
-                       int32_t sliceWidth, float oisOffset, float gyroOffset, PairLookup lookup,
-                       SampleOrder gyroOrder, SampleOrder oisOrder) {
+void SampleRowGrid(RowGrid& grid, const ImageInfo* imageInfo, const GyroInfo* gyroInfo,
+                   const OisInfo* oisInfo, int32_t bandHeight, int32_t sliceWidth, float oisOffset,
+                   float gyroOffset, PairLookup lookup, SampleOrder gyroOrder,
+                   SampleOrder oisOrder) {
   const int32_t rows = GridCount(imageInfo->imageH, bandHeight);
   const int32_t cols = GridCount(imageInfo->imageW, sliceWidth);
-  if (rows < 0 || cols < 0) {
-    return;
-  }
-  const int64_t planeCells = (static_cast<int64_t>(rows) + 1) * (static_cast<int64_t>(cols) + 1);
-  if (!handle.mRowGridReady || static_cast<uint64_t>(planeCells) > handle.mRowGridPlaneCells) {
+  if (!grid.Holds(rows, cols)) {
     return;
   }
 
@@ -256,18 +229,18 @@ void SampleRowGridWith(FrameSelectHandle& handle, const ImageInfo* imageInfo,
   const CellSampler gyro(
       gyroInfo != nullptr ? gyroInfo->data : nullptr, gyroInfo != nullptr ? gyroInfo->num : 0,
       lookup, gyroOrder, frameTimeUs + static_cast<double>(gyroOffset),
-      {handle.mRowLineStartGyroXX, handle.mRowLineStartGyroYY, handle.mRowLineStartGyroZZ},
-      {handle.mRowLineEndGyroXX, handle.mRowLineEndGyroYY, handle.mRowLineEndGyroZZ});
-  const CellSampler ois(
-      oisInfo != nullptr ? oisInfo->data : nullptr, oisInfo != nullptr ? oisInfo->num : 0, lookup,
-      oisOrder, frameTimeUs + static_cast<double>(oisOffset),
-      {handle.mRowLineStartOISXX, handle.mRowLineStartOISYY, handle.mRowLineStartOISZZ},
-      {handle.mRowGridEndOISXX, handle.mRowGridEndOISYY, handle.mRowGridEndOISZZ});
+      {grid.Plane(kGyroStartX), grid.Plane(kGyroStartY), grid.Plane(kGyroStartZ)},
+      {grid.Plane(kGyroEndX), grid.Plane(kGyroEndY), grid.Plane(kGyroEndZ)});
+  const CellSampler ois(oisInfo != nullptr ? oisInfo->data : nullptr,
+                        oisInfo != nullptr ? oisInfo->num : 0, lookup, oisOrder,
+                        frameTimeUs + static_cast<double>(oisOffset),
+                        {grid.Plane(kOisStartX), grid.Plane(kOisStartY), grid.Plane(kOisStartZ)},
+                        {grid.Plane(kOisEndX), grid.Plane(kOisEndY), grid.Plane(kOisEndZ)});
   if (!gyro.HasPairs() && !ois.HasPairs()) {
     return;
   }
 
-  // Both counts are at least 1 here: MalloAllBuf refuses a zero product.
+  // Both counts are at least 1 here: Prepare refuses a zero product.
   FillCells(gyro, ois, rows, cols, imageInfo->readoutTimeUs,
             static_cast<float>(imageInfo->exposureTimeUs));
 }

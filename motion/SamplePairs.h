@@ -6,7 +6,7 @@
 
 #include <findsharpframe/findsharpframe.h>
 
-#include "motion/FmaClones.h"
+#include "platform/FmaClones.h"
 
 namespace findsharp {
 

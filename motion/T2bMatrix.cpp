@@ -4,11 +4,11 @@
 
 #include <cmath>
 
+#include "platform/FloatLimits.h"
+
 namespace findsharp {
 
 namespace {
-
-constexpr float kFloatEpsilon = 1.1920929e-07f;  // 2^-23
 
 struct Rotation {
   float r00, r01, r02;

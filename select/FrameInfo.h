@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <findsharpframe/findsharpframe.h>
+
 namespace findsharp {
 
 struct FramePriority {
@@ -28,5 +30,10 @@ struct FrameInfo {
 // it does for equal lags. Without that, +5/-5/+5 with three scores would make
 // the tie relation intransitive, which std::sort does not survive.
 bool CompareFrameInfo(const FrameInfo& l, const FrameInfo& r);
+
+// The record of a frame: its description's numbers and reserved bytes, the
+// shutter lag (sensor minus request time, each divided by 1000000), the
+// arrival index, the open-eye count and the motion score.
+FrameInfo MakeFrameRecord(const ImageInfo& image, int32_t index, int32_t faceEyeOpen, float score);
 
 }  // namespace findsharp

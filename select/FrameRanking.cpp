@@ -1,19 +1,21 @@
-// SelectFrame and its sort predicate: collecting one record per frame of a
-// burst and choosing a frame with the burst's last one.
+// The records of a burst, their order and the choice of a frame.
+#include <android/log.h>
+
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 
 #include "diag/Log.h"
-#include "handle/FrameSelectHandle.h"
+#include "diag/ResultCodes.h"
+#include "platform/FloatLimits.h"
+#include "select/BurstRanking.h"
 #include "select/FrameInfo.h"
 
 namespace findsharp {
 namespace {
 
-// Scores at or below this (2^-23) carry no usable motion and are never chosen.
-constexpr float kScoreFloor = FLT_EPSILON;
+// Scores at or below this carry no usable motion and are never chosen.
+constexpr float kScoreFloor = kFloatEpsilon;
 constexpr float kMinimumStart = 999999.0f;
 // Frames this sharp are eligible whatever the best score of the burst is.
 constexpr float kSharpEnough = 3.0f;
@@ -52,84 +54,60 @@ bool CompareFrameInfo(const FrameInfo& l, const FrameInfo& r) {
   return leftScore < rightScore;
 }
 
-int32_t FrameSelectHandle::SelectFrame(int32_t framesNum, const ImageInfo* imageInfo) {
+FrameInfo MakeFrameRecord(const ImageInfo& image, int32_t index, int32_t faceEyeOpen, float score) {
   FrameInfo info{};
-  // framesNum is validated to 1..10 by the passes; never divide by zero.
-  info.index = framesNum > 0 ? mFrame % framesNum : mFrame;
-  info.frameNo = imageInfo->frameNo;
-  info.mSensorTimesTamp = imageInfo->mSensorTimesTamp;
-  info.mApkCaptureTime = imageInfo->mApkCaptureTime;
-  info.faceEyeOpen = mFrameEyeOpenNum;
+  info.index = index;
+  info.frameNo = image.frameNo;
+  info.mSensorTimesTamp = image.mSensorTimesTamp;
+  info.mApkCaptureTime = image.mApkCaptureTime;
+  info.faceEyeOpen = faceEyeOpen;
   info.shutterlag = ShutterLag(info.mSensorTimesTamp, info.mApkCaptureTime);
-  info.priority.avgm = mMovementofframes;
-  std::memcpy(info.reserved, imageInfo->reserved, sizeof(info.reserved));
-  mInfoArr.push_back(info);
+  info.priority.avgm = score;
+  std::memcpy(info.reserved, image.reserved, sizeof(info.reserved));
+  return info;
+}
 
-  FS_LOGI("mFrame=%d, mSensorTimesTamp = %lld,apkCaptureTime= %lld,mFrameEyeOpenNum=%d", mFrame,
-          static_cast<long long>(info.mSensorTimesTamp),
-          static_cast<long long>(info.mApkCaptureTime), mFrameEyeOpenNum);
-  ++mFrame;
-  FS_LOGI("mFrame = %d,  framesNum=%d", mFrame, framesNum);
-
-  if (mFrame < framesNum) {
-    return kNoFrame;
-  }
-
-  auto resetBurst = [this]() {
-    mFrame = 0;
-    mFrameEyeOpenNum = 0;
-    mMovementofframes = 0.0f;
-    mInfoArr.clear();
-  };
-
-  if (mFrame > framesNum) {
-    FS_LOGE("mFrame=%d,  framesNum=%d, mFrame lager than framesNum", mFrame, framesNum);
-    // Start afresh, or one mis-sized burst would disable the choice for the
-    // life of the handle while the records pile up.
-    resetBurst();
-    return kNoFrame;
-  }
-
-  std::sort(mInfoArr.begin(), mInfoArr.end(), CompareFrameInfo);
+// The messages report under SelectFrame, the handle's step that ranks.
+int32_t RankBurst(const std::vector<FrameInfo>& records, float lamda) {
+  std::vector<FrameInfo> ranked(records);
+  std::sort(ranked.begin(), ranked.end(), CompareFrameInfo);
 
   float minimum = kMinimumStart;
-  for (size_t p = 0; p < mInfoArr.size(); ++p) {
-    const FrameInfo& record = mInfoArr[p];
+  for (size_t p = 0; p < ranked.size(); ++p) {
+    const FrameInfo& record = ranked[p];
     const float avgm = record.priority.avgm;
     if (avgm > kScoreFloor && avgm < minimum) {
       minimum = avgm;
     }
-    FS_LOGI(
-        "mInfoArr[%d]:index=%d,frameNo=%d,mSensorTimesTamp=%lld,mApkCaptureTime=%lld,"
-        "shutterlag=%lld, avgm=%f,faceEyeOpen=%d",
-        static_cast<int>(p), record.index, record.frameNo,
-        static_cast<long long>(record.mSensorTimesTamp),
-        static_cast<long long>(record.mApkCaptureTime), static_cast<long long>(record.shutterlag),
-        static_cast<double>(avgm), record.faceEyeOpen);
+    FS_LOG_AT(ANDROID_LOG_INFO, "SelectFrame", 102,
+              "mInfoArr[%d]:index=%d,frameNo=%d,mSensorTimesTamp=%lld,mApkCaptureTime=%lld,"
+              "shutterlag=%lld, avgm=%f,faceEyeOpen=%d",
+              static_cast<int>(p), record.index, record.frameNo,
+              static_cast<long long>(record.mSensorTimesTamp),
+              static_cast<long long>(record.mApkCaptureTime),
+              static_cast<long long>(record.shutterlag), static_cast<double>(avgm),
+              record.faceEyeOpen);
     // A sanity note only: its limits are not the ones the choice applies.
     if (std::fabs(avgm) < kScoreFloor ||
         static_cast<double>(avgm) - static_cast<double>(kMinimumStart) >
             static_cast<double>(kScoreFloor)) {
-      FS_LOGW(
-          " mInfoArr[i].priority.avgm is too small than 0.0000000001 or s is to large than "
-          "10000 !!! index=%d,priority.avgm=%f",
-          record.index, static_cast<double>(avgm));
+      FS_LOG_AT(ANDROID_LOG_WARN, "SelectFrame", 113,
+                " mInfoArr[i].priority.avgm is too small than 0.0000000001 or s is to large than "
+                "10000 !!! index=%d,priority.avgm=%f",
+                record.index, static_cast<double>(avgm));
     }
   }
 
   const float threshold = static_cast<float>(lamda * minimum);
-  for (const FrameInfo& record : mInfoArr) {
+  for (const FrameInfo& record : ranked) {
     if (Eligible(record.priority.avgm, threshold)) {
-      FS_LOGI(
-          "this is  the flag of first xuanzhen final so-files result:best frame=%d,"
-          "mMovementofframes=%f, mFrameEyeOpenNum=%d",
-          record.frameNo, static_cast<double>(record.priority.avgm), record.faceEyeOpen);
-      const int32_t chosen = record.frameNo;
-      resetBurst();
-      return chosen;
+      FS_LOG_AT(ANDROID_LOG_INFO, "SelectFrame", 123,
+                "this is  the flag of first xuanzhen final so-files result:best frame=%d,"
+                "mMovementofframes=%f, mFrameEyeOpenNum=%d",
+                record.frameNo, static_cast<double>(record.priority.avgm), record.faceEyeOpen);
+      return record.frameNo;
     }
   }
-  resetBurst();
   return kNoFrame;
 }
 

@@ -65,14 +65,14 @@ struct BenchmarkFrame {
 };
 
 void Calibrate(FrameSelectHandle& handle) {
-  handle.mGainX = 0.3f;
-  handle.mGainY = -0.4f;
-  handle.oisOffsetUs = -1320.0f;
-  handle.gyroOffsetUs = -161.0f;
-  handle.focalLength = 1296.0f;
-  handle.offsetH = 160;
-  handle.offsetW = 160;
-  handle.oisflag = 2;
+  handle.Tuning().calibration.mGainX = 0.3f;
+  handle.Tuning().calibration.mGainY = -0.4f;
+  handle.Tuning().calibration.oisOffsetUs = -1320.0f;
+  handle.Tuning().calibration.gyroOffsetUs = -161.0f;
+  handle.Tuning().calibration.focalLength = 1296.0f;
+  handle.Tuning().calibration.offsetH = 160;
+  handle.Tuning().calibration.offsetW = 160;
+  handle.Tuning().calibration.oisflag = 2;
 }
 
 void BM_CalFrameSharpness(benchmark::State& state) {
@@ -101,8 +101,8 @@ void BM_SampleRowGrid(benchmark::State& state) {
   Calibrate(handle);
   handle.MalloAllBuf(18, 25);
   for (auto _ : state) {
-    SampleRowGridWith(handle, &frame.image, &frame.gyroInfo, &frame.oisInfo, 160, 160, -1320.0f,
-                      -161.0f, lookup);
+    SampleRowGrid(handle.Grid(), &frame.image, &frame.gyroInfo, &frame.oisInfo, 160, 160, -1320.0f,
+                  -161.0f, lookup);
     benchmark::ClobberMemory();
   }
 }

@@ -56,8 +56,8 @@ struct BurstState {
 };
 
 BurstState StateOf(const FrameSelectHandle& handle) {
-  BurstState state{handle.mFrame, {}};
-  for (const FrameInfo& info : handle.mInfoArr) {
+  BurstState state{handle.Burst().FrameCount(), {}};
+  for (const FrameInfo& info : handle.Burst().Records()) {
     state.frameNos.push_back(info.frameNo);
   }
   return state;
@@ -71,11 +71,11 @@ void CheckUnchanged(const FrameSelectHandle& handle, const BurstState& before, c
 }
 
 void CheckBurstBounded(const FrameSelectHandle& handle, const char* pass) {
-  if (handle.mFrame < 0 || handle.mFrame > kMaxPendingFrames ||
-      handle.mInfoArr.size() != static_cast<size_t>(handle.mFrame) ||
-      handle.mInfoArr.capacity() > kMaxRecordCapacity) {
-    Fail("%s left mFrame %d with %zu records (room for %zu)", pass, handle.mFrame,
-         handle.mInfoArr.size(), handle.mInfoArr.capacity());
+  if (handle.Burst().FrameCount() < 0 || handle.Burst().FrameCount() > kMaxPendingFrames ||
+      handle.Burst().Records().size() != static_cast<size_t>(handle.Burst().FrameCount()) ||
+      handle.Burst().Records().capacity() > kMaxRecordCapacity) {
+    Fail("%s left mFrame %d with %zu records (room for %zu)", pass, handle.Burst().FrameCount(),
+         handle.Burst().Records().size(), handle.Burst().Records().capacity());
   }
 }
 

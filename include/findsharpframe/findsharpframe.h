@@ -14,6 +14,28 @@
  * after a call returns, but it rewrites the caller's gyro and OIS sample
  * arrays in place while scoring: afterwards they hold integrated angles and
  * scaled shifts.
+ *
+ * What the C interface cannot check, and the caller must guarantee:
+ * - Sample counts match their arrays: GyroInfo.data and OisInfo.data hold at
+ *   least num samples each.
+ * - faceRect points at 10 FaceRect entries whatever faceNum is (all 10 are
+ *   copied to the output record); faceAngle at faceNum entries.
+ * - The RAW buffer of the eye-open pass holds imageH rows of
+ *   imageW * rawBit / 8 bytes (the row size rounded down to whole bytes),
+ *   packed as the rawBit depth and bayerPattern layout say.
+ * - Calls on one handle do not overlap: one thread at a time, frames in
+ *   capture order. Separate handles may be used on separate threads at the
+ *   same time.
+ * - The blink detector runs inside the calling process: a detector that
+ *   crashes or hangs takes the caller with it, and it must not call back
+ *   into this library. An exception it throws is caught (see below).
+ *
+ * No exception leaves an entry point: whatever is thrown inside (a failed
+ * allocation, the detector's own exceptions) is logged and the call returns
+ * its failure result: 0 from FindsharpframeInit (no handle is left
+ * behind), 255 from the processing calls; FindsharpframeDeinit releases the
+ * handle and clears the caller's variable even when the detector's release
+ * fails, and returns 1.
  */
 #ifndef FINDSHARPFRAME_FINDSHARPFRAME_H
 #define FINDSHARPFRAME_FINDSHARPFRAME_H
@@ -145,8 +167,12 @@ typedef struct FindshrpeframeInitParams {
 } FindshrpeframeInitParams;
 
 /* Creates a handle in *handle. param may be null (no eye-open detection);
- * otherwise sizeofParam must be sizeof(FindshrpeframeInitParams).
- * Returns 1 when done (or under the bypass switch), 0 when refused. */
+ * otherwise sizeofParam must be sizeof(FindshrpeframeInitParams), and the
+ * blink detector is set up when its library is present (a detector that
+ * cannot be set up only leaves detection off). Returns 1 when done, 0 when
+ * refused (*handle is then untouched for a null handle or a wrong size, and
+ * null otherwise). Under the bypass switch it creates nothing, leaves
+ * *handle as it was and returns 1; the caller then has no handle to use. */
 FINDSHARP_EXPORT int FindsharpframeInit(void** handle, const FindshrpeframeInitParams* param,
                                         uint64_t sizeofParam);
 
@@ -169,7 +195,14 @@ FINDSHARP_EXPORT int FindsharpframeProcessSencond(void* handle,
                                                   FindSharpProcessParam* pProcessParam);
 
 /* Eye-open pass: like the first pass, and counts the open-eyed faces of the
- * frame with the blink detector. Returns 1 under the bypass switch, 255 for
+ * frame with the blink detector (when the handle has one set up). Accepted
+ * values: faceNum 1 to 5; rawBit 10 or 12; bayerPattern 0 to 3 (Bayer) or
+ * 5 to 8 (quad-Bayer): 4 and values above 8 are refused, negative values are
+ * accepted but make no face crops; framesNum at least 2; faceAngle[0].faceRoll
+ * 0 to 3 (quarter turns, applied to every crop). No pointer may be null,
+ * pFindSharpAlgoInfoWithEyeOpen->pFindSharpAlgoInfo included. faceRect holds
+ * 10 entries, faceAngle faceNum; buffer as stated at the top. reserved is not
+ * read. Returns 1 under the bypass switch (no argument is looked at), 255 for
  * refused arguments, otherwise as FindsharpframeProcess. */
 FINDSHARP_EXPORT int FindsharpframeProcessWithEyeOpen(
     void* handle, const char* xmlPath, ImageInfo* imageInfo, GyroInfo* gyroInfo, OisInfo* oisInfo,

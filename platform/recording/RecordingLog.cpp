@@ -73,6 +73,16 @@ extern "C" int __android_log_vprint(int prio, const char* tag, const char* fmt, 
     if (echo != nullptr && echo[0] == '1') {
       std::fprintf(stderr, "%d %s: %s\n", prio, tag ? tag : "(null)", text.c_str());
     }
+    // A transcript of every line, appended to the named file: for comparing
+    // the log of whole test runs before and after a change.
+    const char* transcript = std::getenv("FINDSHARP_TEST_LOG_TRANSCRIPT");
+    if (transcript != nullptr && transcript[0] != '\0') {
+      std::lock_guard<std::mutex> lock(findsharp::test::gMutex);
+      if (std::FILE* file = std::fopen(transcript, "a")) {
+        std::fprintf(file, "%d %s\n", prio, text.c_str());
+        std::fclose(file);
+      }
+    }
     std::lock_guard<std::mutex> lock(findsharp::test::gMutex);
     findsharp::test::gLines.push_back({prio, tag ? tag : "", std::move(text)});
   } catch (const std::bad_alloc&) {

@@ -23,6 +23,8 @@ struct LogLine {
 std::vector<LogLine> RecordedLog();
 void ClearLog();
 
-// Set FINDSHARP_TEST_ECHO_LOG=1 to also print every recorded line to stderr.
+// Set FINDSHARP_TEST_ECHO_LOG=1 to also print every recorded line to stderr,
+// FINDSHARP_TEST_LOG_TRANSCRIPT=<file> to append each one, with its priority,
+// to a file.
 
 }  // namespace findsharp::test

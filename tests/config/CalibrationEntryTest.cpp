@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TuningFiles.h"
+#include "support/TuningFiles.h"
 #include "config/CalibrationEntry.h"
 
 namespace findsharp {

@@ -9,7 +9,7 @@
 #include <findsharpframe/findsharpframe.h>
 #include <gtest/gtest.h>
 
-#include "TuningFiles.h"
+#include "support/TuningFiles.h"
 #include "config/CalibrationEntry.h"
 #include "handle/FrameSelectHandle.h"
 #include "recording/RecordingLog.h"
@@ -92,7 +92,7 @@ TEST_P(EntryScanTest, GivesTheFirstMatchingEntryOrTheDefaults) {
   const ScanCase& c = GetParam();
   ASSERT_EQ(Load(Write("tuning.xml", TuningXml(c.entries, "1.75")), c.camera), 0);
   EXPECT_BLOCK(handle_.CalibrationBlock(), c.expected);
-  EXPECT_EQ(handle_.lamda, 1.75f);
+  EXPECT_EQ(handle_.Tuning().lamda, 1.75f);
   EXPECT_EQ(LoggedMessages(), Messages{}) << "a scan logs nothing";
 }
 
@@ -276,7 +276,7 @@ class LamdaTest : public ParameterSetTest, public testing::WithParamInterface<La
 
 TEST_P(LamdaTest, ComesFromTheFileOrDefaultsTo1Point25) {
   ASSERT_EQ(Load(Write("tuning.xml", GetParam().xml), kBack), 0);
-  EXPECT_EQ(handle_.lamda, GetParam().expected);
+  EXPECT_EQ(handle_.Tuning().lamda, GetParam().expected);
   EXPECT_EQ(LoggedMessages(), Messages{});
 }
 
@@ -326,7 +326,7 @@ TEST_F(ParameterSetTest, UnusableFileFailsWith255AndKeepsTheLastParameters) {
     EXPECT_EQ(Load(path, Camera{0.0f, 0.0f, 0.0f, "X"}), 255) << path;
     EXPECT_EQ(LoggedMessages(), kLoadFailed) << path;
     EXPECT_BLOCK(handle_.CalibrationBlock(), before);
-    EXPECT_EQ(handle_.lamda, 1.5f) << path;
+    EXPECT_EQ(handle_.Tuning().lamda, 1.5f) << path;
   }
 }
 
@@ -336,8 +336,8 @@ TEST_F(ParameterSetTest, NullPathFailsWith255) {
   EXPECT_EQ(handle_.LoadCfgFromXml(nullptr, &image, &gyro), 255);
   EXPECT_EQ(LoggedMessages(), kLoadFailed);
   // The construction values stay.
-  EXPECT_EQ(handle_.lamda, 0.0f);
-  EXPECT_EQ(handle_.oisOffsetUs, 0.0f);
+  EXPECT_EQ(handle_.Tuning().lamda, 0.0f);
+  EXPECT_EQ(handle_.Tuning().calibration.oisOffsetUs, 0.0f);
 }
 
 TEST_F(ParameterSetTest, DeeplyNestedFileFailsWith255) {

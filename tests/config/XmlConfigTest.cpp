@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TuningFiles.h"
+#include "support/TuningFiles.h"
 #include "config/XmlConfig.h"
 
 namespace findsharp {

@@ -15,9 +15,9 @@
 
 #include "diag/DebugSwitches.h"
 #include "eyeopen/BlinkDetector.h"
-#include "eyeopen/LibWrapper.h"
-#include "fakes/RecordingDetector.h"
+#include "support/FakeDetector.h"
 #include "handle/FrameSelectHandle.h"
+#include "platform/LibWrapper.h"
 #include "recording/RecordingLog.h"
 #include "recording/RecordingTrace.h"
 #include "support/LogAssertions.h"
@@ -73,7 +73,7 @@ class DetectorSetupTest : public testing::Test {
 
   static std::unique_ptr<FrameSelectHandle> HandleFor(const char* detectorPath) {
     auto handle = std::make_unique<FrameSelectHandle>();
-    handle->mLibPath = detectorPath;
+    handle->Detection().SetLibraryPath(detectorPath);
     return handle;
   }
 
@@ -94,9 +94,9 @@ class DetectorSetupTest : public testing::Test {
 TEST_F(DetectorSetupTest, NullParamLeavesDetectionOffWithoutTouchingTheFile) {
   auto handle = HandleFor(FINDSHARP_FAKE_DETECTOR);
   EXPECT_EQ(handle->Init(nullptr), 0);
-  EXPECT_FALSE(handle->mFaceAttrReady);
-  EXPECT_EQ(handle->mLibWrapper, nullptr);
-  EXPECT_EQ(handle->faceAttrHandle, nullptr);
+  EXPECT_FALSE(handle->Detection().Ready());
+  EXPECT_EQ(handle->Detection().Binding(), nullptr);
+  EXPECT_EQ(handle->Detection().Instance(), nullptr);
   EXPECT_FALSE(FakeDetector::IsLoaded(FINDSHARP_FAKE_DETECTOR));
   Messages messages = LoggedMessages();
   ASSERT_EQ(messages.size(), 1u) << testing::PrintToString(messages);
@@ -107,8 +107,8 @@ TEST_F(DetectorSetupTest, NullParamLeavesDetectionOffWithoutTouchingTheFile) {
 TEST_F(DetectorSetupTest, AbsentDetectorFileGivesOnlyTheTimingLine) {
   auto handle = HandleFor(FINDSHARP_NO_SUCH_DETECTOR);
   EXPECT_EQ(handle->Init(&params_), 0);
-  EXPECT_FALSE(handle->mFaceAttrReady);
-  EXPECT_EQ(handle->mLibWrapper, nullptr);
+  EXPECT_FALSE(handle->Detection().Ready());
+  EXPECT_EQ(handle->Detection().Binding(), nullptr);
   Messages messages = LoggedMessages();
   ASSERT_EQ(messages.size(), 1u) << testing::PrintToString(messages);
   EXPECT_TRUE(std::regex_match(messages[0], kInitTime)) << messages[0];
@@ -124,22 +124,22 @@ TEST_F(DetectorSetupTest, SuccessfulSetUpHandsOverTheAllocatorAndKeepsTheInstanc
   SoilStack();
   EXPECT_EQ(handle->Init(&params_), 0);
 
-  EXPECT_TRUE(handle->mFaceAttrReady);
-  ASSERT_NE(handle->faceAttrHandle, nullptr);
-  ASSERT_NE(handle->mLibWrapper, nullptr);
+  EXPECT_TRUE(handle->Detection().Ready());
+  ASSERT_NE(handle->Detection().Instance(), nullptr);
+  ASSERT_NE(handle->Detection().Binding(), nullptr);
   Messages messages = LoggedMessages();
   ASSERT_EQ(messages.size(), 3u) << testing::PrintToString(messages);
   EXPECT_EQ(messages[0], std::string("I getHandle: getHandle(), success to load lib ") +
                              FINDSHARP_FAKE_DETECTOR);
   EXPECT_EQ(messages[1], "I Init: faceAttrHandle handle init success, handle:" +
-                             Pointer(handle->faceAttrHandle));
+                             Pointer(handle->Detection().Instance()));
   EXPECT_TRUE(std::regex_match(messages[2], kInitTime)) << messages[2];
   EXPECT_EQ(test::TraceEvents(), TraceOf("__Init__"));
 
   const test::DetectorState& state = detector.State();
   EXPECT_EQ(state.calls, (Messages{"Init"}));
   ASSERT_EQ(state.inits.size(), 1u);
-  EXPECT_EQ(state.inits[0].instanceSlot, &handle->faceAttrHandle);
+  EXPECT_EQ(state.inits[0].instanceSlot, handle->Detection().InstanceSlot());
   EXPECT_EQ(state.inits[0].paramSize, 28);
   // The table pointer itself at offset 0, not the creation record; the rest zero.
   uint8_t expected[28] = {};
@@ -152,8 +152,8 @@ TEST_F(DetectorSetupTest, SuccessfulSetUpHandsOverTheAllocatorAndKeepsTheInstanc
 TEST_F(DetectorSetupTest, ReleaseGivesTheInstanceBackOnceAndKeepsTheRest) {
   auto handle = HandleFor(FINDSHARP_FAKE_DETECTOR);
   ASSERT_EQ(handle->Init(&params_), 0);
-  ASSERT_TRUE(handle->mFaceAttrReady);
-  void* instance = handle->faceAttrHandle;
+  ASSERT_TRUE(handle->Detection().Ready());
+  void* instance = handle->Detection().Instance();
   {
     FakeDetector detector(FINDSHARP_FAKE_DETECTOR);
     ASSERT_TRUE(detector.Attached());
@@ -170,12 +170,12 @@ TEST_F(DetectorSetupTest, ReleaseGivesTheInstanceBackOnceAndKeepsTheRest) {
     const test::DetectorState& state = detector.State();
     EXPECT_EQ(state.calls, (Messages{"Init", "DeInit"}));
     ASSERT_EQ(state.deinits.size(), 1u);
-    EXPECT_EQ(state.deinits[0].instanceSlot, &handle->faceAttrHandle);
+    EXPECT_EQ(state.deinits[0].instanceSlot, handle->Detection().InstanceSlot());
     EXPECT_EQ(state.deinits[0].instance, instance);
   }
-  EXPECT_EQ(handle->faceAttrHandle, nullptr);
-  EXPECT_TRUE(handle->mFaceAttrReady) << "the release leaves the set-up's outcome alone";
-  EXPECT_NE(handle->mLibWrapper, nullptr);
+  EXPECT_EQ(handle->Detection().Instance(), nullptr);
+  EXPECT_TRUE(handle->Detection().Ready()) << "the release leaves the set-up's outcome alone";
+  EXPECT_NE(handle->Detection().Binding(), nullptr);
   EXPECT_TRUE(FakeDetector::IsLoaded(FINDSHARP_FAKE_DETECTOR)) << "open until destruction";
 
   test::ClearLog();
@@ -187,7 +187,7 @@ TEST_F(DetectorSetupTest, ReleaseGivesTheInstanceBackOnceAndKeepsTheRest) {
 TEST_F(DetectorSetupTest, DetectorThatKeepsItsSlotIsReportedAtEveryDeInit) {
   auto handle = HandleFor(FINDSHARP_FAKE_DETECTOR_DEINIT_KEEPS_SLOT);
   ASSERT_EQ(handle->Init(&params_), 0);
-  ASSERT_TRUE(handle->mFaceAttrReady);
+  ASSERT_TRUE(handle->Detection().Ready());
   FakeDetector detector(FINDSHARP_FAKE_DETECTOR_DEINIT_KEEPS_SLOT);
   ASSERT_TRUE(detector.Attached());
   for (int round = 0; round < 2; ++round) {
@@ -200,7 +200,7 @@ TEST_F(DetectorSetupTest, DetectorThatKeepsItsSlotIsReportedAtEveryDeInit) {
     EXPECT_TRUE(std::regex_match(messages[1], kDeinitTime)) << messages[1];
   }
   EXPECT_EQ(detector.State().calls, (Messages{"Init", "DeInit", "DeInit"}));
-  EXPECT_NE(handle->faceAttrHandle, nullptr) << "reported, not repaired";
+  EXPECT_NE(handle->Detection().Instance(), nullptr) << "reported, not repaired";
 }
 
 // Detector files that must leave detection off without failing Init.
@@ -236,9 +236,9 @@ TEST_P(FailedSetUpTest, LeavesDetectionOffClosesTheSectionAndPrintsNoTimingLine)
 
   auto handle = HandleFor(c.path);
   EXPECT_EQ(handle->Init(&params_), 0);
-  EXPECT_FALSE(handle->mFaceAttrReady);
-  EXPECT_EQ(handle->faceAttrHandle, nullptr);
-  EXPECT_NE(handle->mLibWrapper, nullptr) << "the wrapper stays until destruction";
+  EXPECT_FALSE(handle->Detection().Ready());
+  EXPECT_EQ(handle->Detection().Instance(), nullptr);
+  EXPECT_NE(handle->Detection().Binding(), nullptr) << "the wrapper stays until destruction";
   EXPECT_EQ(LoggedMessages(), expected);
   EXPECT_EQ(test::TraceEvents(), TraceOf("__Init__"));
 
@@ -270,13 +270,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DetectorSetupTest, SetUpReplacesAnEarlierWrapperAndBindsTheCurrentPath) {
   auto handle = HandleFor(FINDSHARP_FAKE_DETECTOR_INIT_FAILS);
   ASSERT_EQ(handle->Init(&params_), 0);
-  ASSERT_FALSE(handle->mFaceAttrReady);
+  ASSERT_FALSE(handle->Detection().Ready());
   ASSERT_TRUE(FakeDetector::IsLoaded(FINDSHARP_FAKE_DETECTOR_INIT_FAILS));
 
-  handle->mLibPath = FINDSHARP_FAKE_DETECTOR;
+  handle->Detection().SetLibraryPath(FINDSHARP_FAKE_DETECTOR);
   test::ClearLog();
   ASSERT_EQ(handle->Init(&params_), 0);
-  EXPECT_TRUE(handle->mFaceAttrReady);
+  EXPECT_TRUE(handle->Detection().Ready());
   EXPECT_FALSE(FakeDetector::IsLoaded(FINDSHARP_FAKE_DETECTOR_INIT_FAILS))
       << "the earlier wrapper closed its library";
   EXPECT_TRUE(

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "eyeopen/BlinkDetector.h"
-#include "eyeopen/LibWrapper.h"
-#include "fakes/RecordingDetector.h"
+#include "support/FakeDetector.h"
+#include "platform/LibWrapper.h"
 #include "recording/RecordingLog.h"
 #include "support/LogAssertions.h"
 

@@ -29,60 +29,39 @@ FindSharpAllocator gAllocator = {UnusedMalloc, nullptr, UnusedFree, UnusedGetIbu
 
 }  // namespace
 
-TuningFile::TuningFile() {
-  std::string pattern = testing::TempDir() + "eyeopen_tuning_XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-    return;
-  }
-  mDir = pattern;
-  mPath = mDir + "/tuning.xml";
-  char entry[160];
-  std::snprintf(entry, sizeof(entry), "1 0 2 %g %g %g %g %g %d 0 sensor unused",
-                static_cast<double>(kTunedGainX), static_cast<double>(kTunedGainY),
-                static_cast<double>(kTunedOisOffset), static_cast<double>(kTunedGyroOffset),
-                static_cast<double>(kTunedFocal), kTunedBand);
-  std::ofstream(mPath) << "<Config>\n"
-                       << "  <Full_of_view_Params><param0>" << entry
-                       << "</param0></Full_of_view_Params>\n"
-                       << "  <QP_XML_BestFrame_PARAMS><lamda>1.25</lamda>"
-                       << "</QP_XML_BestFrame_PARAMS>\n"
-                       << "</Config>\n";
-}
-
-TuningFile::~TuningFile() {
-  if (mDir.empty()) return;
-  std::error_code error;
-  std::filesystem::remove_all(mDir, error);
+TuningFile::TuningFile() : mFolder("eyeopen_tuning") {
+  TuningEntry entry;
+  entry.deviceType = 1.0f;
+  entry.frontFlag = 0.0f;
+  entry.cameraID = 2.0f;
+  entry.gainX = kTunedGainX;
+  entry.gainY = kTunedGainY;
+  entry.oisOffset = kTunedOisOffset;
+  entry.gyroOffset = kTunedGyroOffset;
+  entry.focal = kTunedFocal;
+  entry.cell = kTunedBand;
+  entry.device = "sensor";
+  mPath = mFolder.Write("tuning.xml", TuningXml({{0, entry.Text()}}, "1.25"));
 }
 
 BurstFrame::BurstFrame(int32_t frameNo, float gyroRate, uint32_t seed, int32_t bits, int32_t width,
                        int32_t height)
-    : rawBit(bits) {
-  info.frameNo = frameNo;
-  info.frameTimeUs = kFrameTimeUs;
-  info.exposureTimeUs = kExposureUs;
-  info.readoutTimeUs = kReadoutUs;
-  info.imageW = width;
-  info.imageH = height;
-  info.cameraID = 2.0f;
-  info.deviceType = 1.0f;
-  info.frontFlag = 0.0f;
-  // Equal shutter lags: the ranking then goes by open eyes and sharpness.
-  info.mSensorTimesTamp = 5000000000ull;
-  info.mApkCaptureTime = 5000000000ull;
-
-  // A steady turn: the blur grows with the rate.
-  for (int i = 0; i < kGyroSamples; ++i) {
-    gyro.push_back({kFirstSampleUs + kSampleStepUs * static_cast<uint64_t>(i), gyroRate,
-                    gyroRate * 0.5f, 0.0f});
-  }
-  gyroInfo.deviceName = "sensor_gyro";
-  gyroInfo.data = gyro.data();
-  gyroInfo.num = static_cast<int32_t>(gyro.size());
+    : records(width, height),
+      info(records.image),
+      gyro(records.gyro),
+      ois(records.ois),
+      gyroInfo(records.gyroInfo),
+      oisInfo(records.oisInfo),
+      rawBit(bits) {
+  // Equal shutter lags: the ranking then goes by open eyes and sharpness. A
+  // steady turn: the blur grows with the rate.
+  records.Number(frameNo)
+      .Timing(kFrameTimeUs, kExposureUs, kReadoutUs)
+      .Camera(1.0f, 0.0f, 2.0f, "sensor_gyro")
+      .Lag(5000000000ull, 0)
+      .SteadyTurn(kFirstSampleUs, kSampleStepUs, kGyroSamples, gyroRate, gyroRate * 0.5f, 0.0f);
   ois = {{kFirstSampleUs, 1.0f, 2.0f, 3.0f}, {kFirstSampleUs + 100000, 1.0f, 2.0f, 3.0f}};
-  oisInfo.data = ois.data();
-  oisInfo.num = static_cast<int32_t>(ois.size());
+  records.Ois();
 
   faces[0] = {40, 40, 300, 300};
   faces[1] = {330, 120, 620, 420};
@@ -122,7 +101,7 @@ HandlePtr MakeHandle(const char* detectorPath) {
   auto* handle = new FrameSelectHandle();
   FindshrpeframeInitParams params{};
   params.pAllocator = &gAllocator;
-  if (detectorPath != nullptr) handle->mLibPath = detectorPath;
+  if (detectorPath != nullptr) handle->Detection().SetLibraryPath(detectorPath);
   handle->Init(detectorPath != nullptr ? &params : nullptr);
   return HandlePtr(handle);
 }

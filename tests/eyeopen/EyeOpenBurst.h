@@ -13,6 +13,8 @@
 #include <findsharpframe/findsharpframe.h>
 
 #include "handle/FrameSelectHandle.h"
+#include "support/FrameRecords.h"
+#include "support/TuningFiles.h"
 
 namespace findsharp::test {
 
@@ -40,13 +42,13 @@ inline constexpr float kBlurredRate = 1.0f;
 class TuningFile {
  public:
   TuningFile();
-  ~TuningFile();
+
   TuningFile(const TuningFile&) = delete;
   TuningFile& operator=(const TuningFile&) = delete;
   const char* Path() const { return mPath.c_str(); }
 
  private:
-  std::string mDir;
+  TuningFolder mFolder;
   std::string mPath;
 };
 
@@ -57,11 +59,12 @@ struct BurstFrame {
   BurstFrame(const BurstFrame&) = delete;
   BurstFrame& operator=(const BurstFrame&) = delete;
 
-  ImageInfo info{};
-  std::vector<SensorSample> gyro;
-  std::vector<SensorSample> ois;
-  GyroInfo gyroInfo{};
-  OisInfo oisInfo{};
+  FrameRecords records;
+  ImageInfo& info;
+  std::vector<SensorSample>& gyro;
+  std::vector<SensorSample>& ois;
+  GyroInfo& gyroInfo;
+  OisInfo& oisInfo;
   int32_t rawBit;
   int32_t bayerPattern = 1;
   int32_t faceNum = 2;

@@ -15,7 +15,7 @@
 #include "EyeOpenBurst.h"
 #include "diag/DebugSwitches.h"
 #include "diag/DumpFile.h"
-#include "fakes/RecordingDetector.h"
+#include "support/FakeDetector.h"
 #include "recording/RecordingLog.h"
 #include "support/Switches.h"
 
@@ -95,8 +95,8 @@ TEST_F(EyeOpenDumpTest, AFrameWithoutAcceptableFacesStillDumpsAndSkipsTheDetecto
   EXPECT_TRUE(Contents("inputRaw0.raw") == frame.raw);
   EXPECT_TRUE(Contents("faceRectCrop_0.gray") == Bytes(3 * test::kGreySlotBytes, 0));
   EXPECT_TRUE(fake_.State().processes.empty());
-  ASSERT_EQ(handle->mInfoArr.size(), 1u);
-  EXPECT_EQ(handle->mInfoArr[0].faceEyeOpen, 0);
+  ASSERT_EQ(handle->Burst().Records().size(), 1u);
+  EXPECT_EQ(handle->Burst().Records()[0].faceEyeOpen, 0);
 }
 
 TEST_F(EyeOpenDumpTest, WithoutADetectorThePassDumpsNothing) {
@@ -107,7 +107,7 @@ TEST_F(EyeOpenDumpTest, WithoutADetectorThePassDumpsNothing) {
     BurstFrame frame(1, test::kSharpRate, 11);
 
     EXPECT_EQ(test::Submit(handle.get(), tuning_, frame, 2), 255);
-    EXPECT_EQ(handle->mInfoArr.size(), 1u);
+    EXPECT_EQ(handle->Burst().Records().size(), 1u);
     for (const char* name : kPassDumps) EXPECT_FALSE(Exists(name)) << name;
   }
 }

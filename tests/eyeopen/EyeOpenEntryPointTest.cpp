@@ -49,10 +49,10 @@ class EyeOpenEntryPointTest : public testing::Test {
 
   // Expects the call to have been refused before anything was touched.
   void ExpectNothingChanged(const BurstFrame& frame, const std::vector<SensorSample>& gyroBefore) {
-    EXPECT_EQ(handle_->mFrame, 0);
-    EXPECT_TRUE(handle_->mInfoArr.empty());
-    EXPECT_EQ(handle_->mMovementofframes, 0.0f);
-    EXPECT_EQ(handle_->lamda, 0.0f) << "the tuning file was read";
+    EXPECT_EQ(handle_->Burst().FrameCount(), 0);
+    EXPECT_TRUE(handle_->Burst().Records().empty());
+    EXPECT_EQ(handle_->Burst().score, 0.0f);
+    EXPECT_EQ(handle_->Tuning().lamda, 0.0f) << "the tuning file was read";
     EXPECT_TRUE(SameSamples(frame.gyro, gyroBefore)) << "the gyro samples were rewritten";
     const FindSharpAlgoInfo untouched{};
     EXPECT_EQ(std::memcmp(&frame.algoInfo, &untouched, sizeof(untouched)), 0);
@@ -129,7 +129,7 @@ TEST_F(EyeOpenEntryPointTest, AcceptedValuesReachTheSelection) {
 
     // The first frame of a burst: recorded, nothing chosen yet.
     EXPECT_EQ(test::Submit(handle_.get(), tuning_, frame, framesNum), 255);
-    EXPECT_EQ(handle_->mInfoArr.size(), 1u);
+    EXPECT_EQ(handle_->Burst().Records().size(), 1u);
     EXPECT_TRUE(
         test::Logged(ANDROID_LOG_WARN, "FindsharpframeProcessWithEyeOpen", "frame select fail"));
     for (const std::string& line : LoggedMessages()) {
@@ -141,7 +141,7 @@ TEST_F(EyeOpenEntryPointTest, AcceptedValuesReachTheSelection) {
 TEST_F(EyeOpenEntryPointTest, TwelveBitFramesAreAccepted) {
   BurstFrame frame(7, test::kSharpRate, 1, 12);
   EXPECT_EQ(test::Submit(handle_.get(), tuning_, frame, 3), 255);
-  EXPECT_EQ(handle_->mInfoArr.size(), 1u);
+  EXPECT_EQ(handle_->Burst().Records().size(), 1u);
 }
 
 // The pointer arguments of one call.
@@ -256,7 +256,7 @@ TEST_F(EyeOpenEntryPointTest, AFrameThatFailsInsideThePassIsReportedWithoutItsTi
   for (const std::string& line : messages) {
     EXPECT_EQ(line.find("__FindsharpframeWithEyeOpen__"), std::string::npos) << line;
   }
-  EXPECT_TRUE(handle_->mInfoArr.empty());
+  EXPECT_TRUE(handle_->Burst().Records().empty());
 }
 
 // Runs only in the process registered with the bypass switch.
@@ -275,7 +275,7 @@ TEST(EyeOpenBypassTest, ReturnsOneWithoutLookingAtAnyArgument) {
   BurstFrame frame(7, test::kSharpRate, 1);
   const std::vector<SensorSample> gyroBefore = frame.gyro;
   EXPECT_EQ(test::Submit(&handle, tuning, frame, 2), 1);
-  EXPECT_TRUE(handle.mInfoArr.empty());
+  EXPECT_TRUE(handle.Burst().Records().empty());
   EXPECT_TRUE(SameSamples(frame.gyro, gyroBefore));
 }
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "EyeOpenBurst.h"
-#include "fakes/RecordingDetector.h"
+#include "support/FakeDetector.h"
 #include "recording/RecordingLog.h"
 #include "support/LogAssertions.h"
 
@@ -87,8 +87,8 @@ TEST_F(EyeOpenOutOfMemoryTest, WithoutAGreyBufferTheFrameCountsNoOpenEyes) {
                            "grey buffer malloc failed, size = 150528"))
       << testing::PrintToString(LoggedMessages());
   EXPECT_TRUE(fake_.State().processes.empty());
-  ASSERT_EQ(handle->mInfoArr.size(), 1u);
-  EXPECT_EQ(handle->mInfoArr[0].faceEyeOpen, 0);
+  ASSERT_EQ(handle->Burst().Records().size(), 1u);
+  EXPECT_EQ(handle->Burst().Records()[0].faceEyeOpen, 0);
 }
 
 TEST_F(EyeOpenOutOfMemoryTest, AnAllocationThatThrowsInsideThePassFailsOnlyThatFrame) {

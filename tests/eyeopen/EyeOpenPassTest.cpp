@@ -13,7 +13,7 @@
 
 #include "EyeOpenBurst.h"
 #include "diag/DebugSwitches.h"
-#include "fakes/RecordingDetector.h"
+#include "support/FakeDetector.h"
 #include "recording/RecordingLog.h"
 #include "recording/RecordingTrace.h"
 #include "support/LogAssertions.h"
@@ -62,7 +62,7 @@ class EyeOpenPassTest : public testing::Test {
 
 TEST_F(EyeOpenPassTest, DetectorSeesTheFrameCropsAndItsCountsDecideAmongSharpFrames) {
   test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
-  ASSERT_TRUE(handle->mFaceAttrReady);
+  ASSERT_TRUE(handle->Detection().Ready());
 
   // Two open eyes but far too blurred; one open eye; none, though sharpest.
   BurstFrame blurred(10, test::kBlurredRate, 1);
@@ -90,7 +90,7 @@ TEST_F(EyeOpenPassTest, DetectorSeesTheFrameCropsAndItsCountsDecideAmongSharpFra
 
     ASSERT_EQ(fake_.State().processes.size(), i + 1);
     const test::RecordedProcess& process = fake_.State().processes.back();
-    EXPECT_EQ(process.instance, handle->faceAttrHandle);
+    EXPECT_EQ(process.instance, handle->Detection().Instance());
     EXPECT_EQ(process.paramSize, 56);
     EXPECT_EQ(process.param.cropCount, step.cropCount);
     EXPECT_EQ(process.param.frameNo, static_cast<int64_t>(step.frame->info.frameNo));
@@ -109,8 +109,8 @@ TEST_F(EyeOpenPassTest, DetectorSeesTheFrameCropsAndItsCountsDecideAmongSharpFra
 
     if (i + 1 < std::size(steps)) {
       EXPECT_EQ(result, 255);
-      ASSERT_EQ(handle->mInfoArr.size(), i + 1);
-      EXPECT_EQ(handle->mInfoArr.back().faceEyeOpen, step.eyeOpen);
+      ASSERT_EQ(handle->Burst().Records().size(), i + 1);
+      EXPECT_EQ(handle->Burst().Records().back().faceEyeOpen, step.eyeOpen);
     } else {
       EXPECT_EQ(result, 11);
     }
@@ -145,7 +145,7 @@ TEST_F(EyeOpenPassTest, AFailedDetectorCallCountsNoOpenEyesAndTheBurstGoesOn) {
     ASSERT_TRUE(detector.Attached());
     detector.Reset();
     test::HandlePtr handle = test::MakeHandle(c.library);
-    ASSERT_TRUE(handle->mFaceAttrReady);
+    ASSERT_TRUE(handle->Detection().Ready());
     BurstFrame sharper(20, test::kSharperRate, 1);
     BurstFrame sharp(21, test::kSharpRate, 2);
     sharper.faceNum = c.faceNums[0];
@@ -154,8 +154,8 @@ TEST_F(EyeOpenPassTest, AFailedDetectorCallCountsNoOpenEyesAndTheBurstGoesOn) {
 
     detector.State().processResult = c.firstFrameResult;
     EXPECT_EQ(test::Submit(handle.get(), tuning_, sharper, 2), 255);
-    ASSERT_EQ(handle->mInfoArr.size(), 1u);
-    EXPECT_EQ(handle->mInfoArr[0].faceEyeOpen, 0);
+    ASSERT_EQ(handle->Burst().Records().size(), 1u);
+    EXPECT_EQ(handle->Burst().Records()[0].faceEyeOpen, 0);
     EXPECT_TRUE(test::Logged(ANDROID_LOG_ERROR, "DoEyeOpenDetect", "FaceAttributeProcess Fail"));
 
     detector.State().processResult = c.secondFrameResult;
@@ -180,14 +180,14 @@ TEST_F(EyeOpenPassTest, WithoutADetectorNoCropIsMadeAndEveryFrameCountsZero) {
     ASSERT_TRUE(initFails.Attached());
     initFails.Reset();
     test::HandlePtr handle = test::MakeHandle(c.library);
-    EXPECT_FALSE(handle->mFaceAttrReady);
+    EXPECT_FALSE(handle->Detection().Ready());
     BurstFrame sharp(30, test::kSharpRate, 1);
     BurstFrame sharper(31, test::kSharperRate, 2);
     test::ClearLog();
 
     EXPECT_EQ(test::Submit(handle.get(), tuning_, sharp, 2), 255);
-    ASSERT_EQ(handle->mInfoArr.size(), 1u);
-    EXPECT_EQ(handle->mInfoArr[0].faceEyeOpen, 0);
+    ASSERT_EQ(handle->Burst().Records().size(), 1u);
+    EXPECT_EQ(handle->Burst().Records()[0].faceEyeOpen, 0);
     EXPECT_EQ(test::Submit(handle.get(), tuning_, sharper, 2), 31);
 
     const Messages messages = LoggedMessages();
@@ -286,8 +286,8 @@ TEST_F(EyeOpenPassTest, AFrameThatCannotBeScoredLeavesTheOutRecordAndTheBurstAlo
               255);
     EXPECT_EQ(std::memcmp(guarded.record, before.record, sizeof(guarded.record)), 0);
     EXPECT_EQ(std::memcmp(guarded.algoInfo, before.algoInfo, sizeof(guarded.algoInfo)), 0);
-    EXPECT_TRUE(handle->mInfoArr.empty());
-    EXPECT_EQ(handle->mFrame, 0);
+    EXPECT_TRUE(handle->Burst().Records().empty());
+    EXPECT_EQ(handle->Burst().FrameCount(), 0);
     EXPECT_TRUE(fake_.State().processes.empty());
   }
 }

@@ -11,6 +11,7 @@
 
 #include "PackedFrame.h"
 #include "diag/DebugSwitches.h"
+#include "eyeopen/RawToGrey.h"
 #include "handle/FrameSelectHandle.h"
 #include "recording/RecordingLog.h"
 #include "recording/RecordingTrace.h"
@@ -80,16 +81,16 @@ Crops Convert(Entry entry, const uint8_t* raw, int32_t imageW, int32_t imageH, i
                                              rectArg, angleArg, crops.Slots());
       break;
     case Entry::kBin:
-      crops.count = handle.BinRawPreProcess(raw, imageW, imageH, rawBit, bayerPattern, faceNum,
-                                            rectArg, angleArg, crops.Slots());
+      crops.count = BinRawPreProcess(handle.Faces(), raw, imageW, imageH, rawBit, bayerPattern,
+                                     faceNum, rectArg, angleArg, crops.Slots());
       break;
     case Entry::kQuad10:
-      crops.count = handle.QuaRaw10BitPreProcess(raw, imageW, imageH, bayerPattern, faceNum,
-                                                 rectArg, angleArg, crops.Slots());
+      crops.count = QuaRaw10BitPreProcess(handle.Faces(), raw, imageW, imageH, bayerPattern,
+                                          faceNum, rectArg, angleArg, crops.Slots());
       break;
     case Entry::kQuad12:
-      crops.count = handle.QuaRaw12BitPreProcess(raw, imageW, imageH, bayerPattern, faceNum,
-                                                 rectArg, angleArg, crops.Slots());
+      crops.count = QuaRaw12BitPreProcess(handle.Faces(), raw, imageW, imageH, bayerPattern,
+                                          faceNum, rectArg, angleArg, crops.Slots());
       break;
   }
   return crops;
@@ -601,13 +602,14 @@ TEST(HostileInputTest, NullBuffersWithFacesMakeNoCrops) {
   const FaceRect rect{0, 0, 447, 451};
   const FaceAngle angle{0, 0.0f, 0.0f};
   std::vector<uint8_t> grey(kSlot, 0);
-  EXPECT_EQ(handle.BinRawPreProcess(nullptr, 448, 452, 10, 0, 1, &rect, &angle, grey.data()), 0);
-  EXPECT_EQ(handle.QuaRaw10BitPreProcess(frame.bytes.data(), 448, 452, 5, 1, nullptr, &angle,
-                                         grey.data()),
-            0);
   EXPECT_EQ(
-      handle.QuaRaw12BitPreProcess(frame.bytes.data(), 448, 452, 5, 1, &rect, nullptr, grey.data()),
-      0);
+      BinRawPreProcess(handle.Faces(), nullptr, 448, 452, 10, 0, 1, &rect, &angle, grey.data()), 0);
+  EXPECT_EQ(QuaRaw10BitPreProcess(handle.Faces(), frame.bytes.data(), 448, 452, 5, 1, nullptr,
+                                  &angle, grey.data()),
+            0);
+  EXPECT_EQ(QuaRaw12BitPreProcess(handle.Faces(), frame.bytes.data(), 448, 452, 5, 1, &rect,
+                                  nullptr, grey.data()),
+            0);
   EXPECT_EQ(
       handle.RawDataPreProcess(frame.bytes.data(), 448, 452, 10, 1, 1, &rect, &angle, nullptr), 0);
   EXPECT_TRUE(AllBytesAre(grey.data(), kSlot, 0));

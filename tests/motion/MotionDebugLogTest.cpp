@@ -69,13 +69,13 @@ TEST_F(MotionDebugLogTest, ScoreReportsTheSkippedCellsAndTheMean) {
   // gyro coverage, cells 2 and 3 have gyro but no OIS coverage.
   ASSERT_EQ(handle.MalloAllBuf(1, 1), 0);
   for (size_t cell : {0, 2, 3}) {
-    handle.mRowLineStartGyroXX[cell] = 1.0;
-    handle.mRowLineEndGyroXX[cell] = 1.0;
+    handle.Grid().Plane(kGyroStartX)[cell] = 1.0;
+    handle.Grid().Plane(kGyroEndX)[cell] = 1.0;
   }
-  handle.mRowLineStartOISXX[0] = 2.0;
-  handle.mRowLineStartOISYY[0] = 3.0;
-  handle.mRowGridEndOISXX[0] = 5.0;
-  handle.mRowGridEndOISYY[0] = 7.0;
+  handle.Grid().Plane(kOisStartX)[0] = 2.0;
+  handle.Grid().Plane(kOisStartY)[0] = 3.0;
+  handle.Grid().Plane(kOisEndX)[0] = 5.0;
+  handle.Grid().Plane(kOisEndY)[0] = 7.0;
   double avgm = 0.0;
   EXPECT_EQ(handle.CalGyroOisAvg(&frame.image, &avgm, 1, 1, 2, 1296.0), 0);
   EXPECT_EQ(handle.CalGyroOisAvg(&frame.image, &avgm, 1, 1, 1, 1296.0), 0);

@@ -211,19 +211,19 @@ class ScoreTest : public testing::Test {
   // sampled", so the angles start from 1.
   void Rotate(int i, int j, double a, double b, double c) {
     const size_t cell = Cell(i, j);
-    handle.mRowLineStartGyroXX[cell] = 1.0;
-    handle.mRowLineStartGyroYY[cell] = 1.0;
-    handle.mRowLineStartGyroZZ[cell] = 1.0;
-    handle.mRowLineEndGyroXX[cell] = 1.0 + a;
-    handle.mRowLineEndGyroYY[cell] = 1.0 + b;
-    handle.mRowLineEndGyroZZ[cell] = 1.0 + c;
+    handle.Grid().Plane(kGyroStartX)[cell] = 1.0;
+    handle.Grid().Plane(kGyroStartY)[cell] = 1.0;
+    handle.Grid().Plane(kGyroStartZ)[cell] = 1.0;
+    handle.Grid().Plane(kGyroEndX)[cell] = 1.0 + a;
+    handle.Grid().Plane(kGyroEndY)[cell] = 1.0 + b;
+    handle.Grid().Plane(kGyroEndZ)[cell] = 1.0 + c;
   }
   void Shift(int i, int j, double ox0, double oy0, double ox1, double oy1) {
     const size_t cell = Cell(i, j);
-    handle.mRowLineStartOISXX[cell] = ox0;
-    handle.mRowLineStartOISYY[cell] = oy0;
-    handle.mRowGridEndOISXX[cell] = ox1;
-    handle.mRowGridEndOISYY[cell] = oy1;
+    handle.Grid().Plane(kOisStartX)[cell] = ox0;
+    handle.Grid().Plane(kOisStartY)[cell] = oy0;
+    handle.Grid().Plane(kOisEndX)[cell] = ox1;
+    handle.Grid().Plane(kOisEndY)[cell] = oy1;
   }
 
   double Score(int32_t oisMode) {
@@ -306,10 +306,13 @@ TEST_F(ScoreTest, OnlyTheXPlanesDecideCoverage) {
   };
   const double eps = 2.220446049250313e-16;
   const Case cases[] = {
-      {handle.mRowLineStartGyroXX, eps, true},      {handle.mRowLineStartGyroXX, -eps, true},
-      {handle.mRowLineEndGyroXX, 0.0, true},        {handle.mRowLineEndGyroXX, std::nan(""), true},
-      {handle.mRowLineStartGyroXX, 2 * eps, false}, {handle.mRowLineStartGyroYY, 0.0, false},
-      {handle.mRowLineEndGyroZZ, 0.0, false},
+      {handle.Grid().Plane(kGyroStartX), eps, true},
+      {handle.Grid().Plane(kGyroStartX), -eps, true},
+      {handle.Grid().Plane(kGyroEndX), 0.0, true},
+      {handle.Grid().Plane(kGyroEndX), std::nan(""), true},
+      {handle.Grid().Plane(kGyroStartX), 2 * eps, false},
+      {handle.Grid().Plane(kGyroStartY), 0.0, false},
+      {handle.Grid().Plane(kGyroEndZ), 0.0, false},
   };
   for (const Case& c : cases) {
     Rotate(0, 0, 0.01, 0.0, 0.0);
@@ -369,12 +372,12 @@ TEST_F(ScoreTest, NegativeSliceCountLeavesEveryBandStill) {
 class FrameSharpnessTest : public testing::Test {
  protected:
   FrameSharpnessTest() : frame(320, 320) {
-    handle.offsetH = 160;
-    handle.offsetW = 160;
-    handle.focalLength = 1296.0f;
-    handle.oisflag = 0;
-    handle.gyroOffsetUs = 0.0f;
-    handle.oisOffsetUs = 0.0f;
+    handle.Tuning().calibration.offsetH = 160;
+    handle.Tuning().calibration.offsetW = 160;
+    handle.Tuning().calibration.focalLength = 1296.0f;
+    handle.Tuning().calibration.oisflag = 0;
+    handle.Tuning().calibration.gyroOffsetUs = 0.0f;
+    handle.Tuning().calibration.oisOffsetUs = 0.0f;
     frame.image.frameTimeUs = 1000000;
     frame.image.exposureTimeUs = 10000;
     frame.image.readoutTimeUs = 20000.0f;
@@ -394,9 +397,9 @@ TEST_F(FrameSharpnessTest, ConstantRotationRateSmearsByTheAngleOfTheExposure) {
   // reaching from 10 ms before to 2.5 ms after its row time. The samples
   // end long before band 1's row time, 100 ms later, so band 1 is not
   // covered.
-  handle.offsetH = 320;
-  handle.offsetW = 80;
-  handle.gyroOffsetUs = -161.0f;
+  handle.Tuning().calibration.offsetH = 320;
+  handle.Tuning().calibration.offsetW = 80;
+  handle.Tuning().calibration.gyroOffsetUs = -161.0f;
   frame.image.readoutTimeUs = 100000.0f;
   const double rate = 0.2;  // rad/s about X
   for (int n = 0; n <= 30; ++n) {
@@ -415,9 +418,9 @@ TEST_F(FrameSharpnessTest, CallerSamplesAreRewrittenAndASecondCallIntegratesThem
     frame.gyro.push_back(Sample(1000000 + 500000 * n, 1.0f, 2.0f, -1.0f));
     frame.ois.push_back(Sample(1000000 + 500000 * n, 8.0f, -8.0f, 3.0f));
   }
-  handle.oisflag = 2;
-  handle.mGainX = 0.5f;
-  handle.mGainY = 0.25f;
+  handle.Tuning().calibration.oisflag = 2;
+  handle.Tuning().calibration.mGainX = 0.5f;
+  handle.Tuning().calibration.mGainY = 0.25f;
   double avgm = 0.0;
   ASSERT_EQ(Score(&avgm), 0);
   const float firstX[] = {1.0f, 1.5f, 2.0f, 2.5f};
@@ -451,8 +454,8 @@ TEST_F(FrameSharpnessTest, GridWithoutCellsFailsBeforeTouchingTheSamples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bandHeight << " " << c.sliceWidth);
     test::ClearLog();
-    handle.offsetH = c.bandHeight;
-    handle.offsetW = c.sliceWidth;
+    handle.Tuning().calibration.offsetH = c.bandHeight;
+    handle.Tuning().calibration.offsetW = c.sliceWidth;
     double avgm = 0.0;
     EXPECT_EQ(Score(&avgm), 255);
     EXPECT_EQ(avgm, 0.0);
@@ -465,8 +468,8 @@ TEST_F(FrameSharpnessTest, GridWithoutCellsFailsBeforeTouchingTheSamples) {
 }
 
 TEST_F(FrameSharpnessTest, BothCountsNegativeScoreZero) {
-  handle.offsetH = -160;
-  handle.offsetW = -160;
+  handle.Tuning().calibration.offsetH = -160;
+  handle.Tuning().calibration.offsetW = -160;
   double avgm = 0.0;
   EXPECT_EQ(Score(&avgm), 0);
   EXPECT_EQ(avgm, 0.0);
@@ -476,7 +479,7 @@ TEST_F(FrameSharpnessTest, BothCountsNegativeScoreZero) {
 TEST_F(FrameSharpnessTest, InvalidOisModeFailsAfterTheGyroSamplesWereIntegrated) {
   frame.gyro = {Sample(1000000, 1.0f, 1.0f, 1.0f), Sample(1500000, 1.0f, 1.0f, 1.0f)};
   frame.ois = {Sample(1000000, 8.0f, 8.0f, 8.0f)};
-  handle.oisflag = 3;
+  handle.Tuning().calibration.oisflag = 3;
   double avgm = 0.0;
   EXPECT_EQ(Score(&avgm), 255);
   EXPECT_EQ(frame.gyro[1].x, 1.5f);
@@ -489,10 +492,10 @@ TEST_F(FrameSharpnessTest, InvalidOisModeFailsAfterTheGyroSamplesWereIntegrated)
 TEST_F(FrameSharpnessTest, MissingOisRecordIsAFrameWithoutOis) {
   frame.gyro = {Sample(900000, 0.5f, 0.0f, 0.0f), Sample(1100000, 0.5f, 0.0f, 0.0f)};
   double avgm = 0.0;
-  handle.oisflag = 0;
+  handle.Tuning().calibration.oisflag = 0;
   EXPECT_EQ(handle.CalFrameSharpness(&frame.image, frame.Gyro(), nullptr, &avgm), 0);
   EXPECT_GT(avgm, 0.0);
-  handle.oisflag = 2;
+  handle.Tuning().calibration.oisflag = 2;
   EXPECT_EQ(handle.CalFrameSharpness(&frame.image, frame.Gyro(), nullptr, &avgm), 0);
   EXPECT_EQ(avgm, 0.0);
 }
@@ -558,11 +561,11 @@ TEST(HostileInputTest, AnyValuesGiveAResultWithoutUndefinedBehaviour) {
           frame.gyro = samples;
           frame.ois = samples;
           FrameSelectHandle handle;
-          handle.offsetW = grid.sliceWidth;
-          handle.offsetH = grid.bandHeight;
-          handle.gyroOffsetUs = timing.offsetUs;
-          handle.oisOffsetUs = timing.offsetUs;
-          handle.oisflag = mode;
+          handle.Tuning().calibration.offsetW = grid.sliceWidth;
+          handle.Tuning().calibration.offsetH = grid.bandHeight;
+          handle.Tuning().calibration.gyroOffsetUs = timing.offsetUs;
+          handle.Tuning().calibration.oisOffsetUs = timing.offsetUs;
+          handle.Tuning().calibration.oisflag = mode;
           double avgm = 0.0;
           // Twice: the second call reuses the grid and integrates again.
           EXPECT_EQ(handle.CalFrameSharpness(&frame.image, frame.Gyro(), frame.Ois(), &avgm),
@@ -602,16 +605,16 @@ TEST(ScoreBitsTest, RealisticFrameScoresTheSameBitsEverywhere) {
     frame.ois.push_back(Sample(time, values[3], values[4], values[5]));
   }
   FrameSelectHandle handle;
-  handle.mGainX = 0.3f;
-  handle.mGainY = -0.4f;
-  handle.oisOffsetUs = -1320.0f;
-  handle.gyroOffsetUs = -161.0f;
-  handle.focalLength = 1296.0f;
-  handle.offsetH = 160;
-  handle.offsetW = 160;
+  handle.Tuning().calibration.mGainX = 0.3f;
+  handle.Tuning().calibration.mGainY = -0.4f;
+  handle.Tuning().calibration.oisOffsetUs = -1320.0f;
+  handle.Tuning().calibration.gyroOffsetUs = -161.0f;
+  handle.Tuning().calibration.focalLength = 1296.0f;
+  handle.Tuning().calibration.offsetH = 160;
+  handle.Tuning().calibration.offsetW = 160;
   for (int32_t mode : {0, 2}) {
     SCOPED_TRACE(mode);
-    handle.oisflag = mode;
+    handle.Tuning().calibration.oisflag = mode;
     MotionFrame copy = frame;
     double avgm = 0.0;
     ASSERT_EQ(handle.CalFrameSharpness(&copy.image, copy.Gyro(), copy.Ois(), &avgm), 0);

@@ -38,19 +38,19 @@ class RowGridTest : public testing::Test {
  protected:
   void SetUp() override { test::ClearLog(); }
 
-  double* const* Planes() const {
-    planes[0] = handle.mRowLineStartGyroXX;
-    planes[1] = handle.mRowLineStartGyroYY;
-    planes[2] = handle.mRowLineStartGyroZZ;
-    planes[3] = handle.mRowLineEndGyroXX;
-    planes[4] = handle.mRowLineEndGyroYY;
-    planes[5] = handle.mRowLineEndGyroZZ;
-    planes[6] = handle.mRowLineStartOISXX;
-    planes[7] = handle.mRowLineStartOISYY;
-    planes[8] = handle.mRowLineStartOISZZ;
-    planes[9] = handle.mRowGridEndOISXX;
-    planes[10] = handle.mRowGridEndOISYY;
-    planes[11] = handle.mRowGridEndOISZZ;
+  double* const* Planes() {
+    planes[0] = handle.Grid().Plane(kGyroStartX);
+    planes[1] = handle.Grid().Plane(kGyroStartY);
+    planes[2] = handle.Grid().Plane(kGyroStartZ);
+    planes[3] = handle.Grid().Plane(kGyroEndX);
+    planes[4] = handle.Grid().Plane(kGyroEndY);
+    planes[5] = handle.Grid().Plane(kGyroEndZ);
+    planes[6] = handle.Grid().Plane(kOisStartX);
+    planes[7] = handle.Grid().Plane(kOisStartY);
+    planes[8] = handle.Grid().Plane(kOisStartZ);
+    planes[9] = handle.Grid().Plane(kOisEndX);
+    planes[10] = handle.Grid().Plane(kOisEndY);
+    planes[11] = handle.Grid().Plane(kOisEndZ);
     return planes;
   }
 
@@ -60,7 +60,7 @@ class RowGridTest : public testing::Test {
     const size_t cells = static_cast<size_t>(rows + 1) * static_cast<size_t>(cols + 1);
     double* const* plane = Planes();
     for (int k = 0; k < kRowGridPlanes; ++k) {
-      ASSERT_EQ(plane[k], handle.mRowGridData.get() + k * handle.mRowGridPlaneCells);
+      ASSERT_EQ(plane[k], handle.Grid().Plane(kGyroStartX) + k * handle.Grid().PlaneCells());
       for (size_t cell = 0; cell < cells; ++cell) {
         plane[k][cell] = value + k;
       }
@@ -72,9 +72,9 @@ class RowGridTest : public testing::Test {
   }
 
   bool AllClear() const {
-    const size_t total = kRowGridPlanes * handle.mRowGridPlaneCells;
+    const size_t total = kRowGridPlanes * handle.Grid().PlaneCells();
     for (size_t i = 0; i < total; ++i) {
-      if (handle.mRowGridData[i] != 0.0) return false;
+      if (handle.Grid().Plane(kGyroStartX)[i] != 0.0) return false;
     }
     return true;
   }
@@ -85,8 +85,8 @@ class RowGridTest : public testing::Test {
 
 TEST_F(RowGridTest, FirstFrameAllocatesTwelveClearedPlanesOfItsCells) {
   ASSERT_EQ(handle.MalloAllBuf(18, 25), 0);
-  EXPECT_TRUE(handle.mRowGridReady);
-  EXPECT_EQ(handle.mRowGridPlaneCells, 19u * 26u);
+  EXPECT_TRUE(handle.Grid().Ready());
+  EXPECT_EQ(handle.Grid().PlaneCells(), 19u * 26u);
   EXPECT_TRUE(AllClear());
   FillAndCheckLayout(18, 25, 1.5);
   EXPECT_THAT(LoggedMessages(), IsEmpty());
@@ -94,24 +94,24 @@ TEST_F(RowGridTest, FirstFrameAllocatesTwelveClearedPlanesOfItsCells) {
 
 TEST_F(RowGridTest, LaterFramesClearTheBlockAndReuseOrGrowIt) {
   ASSERT_EQ(handle.MalloAllBuf(4, 4), 0);
-  const double* first = handle.mRowGridData.get();
+  const double* first = handle.Grid().Plane(kGyroStartX);
   FillAndCheckLayout(4, 4, 3.0);
 
   // A frame that fits keeps the block and its layout, and starts cleared.
   ASSERT_EQ(handle.MalloAllBuf(2, 3), 0);
-  EXPECT_EQ(handle.mRowGridData.get(), first);
-  EXPECT_EQ(handle.mRowGridPlaneCells, 25u);
+  EXPECT_EQ(handle.Grid().Plane(kGyroStartX), first);
+  EXPECT_EQ(handle.Grid().PlaneCells(), 25u);
   EXPECT_TRUE(AllClear());
   FillAndCheckLayout(2, 3, 4.0);
 
   // Fewer cells in another shape: still fits.
   ASSERT_EQ(handle.MalloAllBuf(1, 11), 0);
-  EXPECT_EQ(handle.mRowGridData.get(), first);
+  EXPECT_EQ(handle.Grid().Plane(kGyroStartX), first);
   FillAndCheckLayout(1, 11, 6.0);
 
   // A frame with more cells gets a block of its own size, never an overrun.
   ASSERT_EQ(handle.MalloAllBuf(18, 25), 0);
-  EXPECT_EQ(handle.mRowGridPlaneCells, 19u * 26u);
+  EXPECT_EQ(handle.Grid().PlaneCells(), 19u * 26u);
   EXPECT_TRUE(AllClear());
   FillAndCheckLayout(18, 25, 5.0);
   EXPECT_THAT(LoggedMessages(), IsEmpty());
@@ -131,8 +131,8 @@ TEST_F(RowGridTest, SizesWithoutCellsFailWithoutAllocating) {
     SCOPED_TRACE(testing::Message() << c.rows << " x " << c.cols);
     test::ClearLog();
     EXPECT_EQ(handle.MalloAllBuf(c.rows, c.cols), kGeneralFailure);
-    EXPECT_FALSE(handle.mRowGridReady);
-    EXPECT_EQ(handle.mRowGridData, nullptr);
+    EXPECT_FALSE(handle.Grid().Ready());
+    EXPECT_EQ(handle.Grid().Plane(kGyroStartX), nullptr);
     EXPECT_THAT(LoggedMessages(), ElementsAre("E MalloAllBuf: mRowGridEndOISZZ memset_s error"));
   }
 }
@@ -140,8 +140,8 @@ TEST_F(RowGridTest, SizesWithoutCellsFailWithoutAllocating) {
 TEST_F(RowGridTest, BothCountsNegativeSucceedsWithoutAGrid) {
   EXPECT_EQ(handle.MalloAllBuf(-2, -3), 0);
   EXPECT_EQ(handle.MalloAllBuf(kIntMin + 1, -1), 0);
-  EXPECT_FALSE(handle.mRowGridReady);
-  EXPECT_EQ(handle.mRowGridData, nullptr);
+  EXPECT_FALSE(handle.Grid().Ready());
+  EXPECT_EQ(handle.Grid().Plane(kGyroStartX), nullptr);
   EXPECT_THAT(LoggedMessages(), IsEmpty());
 }
 
@@ -152,7 +152,7 @@ TEST_F(RowGridTest, GridTooLargeToClearIsRefusedBeforeAllocation) {
   // Just past the limit: (rows + 1) x 2 cells of 96 bytes exceed 2^31 - 1.
   const int32_t rows = static_cast<int32_t>(kMaxRowGridPlaneCells / 2);
   EXPECT_EQ(handle.MalloAllBuf(rows, 1), kGeneralFailure);
-  EXPECT_FALSE(handle.mRowGridReady);
+  EXPECT_FALSE(handle.Grid().Ready());
   EXPECT_THAT(LoggedMessages(), ElementsAre("E MalloAllBuf: mRowGridEndOISZZ memset_s error",
                                             "E MalloAllBuf: mRowGridEndOISZZ memset_s error"));
 }
@@ -161,15 +161,15 @@ TEST_F(RowGridTest, NegativePlaneSizeBehindAPositiveProduct) {
   // -3 x 1431655765 wraps to +1: no block of a negative size exists.
   EXPECT_EQ(handle.MalloAllBuf(-3, 1431655765), kGeneralFailure);
   EXPECT_THAT(LoggedMessages(), ElementsAre("E MalloAllBuf: mRowGridData malloc failed"));
-  EXPECT_FALSE(handle.mRowGridReady);
+  EXPECT_FALSE(handle.Grid().Ready());
 
   // With a block already held there is nothing to allocate: it is cleared
   // and kept, and the later steps touch no cell of a negative count.
   test::ClearLog();
   ASSERT_EQ(handle.MalloAllBuf(2, 2), 0);
-  handle.mRowLineStartGyroXX[0] = 1.0;
+  handle.Grid().Plane(kGyroStartX)[0] = 1.0;
   EXPECT_EQ(handle.MalloAllBuf(1431655765, -3), 0);
-  EXPECT_EQ(handle.mRowGridPlaneCells, 9u);
+  EXPECT_EQ(handle.Grid().PlaneCells(), 9u);
   EXPECT_TRUE(AllClear());
   EXPECT_THAT(LoggedMessages(), IsEmpty());
 }

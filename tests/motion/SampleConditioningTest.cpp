@@ -212,8 +212,8 @@ class RowGridSamplingTest : public testing::Test {
 
   // Every plane of every cell, in plane order.
   std::vector<double> Grid() const {
-    std::vector<double> values(handle.mRowGridData.get(),
-                               handle.mRowGridData.get() + 12 * handle.mRowGridPlaneCells);
+    std::vector<double> values(handle.Grid().Plane(kGyroStartX),
+                               handle.Grid().Plane(kGyroStartX) + 12 * handle.Grid().PlaneCells());
     return values;
   }
 
@@ -239,20 +239,20 @@ TEST_F(RowGridSamplingTest, CellsInterpolateTheSamplesAtTheirOffsetTimes) {
       const int cell = i * (kCols + 1) + j;
       const double gyroStart = (StartTime(i, j, -100) - origin) / 400.0;
       const double gyroEnd = (StartTime(i, j, -100) + 200 - origin) / 400.0;
-      EXPECT_EQ(handle.mRowLineStartGyroXX[cell], gyroStart);
-      EXPECT_EQ(handle.mRowLineStartGyroYY[cell], -2.0 * gyroStart);
-      EXPECT_EQ(handle.mRowLineStartGyroZZ[cell], 0.5 * gyroStart);
-      EXPECT_EQ(handle.mRowLineEndGyroXX[cell], gyroEnd);
-      EXPECT_EQ(handle.mRowLineEndGyroYY[cell], -2.0 * gyroEnd);
-      EXPECT_EQ(handle.mRowLineEndGyroZZ[cell], 0.5 * gyroEnd);
+      EXPECT_EQ(handle.Grid().Plane(kGyroStartX)[cell], gyroStart);
+      EXPECT_EQ(handle.Grid().Plane(kGyroStartY)[cell], -2.0 * gyroStart);
+      EXPECT_EQ(handle.Grid().Plane(kGyroStartZ)[cell], 0.5 * gyroStart);
+      EXPECT_EQ(handle.Grid().Plane(kGyroEndX)[cell], gyroEnd);
+      EXPECT_EQ(handle.Grid().Plane(kGyroEndY)[cell], -2.0 * gyroEnd);
+      EXPECT_EQ(handle.Grid().Plane(kGyroEndZ)[cell], 0.5 * gyroEnd);
       const double oisStart = (StartTime(i, j, 50) - origin) / 200.0;
       const double oisEnd = (StartTime(i, j, 50) + 200 - origin) / 200.0;
-      EXPECT_EQ(handle.mRowLineStartOISXX[cell], 10.0 + oisStart);
-      EXPECT_EQ(handle.mRowLineStartOISYY[cell], 4.0 * oisStart);
-      EXPECT_EQ(handle.mRowLineStartOISZZ[cell], -oisStart);
-      EXPECT_EQ(handle.mRowGridEndOISXX[cell], 10.0 + oisEnd);
-      EXPECT_EQ(handle.mRowGridEndOISYY[cell], 4.0 * oisEnd);
-      EXPECT_EQ(handle.mRowGridEndOISZZ[cell], -oisEnd);
+      EXPECT_EQ(handle.Grid().Plane(kOisStartX)[cell], 10.0 + oisStart);
+      EXPECT_EQ(handle.Grid().Plane(kOisStartY)[cell], 4.0 * oisStart);
+      EXPECT_EQ(handle.Grid().Plane(kOisStartZ)[cell], -oisStart);
+      EXPECT_EQ(handle.Grid().Plane(kOisEndX)[cell], 10.0 + oisEnd);
+      EXPECT_EQ(handle.Grid().Plane(kOisEndY)[cell], 4.0 * oisEnd);
+      EXPECT_EQ(handle.Grid().Plane(kOisEndZ)[cell], -oisEnd);
     }
   }
   EXPECT_THAT(LoggedMessages(), IsEmpty());
@@ -270,8 +270,8 @@ class SingleTimeSamplingTest : public RowGridSamplingTest {
   // The value that every cell's start and end X planes hold.
   void ExpectEveryCell(double x) {
     for (size_t cell = 0; cell < 9; ++cell) {
-      EXPECT_EQ(handle.mRowLineStartGyroXX[cell], x) << cell;
-      EXPECT_EQ(handle.mRowLineEndGyroXX[cell], x) << cell;
+      EXPECT_EQ(handle.Grid().Plane(kGyroStartX)[cell], x) << cell;
+      EXPECT_EQ(handle.Grid().Plane(kGyroEndX)[cell], x) << cell;
     }
   }
 };
@@ -356,8 +356,8 @@ TEST_F(SingleTimeSamplingTest, TimesCompareAsUnsignedSixtyFourBitValues) {
     frame.gyro = {c.first, c.second};
     SampleGrid(0.0f, 0.0f);
     for (size_t cell = 0; cell < 9; ++cell) {
-      EXPECT_NEAR(handle.mRowLineStartGyroXX[cell], c.x, 1e-3) << cell;
-      EXPECT_NEAR(handle.mRowLineEndGyroXX[cell], c.x, 1e-3) << cell;
+      EXPECT_NEAR(handle.Grid().Plane(kGyroStartX)[cell], c.x, 1e-3) << cell;
+      EXPECT_NEAR(handle.Grid().Plane(kGyroEndX)[cell], c.x, 1e-3) << cell;
     }
   }
 }
@@ -383,9 +383,9 @@ TEST_F(RowGridSamplingTest, MissingOisRecordLeavesTheOisPlanesClear) {
   frame.gyro = {test::Sample(0, 1.0f, 1.0f, 1.0f), test::Sample(kUint64Max, 2.0f, 2.0f, 2.0f)};
   ASSERT_EQ(handle.SampleRowGrid(&frame.image, frame.Gyro(), nullptr, 160, 160, 0.0f, 0.0f), 0);
   for (size_t cell = 0; cell < 9; ++cell) {
-    EXPECT_NE(handle.mRowLineStartGyroXX[cell], 0.0);
-    EXPECT_EQ(handle.mRowLineStartOISXX[cell], 0.0);
-    EXPECT_EQ(handle.mRowGridEndOISXX[cell], 0.0);
+    EXPECT_NE(handle.Grid().Plane(kGyroStartX)[cell], 0.0);
+    EXPECT_EQ(handle.Grid().Plane(kOisStartX)[cell], 0.0);
+    EXPECT_EQ(handle.Grid().Plane(kOisEndX)[cell], 0.0);
   }
 }
 
@@ -436,17 +436,19 @@ TEST(PairLookupTest, SearchAndFullWalkGiveIdenticalGrids) {
     FrameSelectHandle walked;
     ASSERT_EQ(searched.MalloAllBuf(18, 25), 0);
     ASSERT_EQ(walked.MalloAllBuf(18, 25), 0);
-    SampleRowGridWith(searched, &frame.image, frame.Gyro(), frame.Ois(), 160, 160, -1320.0f,
-                      -161.0f, PairLookup::kSearchWhenInOrder);
-    SampleRowGridWith(walked, &frame.image, frame.Gyro(), frame.Ois(), 160, 160, -1320.0f, -161.0f,
-                      PairLookup::kFullWalk);
-    const size_t bytes = 12 * searched.mRowGridPlaneCells * sizeof(double);
-    EXPECT_EQ(std::memcmp(searched.mRowGridData.get(), walked.mRowGridData.get(), bytes), 0);
+    SampleRowGrid(searched.Grid(), &frame.image, frame.Gyro(), frame.Ois(), 160, 160, -1320.0f,
+                  -161.0f, PairLookup::kSearchWhenInOrder);
+    SampleRowGrid(walked.Grid(), &frame.image, frame.Gyro(), frame.Ois(), 160, 160, -1320.0f,
+                  -161.0f, PairLookup::kFullWalk);
+    const size_t bytes = 12 * searched.Grid().PlaneCells() * sizeof(double);
+    EXPECT_EQ(
+        std::memcmp(searched.Grid().Plane(kGyroStartX), walked.Grid().Plane(kGyroStartX), bytes),
+        0);
 
     // Most cells are covered, so the comparison means something.
     int covered = 0;
-    for (size_t cell = 0; cell < searched.mRowGridPlaneCells; ++cell) {
-      covered += searched.mRowLineStartGyroXX[cell] != 0.0;
+    for (size_t cell = 0; cell < searched.Grid().PlaneCells(); ++cell) {
+      covered += searched.Grid().Plane(kGyroStartX)[cell] != 0.0;
     }
     EXPECT_GT(covered, 400);
   }
@@ -475,9 +477,9 @@ TEST(PairLookupTest, ScoringMatchesTheStepsWithTheFullWalk) {
     FrameSelectHandle scored;
     FrameSelectHandle stepped;
     for (FrameSelectHandle* handle : {&scored, &stepped}) {
-      handle->oisflag = mode;
-      handle->gyroOffsetUs = -161.0f;
-      handle->oisOffsetUs = -1320.0f;
+      handle->Tuning().calibration.oisflag = mode;
+      handle->Tuning().calibration.gyroOffsetUs = -161.0f;
+      handle->Tuning().calibration.oisOffsetUs = -1320.0f;
     }
     double scoredAvgm = 0.0;
     ASSERT_EQ(scored.CalFrameSharpness(&frame.image, frame.Gyro(), frame.Ois(), &scoredAvgm), 0);
@@ -485,15 +487,18 @@ TEST(PairLookupTest, ScoringMatchesTheStepsWithTheFullWalk) {
     double steppedAvgm = 0.0;
     ASSERT_EQ(stepped.MalloAllBuf(18, 25), 0);
     ASSERT_EQ(stepped.GyroDataProcess(stepFrame.Gyro()), 0);
-    ASSERT_EQ(stepped.OisDataProcess(stepFrame.Ois(), mode, stepped.mGainX, stepped.mGainY), 0);
-    SampleRowGridWith(stepped, &stepFrame.image, stepFrame.Gyro(), stepFrame.Ois(), 160, 160,
-                      -1320.0f, -161.0f, PairLookup::kFullWalk);
+    ASSERT_EQ(stepped.OisDataProcess(stepFrame.Ois(), mode, stepped.Tuning().calibration.mGainX,
+                                     stepped.Tuning().calibration.mGainY),
+              0);
+    SampleRowGrid(stepped.Grid(), &stepFrame.image, stepFrame.Gyro(), stepFrame.Ois(), 160, 160,
+                  -1320.0f, -161.0f, PairLookup::kFullWalk);
     ASSERT_EQ(stepped.CalGyroOisAvg(&stepFrame.image, &steppedAvgm, 18, 25, mode, 1296.0), 0);
 
     EXPECT_EQ(std::memcmp(&scoredAvgm, &steppedAvgm, sizeof(double)), 0)
         << scoredAvgm << " " << steppedAvgm;
-    const size_t bytes = 12 * scored.mRowGridPlaneCells * sizeof(double);
-    EXPECT_EQ(std::memcmp(scored.mRowGridData.get(), stepped.mRowGridData.get(), bytes), 0);
+    const size_t bytes = 12 * scored.Grid().PlaneCells() * sizeof(double);
+    EXPECT_EQ(
+        std::memcmp(scored.Grid().Plane(kGyroStartX), stepped.Grid().Plane(kGyroStartX), bytes), 0);
     EXPECT_TRUE(SameSamples(frame.gyro, stepFrame.gyro));
     EXPECT_TRUE(SameSamples(frame.ois, stepFrame.ois));
   }

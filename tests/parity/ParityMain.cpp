@@ -29,6 +29,7 @@
 #include "parity/ParityRandom.h"
 #include "parity/ParityReport.h"
 #include "recording/RecordingLog.h"
+#include "support/FakeDetector.h"
 
 namespace findsharp::parity {
 namespace {
@@ -204,7 +205,7 @@ void ReportCalibrations(ParityReport& report, const TuningFolder& tuning,
           handle->LoadCfgFromXml(tuning.File(file).c_str(), &frame.info, &frame.gyroInfo);
       report.Line(Format("calibration file=%d lookup=%d rc=%d block=%s lamda=%s", file, lookup, rc,
                          BlockText(handle->CalibrationBlock()).c_str(),
-                         FloatText(handle->lamda).c_str()));
+                         FloatText(handle->Tuning().lamda).c_str()));
       ++report.calibrations;
       test::ClearLog();
     }
@@ -214,17 +215,19 @@ void ReportCalibrations(ParityReport& report, const TuningFolder& tuning,
 
 // The row grid of the frame just scored, all twelve planes.
 uint64_t GridDigest(const FrameSelectHandle& handle, const ImageInfo& info) {
-  const int32_t rows = GridCount(info.imageH, handle.offsetH);
-  const int32_t cols = GridCount(info.imageW, handle.offsetW);
+  const int32_t rows = GridCount(info.imageH, handle.Tuning().calibration.offsetH);
+  const int32_t cols = GridCount(info.imageW, handle.Tuning().calibration.offsetW);
   Digest digest;
-  if (!handle.mRowGridReady || rows < 0 || cols < 0) return digest.Value();
+  if (!handle.Grid().Ready() || rows < 0 || cols < 0) return digest.Value();
   const size_t cells = (static_cast<size_t>(rows) + 1) * (static_cast<size_t>(cols) + 1);
-  if (cells > handle.mRowGridPlaneCells) return digest.Value();
+  if (cells > handle.Grid().PlaneCells()) return digest.Value();
   const double* const planes[] = {
-      handle.mRowLineStartGyroXX, handle.mRowLineStartGyroYY, handle.mRowLineStartGyroZZ,
-      handle.mRowLineEndGyroXX,   handle.mRowLineEndGyroYY,   handle.mRowLineEndGyroZZ,
-      handle.mRowLineStartOISXX,  handle.mRowLineStartOISYY,  handle.mRowLineStartOISZZ,
-      handle.mRowGridEndOISXX,    handle.mRowGridEndOISYY,    handle.mRowGridEndOISZZ,
+      handle.Grid().Plane(kGyroStartX), handle.Grid().Plane(kGyroStartY),
+      handle.Grid().Plane(kGyroStartZ), handle.Grid().Plane(kGyroEndX),
+      handle.Grid().Plane(kGyroEndY),   handle.Grid().Plane(kGyroEndZ),
+      handle.Grid().Plane(kOisStartX),  handle.Grid().Plane(kOisStartY),
+      handle.Grid().Plane(kOisStartZ),  handle.Grid().Plane(kOisEndX),
+      handle.Grid().Plane(kOisEndY),    handle.Grid().Plane(kOisEndZ),
   };
   for (const double* plane : planes) {
     for (size_t cell = 0; cell < cells; ++cell) digest.Double(plane[cell]);
@@ -270,7 +273,7 @@ void ReportSecondPass(ParityReport& report, const TuningFolder& tuning,
     }
     ++report.frames;
     test::ClearLog();
-    if (handle->mRowGridPlaneCells > kGridCellsKept) {
+    if (handle->Grid().PlaneCells() > kGridCellsKept) {
       DeleteHandle(handle);
       handle = NewHandle();
     }
@@ -295,18 +298,19 @@ void ReportFirstPass(ParityReport& report, const TuningFolder& tuning,
       FindSharpAlgoInfo algoInfo;
       Prefill(algoInfo);
       FindSharpAlgoInfo* algoInfoOut = random.OneIn(10) ? nullptr : &algoInfo;
-      const int32_t framesBefore = handle->mFrame;
+      const int32_t framesBefore = handle->Burst().FrameCount();
       const int rc = FindsharpframeProcess(handle, path.c_str(), &frame.info, &frame.gyroInfo,
                                            &frame.oisInfo, count, algoInfoOut);
-      if (framesBefore + 1 == count && handle->mFrame == 0) ++report.bursts;
+      if (framesBefore + 1 == count && handle->Burst().FrameCount() == 0) ++report.bursts;
       report.Line(Format("first %d.%d count=%d rc=%d block=%s frames=%d", burst, i, count, rc,
                          algoInfoOut != nullptr ? BlockText(algoInfo).c_str() : "none",
-                         handle->mFrame));
+                         handle->Burst().FrameCount()));
       ++report.frames;
       test::ClearLog();
     }
     // A handle that overran its count stays so for good: start afresh.
-    if (handle->mFrame > 10 || handle->mRowGridPlaneCells > kGridCellsKept || random.OneIn(10)) {
+    if (handle->Burst().FrameCount() > 10 || handle->Grid().PlaneCells() > kGridCellsKept ||
+        random.OneIn(10)) {
       DeleteHandle(handle);
       handle = NewHandle();
     }
@@ -346,12 +350,8 @@ void NoBuffer() {}
 // and open eyes together decide the choice.
 void ReportEyeOpen(ParityReport& report, const TuningFolder& tuning,
                    const std::vector<Camera>& cameras) {
-  void* detector = dlopen(FINDSHARP_PARITY_DETECTOR, RTLD_NOW);
-  using TakeFunction = void (*)(uint64_t*, int64_t*, int64_t*);
-  auto take = detector != nullptr
-                  ? reinterpret_cast<TakeFunction>(dlsym(detector, "ParityDetectorTake"))
-                  : nullptr;
-  if (take == nullptr) {
+  test::FakeDetector detector(FINDSHARP_PARITY_DETECTOR);
+  if (!detector.Attached()) {
     std::fprintf(stderr, "parity detector %s: %s\n", FINDSHARP_PARITY_DETECTOR, dlerror());
     std::exit(2);
   }
@@ -359,9 +359,9 @@ void ReportEyeOpen(ParityReport& report, const TuningFolder& tuning,
   FindshrpeframeInitParams params{};
   params.pAllocator = &allocator;
   auto* handle = new FrameSelectHandle();
-  handle->mLibPath = FINDSHARP_PARITY_DETECTOR;
+  handle->Detection().SetLibraryPath(FINDSHARP_PARITY_DETECTOR);
   handle->Init(&params);
-  if (!handle->mFaceAttrReady) {
+  if (!handle->Detection().Ready()) {
     std::fprintf(stderr, "the parity detector did not set up\n");
     std::exit(2);
   }
@@ -381,16 +381,16 @@ void ReportEyeOpen(ParityReport& report, const TuningFolder& tuning,
       FindSharpAlgoInfoWithEyeOpen out;
       Prefill(out);
       out.pFindSharpAlgoInfo = &algoInfo;
-      const int32_t framesBefore = handle->mFrame;
+      const int32_t framesBefore = handle->Burst().FrameCount();
       const int rc = FindsharpframeProcessWithEyeOpen(
           handle, path.c_str(), &frame.info, &frame.gyroInfo, &frame.oisInfo, framesNum,
           crop.faceNum, crop.faces, crop.angles, 0, crop.raw.data(), crop.rawBit, crop.bayerPattern,
           &out);
-      if (framesBefore + 1 == framesNum && handle->mFrame == 0) ++report.bursts;
-      uint64_t seen = 0;
-      int64_t crops = 0;
-      int64_t openEyes = 0;
-      take(&seen, &crops, &openEyes);
+      if (framesBefore + 1 == framesNum && handle->Burst().FrameCount() == 0) ++report.bursts;
+      const test::SeenCrops taken = detector.State().TakeSeen();
+      const uint64_t seen = taken.digest;
+      const int64_t crops = taken.crops;
+      const int64_t openEyes = taken.openEyes;
       Digest faces;
       faces.Bytes(out.faceRect, sizeof(out.faceRect));
       report.Line(
@@ -403,11 +403,10 @@ void ReportEyeOpen(ParityReport& report, const TuningFolder& tuning,
       report.crops += static_cast<uint64_t>(crops);
       test::ClearLog();
     }
-    if (handle->mFrame > 10) break;  // overran: nothing more to learn from it
+    if (handle->Burst().FrameCount() > 10) break;  // overran: nothing more to learn from it
   }
   void* variable = handle;
   FindsharpframeDeinit(&variable);
-  dlclose(detector);
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ TEST(OutOfMemoryTest, FirstPassFailsAndTheBurstGoesOn) {
   EXPECT_EQ(messages.end()[-2], "W FindsharpframeProcess: frame select fail");
   EXPECT_EQ(messages.back(), "I FindsharpframeProcess: [ALGOTIME] Findsharpframe");
   // Not counted: two more frames complete the burst.
-  EXPECT_EQ(state.mFrame, 1);
-  EXPECT_EQ(state.mInfoArr.size(), 1u);
+  EXPECT_EQ(state.Burst().FrameCount(), 1);
+  EXPECT_EQ(state.Burst().Records().size(), 1u);
   Frame third(3, kSharp, 3);
   EXPECT_EQ(process(third), kNoFrame);
   Frame fourth(4, kBlurry, 0);

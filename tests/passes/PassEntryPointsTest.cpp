@@ -101,10 +101,10 @@ TEST_F(PassEntryPointsTest, ThreeFrameBurstChoosesTheSharpFrameClosestToTheReque
   EXPECT_EQ(algoInfo.offsetH, 160);
   EXPECT_EQ(algoInfo.offsetW, 160);
   // The record carries the frame's score in single precision.
-  ASSERT_EQ(State().mInfoArr.size(), 1u);
-  EXPECT_EQ(State().mInfoArr[0].priority.avgm,
+  ASSERT_EQ(State().Burst().Records().size(), 1u);
+  EXPECT_EQ(State().Burst().Records()[0].priority.avgm,
             static_cast<float>(ReferenceScore(20, kBlurry, 1, tuning_)));
-  EXPECT_EQ(State().mMovementofframes, 0.0f);
+  EXPECT_EQ(State().Burst().score, 0.0f);
 
   Frame second(21, kSharp, 5);
   EXPECT_EQ(Process(second, 3, &algoInfo), kNoFrame);
@@ -126,9 +126,9 @@ TEST_F(PassEntryPointsTest, ThreeFrameBurstChoosesTheSharpFrameClosestToTheReque
 
   // A fourth call starts the next burst.
   EXPECT_EQ(Process(23, kSharpest, 1, 3), kNoFrame);
-  EXPECT_EQ(State().mFrame, 1);
-  EXPECT_EQ(State().mInfoArr.size(), 1u);
-  EXPECT_EQ(State().mInfoArr[0].frameNo, 23);
+  EXPECT_EQ(State().Burst().FrameCount(), 1);
+  EXPECT_EQ(State().Burst().Records().size(), 1u);
+  EXPECT_EQ(State().Burst().Records()[0].frameNo, 23);
 }
 
 TEST_F(PassEntryPointsTest, WithoutAlgoInfoNothingIsCopiedOrLogged) {
@@ -168,8 +168,8 @@ TEST_F(PassEntryPointsTest, OverrunIsReportedAndTheNextBurstIsServed) {
   EXPECT_TRUE(
       Contains(messages, "E SelectFrame: mFrame=4,  framesNum=2, mFrame lager than framesNum"));
   EXPECT_TRUE(Contains(messages, kSelectFail));
-  EXPECT_EQ(State().mFrame, 0);
-  EXPECT_TRUE(State().mInfoArr.empty());
+  EXPECT_EQ(State().Burst().FrameCount(), 0);
+  EXPECT_TRUE(State().Burst().Records().empty());
   // The sharpest frame of the overrun is gone; the new burst chooses by lag.
   EXPECT_EQ(Process(5, kSharp, 7, 2), kNoFrame);
   EXPECT_EQ(Process(6, kSharp, 3, 2), 6);
@@ -205,7 +205,7 @@ class PassFailureTest : public PassEntryPointsTest,
 TEST_P(PassFailureTest, FailedFrameIsNotCountedAndTheBurstGoesOn) {
   const PassFailure& c = GetParam();
   EXPECT_EQ(Process(1, kBlurry, 1, 3), kNoFrame);
-  const std::vector<FrameInfo> before = State().mInfoArr;
+  const std::vector<FrameInfo> before = State().Burst().Records();
 
   Frame frame(2, kSharpest, 2);
   c.spoil(frame);
@@ -217,9 +217,9 @@ TEST_P(PassFailureTest, FailedFrameIsNotCountedAndTheBurstGoesOn) {
   EXPECT_TRUE(Contains(messages, c.message)) << testing::PrintToString(messages);
   EXPECT_EQ(messages.end()[-2], kSelectFail);
   EXPECT_EQ(messages.back(), kSelectTime);
-  EXPECT_EQ(State().mFrame, 1);
-  ASSERT_EQ(State().mInfoArr.size(), before.size());
-  EXPECT_EQ(std::memcmp(State().mInfoArr.data(), before.data(), sizeof(FrameInfo)), 0);
+  EXPECT_EQ(State().Burst().FrameCount(), 1);
+  ASSERT_EQ(State().Burst().Records().size(), before.size());
+  EXPECT_EQ(std::memcmp(State().Burst().Records().data(), before.data(), sizeof(FrameInfo)), 0);
 
   EXPECT_EQ(Process(3, kSharp, 3, 3), kNoFrame);
   EXPECT_EQ(Process(4, kBlurry, 0, 3), 3);
@@ -287,7 +287,7 @@ class ProcessRefusalTest : public PassEntryPointsTest,
 TEST_P(ProcessRefusalTest, RefusesWithBothLinesAndChangesNothing) {
   const ProcessRefusal& c = GetParam();
   EXPECT_EQ(Process(1, kSharp, 1, 3), kNoFrame);
-  const std::vector<FrameInfo> before = State().mInfoArr;
+  const std::vector<FrameInfo> before = State().Burst().Records();
   TakeMessages();
 
   Frame frame(2, kSharpest, 2);
@@ -312,9 +312,9 @@ TEST_P(ProcessRefusalTest, RefusesWithBothLinesAndChangesNothing) {
           "] error,need to judge if  there are ois driver",
   };
   EXPECT_EQ(TakeMessages(), expected);
-  EXPECT_EQ(State().mFrame, 1);
-  ASSERT_EQ(State().mInfoArr.size(), before.size());
-  EXPECT_EQ(std::memcmp(State().mInfoArr.data(), before.data(), sizeof(FrameInfo)), 0);
+  EXPECT_EQ(State().Burst().FrameCount(), 1);
+  ASSERT_EQ(State().Burst().Records().size(), before.size());
+  EXPECT_EQ(std::memcmp(State().Burst().Records().data(), before.data(), sizeof(FrameInfo)), 0);
   EXPECT_EQ(std::memcmp(&algoInfo, &untouched, sizeof(algoInfo)), 0);
   EXPECT_EQ(frame.Sample(1).x, firstSample.x);  // not scored either
 }
@@ -444,13 +444,13 @@ TEST_F(SecondPassTest, NullOisRecordScoresTheGyroAlone) {
 
 TEST_F(SecondPassTest, LeavesTheBurstInProgressAlone) {
   EXPECT_EQ(Process(1, kBlurry, 1, 2), kNoFrame);
-  const std::vector<FrameInfo> before = State().mInfoArr;
+  const std::vector<FrameInfo> before = State().Burst().Records();
   Frame single(99, kSharpest, 0);
   EXPECT_EQ(Second(single, tuning_), 0);
-  EXPECT_EQ(State().mFrame, 1);
-  ASSERT_EQ(State().mInfoArr.size(), 1u);
-  EXPECT_EQ(std::memcmp(State().mInfoArr.data(), before.data(), sizeof(FrameInfo)), 0);
-  EXPECT_EQ(State().mMovementofframes, 0.0f);
+  EXPECT_EQ(State().Burst().FrameCount(), 1);
+  ASSERT_EQ(State().Burst().Records().size(), 1u);
+  EXPECT_EQ(std::memcmp(State().Burst().Records().data(), before.data(), sizeof(FrameInfo)), 0);
+  EXPECT_EQ(State().Burst().score, 0.0f);
   EXPECT_EQ(Process(2, kSharp, 2, 2), 2);
 }
 
@@ -503,16 +503,16 @@ TEST_F(PassEntryPointsTest, ManyMisSizedBurstsWithFailuresKeepTheHandleChoosing)
         break;
     }
     Process(frame, burstSize(random));
-    ASSERT_LE(State().mInfoArr.size(), 10u);
-    largestCapacity = std::max(largestCapacity, State().mInfoArr.capacity());
+    ASSERT_LE(State().Burst().Records().size(), 10u);
+    largestCapacity = std::max(largestCapacity, State().Burst().Records().capacity());
     if (call % 500 == 0) test::ClearLog();
   }
   EXPECT_LE(largestCapacity, 16u);
   // Whatever is pending ends with an overrun or a choice; then a clean burst.
-  for (int i = 0; i < 3 && State().mFrame != 0; ++i) {
+  for (int i = 0; i < 3 && State().Burst().FrameCount() != 0; ++i) {
     Process(0, kSharp, 0, 2);
   }
-  ASSERT_EQ(State().mFrame, 0);
+  ASSERT_EQ(State().Burst().FrameCount(), 0);
   EXPECT_EQ(Process(500, kBlurry, 1, 3), kNoFrame);
   EXPECT_EQ(Process(501, kSharp, 2, 3), kNoFrame);
   EXPECT_EQ(Process(502, kSharpest, 3, 3), 501);

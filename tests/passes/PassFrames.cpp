@@ -29,43 +29,24 @@ bool IsAlgotime(const std::string& message, const char* reporter, const char* la
 
 }  // namespace
 
-Frame::Frame(int32_t frameNo, float rate, int64_t lag) : mGyroSamples(201) {
-  image.frameNo = frameNo;
-  image.frameTimeUs = kFrameTimeUs;
-  image.exposureTimeUs = 10000;
-  image.readoutTimeUs = 10000.0f;
-  image.imageW = 320;
-  image.imageH = 320;
-  image.deviceType = 1.0f;
-  image.mApkCaptureTime = kCaptureTime;
-  image.mSensorTimesTamp =
-      static_cast<uint64_t>(static_cast<int64_t>(kCaptureTime) + lag * 1000000);
-  // Samples every millisecond from 0.1 s before to 0.1 s after the frame time.
-  for (size_t i = 0; i < mGyroSamples.size(); ++i) {
-    mGyroSamples[i].timestampUs = static_cast<uint64_t>(kFrameTimeUs - 100000) + 1000 * i;
-    mGyroSamples[i].x = rate;
-  }
-  gyro.deviceName = "SensorAB";
-  gyro.data = mGyroSamples.data();
-  gyro.num = static_cast<int32_t>(mGyroSamples.size());
+Frame::Frame(int32_t frameNo, float rate, int64_t lag)
+    : mRecords(320, 320), image(mRecords.image), gyro(mRecords.gyroInfo), ois(mRecords.oisInfo) {
+  mRecords.Number(frameNo)
+      .Timing(kFrameTimeUs, 10000, 10000.0f)
+      .Camera(1.0f, 0.0f, 0.0f, "SensorAB")
+      .Lag(kCaptureTime, lag)
+      // Samples every millisecond from 0.1 s before to 0.1 s after the frame time.
+      .SteadyTurn(static_cast<uint64_t>(kFrameTimeUs - 100000), 1000, 201, rate, 0.0f, 0.0f);
 }
 
-TuningFiles::TuningFiles() {
-  std::string pattern = testing::TempDir() + "passes_XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  mDir = mkdtemp(name.data()) != nullptr ? name.data() : testing::TempDir();
-}
+TuningFiles::TuningFiles() : mFolder("passes") {}
 
 std::string TuningFiles::Write(const std::string& name, const Calibration& calibration) const {
-  const std::string path = mDir + "/" + name + ".xml";
-  std::ofstream(path) << "<Config>\n  <Full_of_view_Params>\n    <param0>1 0 0 0.5 -0.5 0 0 "
-                         "1296 160 "
-                      << calibration.oisflag
-                      << " Sensor unused</param0>\n  </Full_of_view_Params>\n"
-                         "  <QP_XML_BestFrame_PARAMS><lamda>"
-                      << calibration.lamda << "</lamda></QP_XML_BestFrame_PARAMS>\n</Config>\n";
-  return path;
+  TuningEntry entry;
+  entry.oisMode = calibration.oisflag;
+  char lamda[32];
+  std::snprintf(lamda, sizeof(lamda), "%g", static_cast<double>(calibration.lamda));
+  return mFolder.Write(name + ".xml", TuningXml({{0, entry.Text()}}, lamda));
 }
 
 const TuningFiles& Files() {

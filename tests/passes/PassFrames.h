@@ -7,6 +7,9 @@
 
 #include <findsharpframe/findsharpframe.h>
 
+#include "support/FrameRecords.h"
+#include "support/TuningFiles.h"
+
 namespace findsharp::test {
 
 using Messages = std::vector<std::string>;
@@ -27,14 +30,15 @@ class Frame {
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
-  SensorSample& Sample(size_t i) { return mGyroSamples[i]; }
-
-  ImageInfo image{};
-  GyroInfo gyro{};
-  OisInfo ois{};
+  SensorSample& Sample(size_t i) { return mRecords.gyro[i]; }
 
  private:
-  std::vector<SensorSample> mGyroSamples;
+  FrameRecords mRecords;
+
+ public:
+  ImageInfo& image;
+  GyroInfo& gyro;
+  OisInfo& ois;
 };
 
 struct Calibration {
@@ -49,10 +53,10 @@ class TuningFiles {
   // One entry for the test camera: gains 0.5/-0.5, no time offsets, focal
   // length 1296, 160-pixel cells, and the given OIS mode and lamda.
   std::string Write(const std::string& name, const Calibration& calibration) const;
-  std::string Missing() const { return mDir + "/missing.xml"; }
+  std::string Missing() const { return mFolder.PathOf("missing.xml"); }
 
  private:
-  std::string mDir;
+  TuningFolder mFolder;
 };
 
 const TuningFiles& Files();

@@ -48,14 +48,14 @@ class FrameRankingTest : public testing::Test {
  protected:
   void SetUp() override {
     test::ClearLog();
-    handle_.lamda = 1.25f;
+    handle_.Tuning().lamda = 1.25f;
   }
 
   // Hands one frame over as a pass does.
   int32_t Feed(const Frame& frame, int32_t framesNum) {
     const ImageInfo info = Describe(frame);
-    handle_.mMovementofframes = frame.score;
-    handle_.mFrameEyeOpenNum = frame.eyes;
+    handle_.Burst().score = frame.score;
+    handle_.Burst().eyeOpenNum = frame.eyes;
     return handle_.SelectFrame(framesNum, &info);
   }
 
@@ -69,10 +69,10 @@ class FrameRankingTest : public testing::Test {
   }
 
   void ExpectBurstReset() const {
-    EXPECT_EQ(handle_.mFrame, 0);
-    EXPECT_TRUE(handle_.mInfoArr.empty());
-    EXPECT_EQ(handle_.mFrameEyeOpenNum, 0);
-    EXPECT_EQ(handle_.mMovementofframes, 0.0f);
+    EXPECT_EQ(handle_.Burst().FrameCount(), 0);
+    EXPECT_TRUE(handle_.Burst().Records().empty());
+    EXPECT_EQ(handle_.Burst().eyeOpenNum, 0);
+    EXPECT_EQ(handle_.Burst().score, 0.0f);
   }
 
   FrameSelectHandle handle_;
@@ -92,7 +92,7 @@ class RankingTableTest : public FrameRankingTest,
 
 TEST_P(RankingTableTest, ChoosesTheFirstEligibleFrameInRankOrder) {
   const RankingCase& c = GetParam();
-  handle_.lamda = c.lamda;
+  handle_.Tuning().lamda = c.lamda;
   const int32_t chosen = FeedBurst(c.frames);
   EXPECT_TRUE(c.acceptable.count(chosen) == 1) << "chose " << chosen;
   ExpectBurstReset();
@@ -162,11 +162,11 @@ TEST_F(FrameRankingTest, RecordsCarryTheEyeCountAndReservedBytesOfTheirCall) {
   ImageInfo info = Describe({3, 1.0f, 4});
   info.reserved[0] = 0xa5;
   info.reserved[3] = 0x5a;
-  handle_.mMovementofframes = 1.0f;
-  handle_.mFrameEyeOpenNum = 2;
+  handle_.Burst().score = 1.0f;
+  handle_.Burst().eyeOpenNum = 2;
   ASSERT_EQ(handle_.SelectFrame(4, &info), kNoFrame);
-  ASSERT_EQ(handle_.mInfoArr.size(), 1u);
-  const FrameInfo& record = handle_.mInfoArr[0];
+  ASSERT_EQ(handle_.Burst().Records().size(), 1u);
+  const FrameInfo& record = handle_.Burst().Records()[0];
   EXPECT_EQ(record.index, 0);
   EXPECT_EQ(record.frameNo, 3);
   EXPECT_EQ(record.faceEyeOpen, 2);
@@ -175,8 +175,8 @@ TEST_F(FrameRankingTest, RecordsCarryTheEyeCountAndReservedBytesOfTheirCall) {
   EXPECT_EQ(record.reserved[0], 0xa5);
   EXPECT_EQ(record.reserved[3], 0x5a);
   // Nothing is reset while the burst is collecting.
-  EXPECT_EQ(handle_.mFrame, 1);
-  EXPECT_EQ(handle_.mFrameEyeOpenNum, 2);
+  EXPECT_EQ(handle_.Burst().FrameCount(), 1);
+  EXPECT_EQ(handle_.Burst().eyeOpenNum, 2);
 }
 
 TEST_F(FrameRankingTest, LagOfExtremeTimestampsDoesNotOverflow) {
@@ -194,7 +194,7 @@ TEST_F(FrameRankingTest, LagOfExtremeTimestampsDoesNotOverflow) {
     info.mSensorTimesTamp = c.sensor;
     info.mApkCaptureTime = c.capture;
     handle_.SelectFrame(10, &info);
-    EXPECT_EQ(handle_.mInfoArr.back().shutterlag, c.lag) << c.sensor << " " << c.capture;
+    EXPECT_EQ(handle_.Burst().Records().back().shutterlag, c.lag) << c.sensor << " " << c.capture;
   }
 }
 
@@ -244,9 +244,9 @@ TEST_F(FrameRankingTest, MisSizedBurstsKeepMemoryBounded) {
   size_t largestCapacity = 0;
   for (int call = 0; call < 20000; ++call) {
     Feed({call, score(random), call % 7 - 3}, burstSize(random));
-    ASSERT_LE(handle_.mInfoArr.size(), 10u);
-    ASSERT_EQ(handle_.mInfoArr.size(), static_cast<size_t>(handle_.mFrame));
-    largestCapacity = std::max(largestCapacity, handle_.mInfoArr.capacity());
+    ASSERT_LE(handle_.Burst().Records().size(), 10u);
+    ASSERT_EQ(handle_.Burst().Records().size(), static_cast<size_t>(handle_.Burst().FrameCount()));
+    largestCapacity = std::max(largestCapacity, handle_.Burst().Records().capacity());
     if (call % 1000 == 0) test::ClearLog();
   }
   EXPECT_LE(largestCapacity, 16u);

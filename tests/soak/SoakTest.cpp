@@ -247,10 +247,11 @@ void MixedBurst(void* handle, const TuningFiles& tuning, std::mt19937& random, i
     if (result != 0 && result != 255) {
       ++figures.choices;
     }
-    ASSERT_EQ(frameSelect.mInfoArr.size(), static_cast<size_t>(frameSelect.mFrame));
-    ASSERT_LT(frameSelect.mFrame, 10);
+    ASSERT_EQ(frameSelect.Burst().Records().size(),
+              static_cast<size_t>(frameSelect.Burst().FrameCount()));
+    ASSERT_LT(frameSelect.Burst().FrameCount(), 10);
     figures.maxRecordCapacity =
-        std::max(figures.maxRecordCapacity, frameSelect.mInfoArr.capacity());
+        std::max(figures.maxRecordCapacity, frameSelect.Burst().Records().capacity());
     test::ClearLog();
     test::ClearTrace();
   }
@@ -259,10 +260,10 @@ void MixedBurst(void* handle, const TuningFiles& tuning, std::mt19937& random, i
 // Ends a burst left half-way: a frame that completes it or overruns it.
 void FinishBurst(void* handle, const TuningFiles& tuning, std::mt19937& random, int32_t& frameNo) {
   auto& frameSelect = *static_cast<FrameSelectHandle*>(handle);
-  for (int attempt = 0; attempt < 3 && frameSelect.mFrame != 0; ++attempt) {
+  for (int attempt = 0; attempt < 3 && frameSelect.Burst().FrameCount() != 0; ++attempt) {
     FirstPass(handle, tuning.good(), GoodFrame(frameNo++, 0, 0.01f, random), 2);
   }
-  ASSERT_EQ(frameSelect.mFrame, 0);
+  ASSERT_EQ(frameSelect.Burst().FrameCount(), 0);
   test::ClearLog();
 }
 

@@ -1,5 +1,6 @@
 #include "support/LogAssertions.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 namespace findsharp::test {
@@ -45,6 +46,36 @@ std::string Pointer(const void* pointer) {
   char text[32];
   std::snprintf(text, sizeof(text), "%p", pointer);
   return text;
+}
+
+namespace {
+
+std::string FormatList(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  return text;
+}
+
+}  // namespace
+
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatList(format, args);
+  va_end(args);
+  return text;
+}
+
+std::string Expected(int priority, const char* function, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string message = FormatList(format, args);
+  va_end(args);
+  return std::string(1, PriorityLetter(priority)) + " " + function + ": " + message;
 }
 
 }  // namespace findsharp::test

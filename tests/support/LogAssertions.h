@@ -20,4 +20,12 @@ bool Logged(int priority, const std::string& function, const std::string& messag
 // "%p" as the library prints it.
 std::string Pointer(const void* pointer);
 
+// printf-style text, for expected messages that print pointers or %f values.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// An expected line as LoggedMessages gives it: "P Function: message", the
+// message formatted printf-style the way the library formats it.
+std::string Expected(int priority, const char* function, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
 }  // namespace findsharp::test

@@ -130,7 +130,7 @@ void TuningFile::FindUnreadElements() {
   }
 }
 
-float TuningFile::lamda() const { return mConfig.GetFloat(kLamdaPath, kDefaultLamda); }
+float TuningFile::lamda() const { return LookUpLamda(mConfig); }
 
 bool TuningFile::lamdaFromFile() const {
   // The reading falls back to its default exactly when the file gives no
@@ -141,17 +141,11 @@ bool TuningFile::lamdaFromFile() const {
 }
 
 CameraMatch TuningFile::EntryFor(const ImageInfo& imageInfo, const char* deviceName) const {
+  const CalibrationLookup lookup =
+      LookUpCalibration(mConfig, &imageInfo, deviceName, kCalibrationEntryCount);
   CameraMatch match;
-  match.calibration = kDefaultCalibration;
-  CalibrationEntry slots;
-  for (int index = 0; index < kCalibrationEntryCount; ++index) {
-    if (!ReadCalibrationEntry(mConfig, index, &slots)) break;
-    if (EntryMatches(slots, imageInfo, deviceName)) {
-      match.entry = index;
-      match.calibration = CalibrationOf(slots);
-      break;
-    }
-  }
+  if (lookup.entry >= 0) match.entry = lookup.entry;
+  match.calibration = lookup.calibration;
   return match;
 }
 

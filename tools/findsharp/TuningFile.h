@@ -1,7 +1,7 @@
-// A tuning file read by the library's own reading code (XmlConfig and the
-// calibration entry rules, compiled into the tool without any entry point),
-// and what it holds: each calibration entry, the entries that can never be
-// chosen, lamda, and the entry that a camera gets.
+// A tuning file read by the library's own reading code (its config target:
+// XmlConfig, the calibration entry rules and the calibration lookup, without
+// any entry point), and what it holds: each calibration entry, the entries
+// that can never be chosen, lamda, and the entry that a camera gets.
 #pragma once
 
 #include <optional>
@@ -10,6 +10,7 @@
 
 #include <findsharpframe/findsharpframe.h>
 
+#include "config/Calibration.h"
 #include "config/CalibrationEntry.h"
 #include "config/XmlConfig.h"
 
@@ -55,8 +56,8 @@ class TuningFile {
   float lamda() const;
   bool lamdaFromFile() const;  // false: the file gives none and 1.25 applies
 
-  // The scan of the library for one camera: the first matching entry, or
-  // the defaults.
+  // The library's lookup for one camera (LookUpCalibration): the first
+  // matching entry, or the defaults.
   CameraMatch EntryFor(const ImageInfo& imageInfo, const char* deviceName) const;
 
  private:
@@ -70,7 +71,6 @@ class TuningFile {
 };
 
 inline constexpr char kLamdaPath[] = "/Config/QP_XML_BestFrame_PARAMS/lamda";
-inline constexpr float kDefaultLamda = 1.25f;
 inline constexpr char kEntriesPath[] = "/Config/Full_of_view_Params";
 
 }  // namespace findsharp::tool

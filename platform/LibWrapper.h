@@ -1,24 +1,24 @@
-// Binds one outside shared library lazily and resolves its symbols through a
-// cache.
+// The shared-library loader: binds one library lazily, symbols via a cache.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "diag/Log.h"
+#include "diag/ResultCodes.h"
 
 namespace findsharp {
 
 class LibWrapper {
  public:
-  // What invoke returns for an int-like call whose symbol cannot be had: the
-  // library's general failure code, which every caller treats like a nonzero
-  // return code of the outside library.
-  static constexpr int32_t kMissingSymbolResult = static_cast<int32_t>(0x80000000u);
+  // What invoke returns for an int-like call whose symbol cannot be had; every
+  // caller treats it like a nonzero return code of the outside library.
+  static constexpr int32_t kMissingSymbolResult = kDetectorFailure;
 
-  // Keeps the pointer, not a copy: the owner keeps the string alive. Nothing
+  // Keeps the pointer, not a copy: the owner keeps the string alive; nothing
   // is opened until the first symbol lookup.
   explicit LibWrapper(const char* libName);
   // Closes the library if it was ever opened; logs nothing.
@@ -78,6 +78,24 @@ Result LibWrapper::invoke(const char* name, Args... args) {
   }
   using Function = Result (*)(Args...);
   return reinterpret_cast<Function>(address)(args...);
+}
+
+// LibWrapper::invoke with the result and parameter types of a function
+// pointer type, so that the compiler checks each call against the library's
+// interface: CallAs<BlinkInitFunction>(library, kBlinkInitSymbol, ...).
+template <typename Function>
+struct CallTypes;
+
+template <typename Result, typename... Params>
+struct CallTypes<Result (*)(Params...)> {
+  static Result Call(LibWrapper& library, const char* name, Params... args) {
+    return library.invoke<Result, Params...>(name, args...);
+  }
+};
+
+template <typename Function, typename... Args>
+auto CallAs(LibWrapper& library, const char* name, Args&&... args) {
+  return CallTypes<Function>::Call(library, name, std::forward<Args>(args)...);
 }
 
 }  // namespace findsharp

@@ -1,4 +1,4 @@
-#include "eyeopen/LibWrapper.h"
+#include "platform/LibWrapper.h"
 
 #include <dlfcn.h>
 

@@ -1,7 +1,11 @@
-#include "TuningFiles.h"
+#include "support/TuningFiles.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -43,6 +47,39 @@ std::string TuningFileTest::WriteAtPathLength(size_t length, const std::string& 
   out << content;
   EXPECT_TRUE(out.good()) << path;
   return path;
+}
+
+TuningFolder::TuningFolder(const std::string& stem) {
+  std::string pattern = testing::TempDir() + stem + "_XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp " << pattern << ": " << std::strerror(errno);
+    return;
+  }
+  mDir = pattern;
+}
+
+TuningFolder::~TuningFolder() {
+  if (mDir.empty()) return;
+  std::error_code error;
+  std::filesystem::remove_all(mDir, error);
+}
+
+std::string TuningFolder::Write(const std::string& name, const std::string& content) const {
+  const std::string path = PathOf(name);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  EXPECT_TRUE(out.good()) << path;
+  return path;
+}
+
+std::string TuningEntry::Text() const {
+  char text[256];
+  std::snprintf(
+      text, sizeof(text), "%g %g %g %g %g %g %g %g %d %d %s %s", static_cast<double>(deviceType),
+      static_cast<double>(frontFlag), static_cast<double>(cameraID), static_cast<double>(gainX),
+      static_cast<double>(gainY), static_cast<double>(oisOffset), static_cast<double>(gyroOffset),
+      static_cast<double>(focal), cell, oisMode, device.c_str(), unused.c_str());
+  return text;
 }
 
 std::string TuningXml(const std::vector<EntryText>& entries, const char* lamda) {

@@ -1,0 +1,14 @@
+# The library's targets only, for docs/layers.svg:
+#   cp docs/CMakeGraphVizOptions.cmake build/default/ &&
+#   cmake --graphviz=build/default/layers.dot build/default &&
+#   sed "/^subgraph clusterLegend/,/^}/d" build/default/layers.dot | dot -Tsvg -o docs/layers.svg
+set(GRAPHVIZ_GRAPH_NAME "findsharpframe")
+set(GRAPHVIZ_EXTERNAL_LIBS OFF)
+set(GRAPHVIZ_INTERFACE_LIBS OFF)
+set(GRAPHVIZ_EXECUTABLES OFF)
+set(GRAPHVIZ_MODULE_LIBS OFF)
+set(GRAPHVIZ_GENERATE_PER_TARGET OFF)
+set(GRAPHVIZ_GENERATE_DEPENDERS OFF)
+set(GRAPHVIZ_IGNORE_TARGETS
+  "^findsharp_(tool|test_support|parity_detector|fuzz.*|eyeopen_burst|platform_recording|hostprops|fake.*|pass_frames.*|tuning_files.*)$"
+  "^findsharp_.*_(test|benchmark)$" "^GTest" "^benchmark" "fake_detector" "^findsharpframe_core$")
