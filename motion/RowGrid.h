@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "boundscheck/BoundsChecked.h"
+#include "motion/PairRunIndex.h"
 
 namespace findsharp {
 
@@ -56,17 +57,22 @@ enum GridPlane : int {
 
 class RowGrid {
  public:
+  static constexpr size_t kShrinkFactor = 4;
+  static constexpr int32_t kShrinkAfterFrames = 8;
+
   RowGrid() = default;
   RowGrid(const RowGrid&) = delete;
   RowGrid& operator=(const RowGrid&) = delete;
 
-  // Makes the grid ready for rows x cols bands and slices, every cell 0.
-  // The block of the first frame is kept; a frame that needs more cells
-  // replaces it with a larger one. Returns 0, or the general failure code
-  // (logged) when the product of the counts is not positive, the block would
-  // be larger than one bounds-checked clear takes, or it cannot be allocated.
-  // Counts that are both negative change nothing and return 0; one negative
-  // count clears a block already held (no cell of it is touched later).
+  // Makes the grid ready for rows x cols bands and slices: every cell that
+  // the frame uses is 0. The block of the first frame is kept; a frame that
+  // needs more cells replaces it with a larger one, and after
+  // kShrinkAfterFrames frames in a row that each need less than
+  // 1 / kShrinkFactor of it, it is replaced with one of the need. Returns 0, or the general failure
+  // code (logged) when the product of the counts is not positive, the block would be larger than
+  // one bounds-checked clear takes, or it cannot be allocated. Counts that are both negative change
+  // nothing and return 0; one negative count clears a block already held (no cell of it is touched
+  // later).
   int32_t Prepare(int32_t rows, int32_t cols);
 
   // Whether a block is held.
@@ -81,11 +87,22 @@ class RowGrid {
   double* Plane(GridPlane p) { return mPlanes[p]; }
   const double* Plane(GridPlane p) const { return mPlanes[p]; }
 
+  // The lookup indexes of the frame's gyro and OIS samples when their
+  // timestamps are out of order. Kept with the grid so that every frame
+  // reuses their buffers.
+  PairRunIndex& GyroRuns() { return mGyroRuns; }
+  PairRunIndex& OisRuns() { return mOisRuns; }
+
  private:
+  void Adopt(std::unique_ptr<double[]> block, size_t cells);
+
   std::unique_ptr<double[]> mData;
   double* mPlanes[kRowGridPlanes] = {};
   size_t mPlaneCells = 0;
   bool mReady = false;
+  int32_t mOversizedFrames = 0;  // frames in a row that needed far less than the block
+  PairRunIndex mGyroRuns;
+  PairRunIndex mOisRuns;
 };
 
 }  // namespace findsharp

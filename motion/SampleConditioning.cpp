@@ -2,7 +2,9 @@
 
 #include <android/log.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "diag/DebugSwitches.h"
@@ -26,9 +28,9 @@ struct PlaneSet {
 class CellSampler {
  public:
   CellSampler(const SensorSample* samples, int32_t num, PairLookup lookup, SampleOrder order,
-              double baseTimeUs, PlaneSet start, PlaneSet end)
+              const PairRunIndex* runs, double baseTimeUs, PlaneSet start, PlaneSet end)
       : mSamples(samples),
-        mPairs(samples, num, lookup, order),
+        mPairs(samples, num, lookup, order, runs),
         mBaseTimeUs(baseTimeUs),
         mStart(start),
         mEnd(end) {}
@@ -132,6 +134,55 @@ FINDSHARP_FMA_CLONES void FillCells(const CellSampler& gyro, const CellSampler& 
   }
 }
 
+// The earliest and the latest time that the sampling of the cells asks one
+// sample array for, as unsigned values (a negative time reads as a huge
+// one).
+struct AskedTimes {
+  uint64_t first;
+  uint64_t last;
+};
+
+AskedTimes CellTimeRange(int32_t rows, int32_t cols, float readoutTimeUs, float exposureTimeUs,
+                         double baseTimeUs) {
+  const GridTiming timing(rows, cols, readoutTimeUs, exposureTimeUs);
+  const float sliceLength = timing.SliceLength();
+  AskedTimes asked{UINT64_MAX, 0};
+  for (int64_t i = 0; i <= rows; ++i) {
+    const float rowOffset = timing.RowOffset(i);
+    for (int64_t j = 0; j <= cols; ++j) {
+      const CellWindow window =
+          GridTiming::Window(baseTimeUs, timing.SliceOffset(j), rowOffset, sliceLength);
+      for (const double time : {window.startUs, window.endUs}) {
+        const uint64_t asks = static_cast<uint64_t>(TruncateTimeUs(time));
+        asked.first = std::min(asked.first, asks);
+        asked.last = std::max(asked.last, asks);
+      }
+    }
+  }
+  return asked;
+}
+
+// The order of one array's timestamps, found now when no step walked them;
+// for timestamps out of order under the searching lookup, the run index of
+// the array is built for the times the cells will ask for.
+SampleOrder PrepareLookup(const SensorSample* samples, int32_t num, PairLookup lookup,
+                          SampleOrder order, PairRunIndex& runs, int32_t rows, int32_t cols,
+                          const ImageInfo& image, double baseTimeUs) {
+  if (lookup != PairLookup::kSearchWhenInOrder || samples == nullptr || num < 2) {
+    return order;
+  }
+  if (order == SampleOrder::kUnknown) {
+    order = SamplePairLocator::TimesInOrder(samples, num) ? SampleOrder::kInOrder
+                                                          : SampleOrder::kOutOfOrder;
+  }
+  if (order == SampleOrder::kOutOfOrder) {
+    const AskedTimes asked = CellTimeRange(rows, cols, image.readoutTimeUs,
+                                           static_cast<float>(image.exposureTimeUs), baseTimeUs);
+    runs.Build(samples, num, asked.first, asked.last);
+  }
+  return order;
+}
+
 }  // namespace
 
 int64_t TruncateTimeUs(double timeUs) {
@@ -226,14 +277,21 @@ void SampleRowGrid(RowGrid& grid, const ImageInfo* imageInfo, const GyroInfo* gy
   }
 
   const double frameTimeUs = static_cast<double>(imageInfo->frameTimeUs);
+  const double gyroBaseUs = frameTimeUs + static_cast<double>(gyroOffset);
+  const double oisBaseUs = frameTimeUs + static_cast<double>(oisOffset);
+  const SensorSample* gyroSamples = gyroInfo != nullptr ? gyroInfo->data : nullptr;
+  const int32_t gyroNum = gyroInfo != nullptr ? gyroInfo->num : 0;
+  const SensorSample* oisSamples = oisInfo != nullptr ? oisInfo->data : nullptr;
+  const int32_t oisNum = oisInfo != nullptr ? oisInfo->num : 0;
+  gyroOrder = PrepareLookup(gyroSamples, gyroNum, lookup, gyroOrder, grid.GyroRuns(), rows, cols,
+                            *imageInfo, gyroBaseUs);
+  oisOrder = PrepareLookup(oisSamples, oisNum, lookup, oisOrder, grid.OisRuns(), rows, cols,
+                           *imageInfo, oisBaseUs);
   const CellSampler gyro(
-      gyroInfo != nullptr ? gyroInfo->data : nullptr, gyroInfo != nullptr ? gyroInfo->num : 0,
-      lookup, gyroOrder, frameTimeUs + static_cast<double>(gyroOffset),
+      gyroSamples, gyroNum, lookup, gyroOrder, &grid.GyroRuns(), gyroBaseUs,
       {grid.Plane(kGyroStartX), grid.Plane(kGyroStartY), grid.Plane(kGyroStartZ)},
       {grid.Plane(kGyroEndX), grid.Plane(kGyroEndY), grid.Plane(kGyroEndZ)});
-  const CellSampler ois(oisInfo != nullptr ? oisInfo->data : nullptr,
-                        oisInfo != nullptr ? oisInfo->num : 0, lookup, oisOrder,
-                        frameTimeUs + static_cast<double>(oisOffset),
+  const CellSampler ois(oisSamples, oisNum, lookup, oisOrder, &grid.OisRuns(), oisBaseUs,
                         {grid.Plane(kOisStartX), grid.Plane(kOisStartY), grid.Plane(kOisStartZ)},
                         {grid.Plane(kOisEndX), grid.Plane(kOisEndY), grid.Plane(kOisEndZ)});
   if (!gyro.HasPairs() && !ois.HasPairs()) {

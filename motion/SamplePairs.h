@@ -6,17 +6,20 @@
 
 #include <findsharpframe/findsharpframe.h>
 
+#include "motion/PairRunIndex.h"
 #include "platform/FmaClones.h"
 
 namespace findsharp {
 
 // How a pair is looked up. The full walk examines every pair and keeps the
-// last match; a search finds the same pair when no timestamp is below its
+// last match: the rule itself, kept as the reference of tests and
+// benchmarks. A search finds the same pair when no timestamp is below its
 // predecessor, because then at most one pair can match (a pair of equal
-// timestamps matches nothing).
+// timestamps matches nothing); timestamps out of order go through the index
+// of their rising runs (PairRunIndex), which finds the same pair too.
 enum class PairLookup {
-  kSearchWhenInOrder,  // search if the timestamps are in order, else walk
-  kFullWalk,           // always walk (the reference the search must equal)
+  kSearchWhenInOrder,  // search if the timestamps are in order, else the run index
+  kFullWalk,           // always walk (the reference the others must equal)
 };
 
 // What a step that already walked the timestamps learned about their order.
@@ -31,18 +34,26 @@ enum class SampleOrder {
 class SamplePairLocator {
  public:
   // Fewer than two samples, or no array, give no pairs. A known order spares
-  // the pass over the timestamps that decides between search and walk.
+  // the pass over the timestamps that decides between search and index.
+  // Timestamps out of order are looked up in `runs`, built by the caller for
+  // the same samples and the window of times it will ask for; without one
+  // they are walked.
   SamplePairLocator(const SensorSample* samples, int32_t num, PairLookup lookup,
-                    SampleOrder order = SampleOrder::kUnknown);
+                    SampleOrder order = SampleOrder::kUnknown, const PairRunIndex* runs = nullptr);
+
+  // Whether the timestamps of samples[0 .. num) never go down.
+  static bool TimesInOrder(const SensorSample* samples, int32_t num);
 
   // The index k of the last matching pair, or -1 when none matches.
   int32_t Find(uint64_t time) const;
 
   bool HasPairs() const { return mPairs > 0; }
-  bool Searches() const { return mSearch; }
+  bool Searches() const { return mMode == Mode::kSearch; }
+  bool UsesRunIndex() const { return mMode == Mode::kRunIndex; }
 
  private:
-  bool InOrder() const;
+  enum class Mode { kSearch, kRunIndex, kWalk };
+
   int32_t FindBySearch(uint64_t time) const;
   int32_t FindByWalk(uint64_t time) const;
 
@@ -50,7 +61,8 @@ class SamplePairLocator {
 
   const SensorSample* mSamples;
   int32_t mPairs;
-  bool mSearch;
+  Mode mMode = Mode::kWalk;
+  const PairRunIndex* mRuns = nullptr;
   double mPairsPerUs = 0.0;  // for the first guess of a search
 };
 

@@ -52,7 +52,7 @@ class LibWrapper {
 
   void* mHandle;
   const char* mLibName;
-  std::map<std::string, void*> mSymbolCache;
+  std::map<std::string, void*, std::less<>> mSymbolCache;
 };
 
 template <typename Result>

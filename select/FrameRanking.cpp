@@ -2,6 +2,7 @@
 #include <android/log.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -16,7 +17,7 @@ namespace {
 
 // Scores at or below this carry no usable motion and are never chosen.
 constexpr float kScoreFloor = kFloatEpsilon;
-constexpr float kMinimumStart = 999999.0f;
+constexpr float kMinimumStart = kNoBestScore;
 // Frames this sharp are eligible whatever the best score of the burst is.
 constexpr float kSharpEnough = 3.0f;
 constexpr uint64_t kLagDivisor = 1000000;
@@ -27,9 +28,30 @@ int64_t ShutterLag(uint64_t sensorTime, uint64_t captureTime) {
          static_cast<int64_t>(captureTime / kLagDivisor);
 }
 
-bool Eligible(float avgm, float threshold) {
-  return avgm > kScoreFloor && (avgm <= threshold || avgm < kSharpEnough);
+}  // namespace
+
+bool CountsAsMotion(float score) { return score > kScoreFloor; }
+
+float ToleranceThreshold(float bestScore, float lamda) {
+  return static_cast<float>(lamda * bestScore);
 }
+
+bool Eligible(float avgm, float threshold) {
+  return CountsAsMotion(avgm) && (avgm <= threshold || avgm < kSharpEnough);
+}
+
+namespace {
+
+// The records being ranked, wherever their copy lives.
+struct RankedFrames {
+  FrameInfo* first;
+  size_t count;
+
+  FrameInfo* begin() const { return first; }
+  FrameInfo* end() const { return first + count; }
+  size_t size() const { return count; }
+  const FrameInfo& operator[](size_t p) const { return first[p]; }
+};
 
 }  // namespace
 
@@ -69,14 +91,26 @@ FrameInfo MakeFrameRecord(const ImageInfo& image, int32_t index, int32_t faceEye
 
 // The messages report under SelectFrame, the handle's step that ranks.
 int32_t RankBurst(const std::vector<FrameInfo>& records, float lamda) {
-  std::vector<FrameInfo> ranked(records);
+  // A burst has at most 10 frames: their copy stays off the heap. Only a
+  // direct caller can pass more, which are ranked in a heap copy.
+  constexpr size_t kFramesOffHeap = 10;
+  std::array<FrameInfo, kFramesOffHeap> onStack;
+  std::vector<FrameInfo> onHeap;
+  FrameInfo* first = onStack.data();
+  if (records.size() <= onStack.size()) {
+    std::copy(records.begin(), records.end(), onStack.begin());
+  } else {
+    onHeap.assign(records.begin(), records.end());
+    first = onHeap.data();
+  }
+  const RankedFrames ranked{first, records.size()};
   std::sort(ranked.begin(), ranked.end(), CompareFrameInfo);
 
   float minimum = kMinimumStart;
   for (size_t p = 0; p < ranked.size(); ++p) {
     const FrameInfo& record = ranked[p];
     const float avgm = record.priority.avgm;
-    if (avgm > kScoreFloor && avgm < minimum) {
+    if (CountsAsMotion(avgm) && avgm < minimum) {
       minimum = avgm;
     }
     FS_LOG_AT(ANDROID_LOG_INFO, "SelectFrame", 102,
@@ -98,7 +132,7 @@ int32_t RankBurst(const std::vector<FrameInfo>& records, float lamda) {
     }
   }
 
-  const float threshold = static_cast<float>(lamda * minimum);
+  const float threshold = ToleranceThreshold(minimum, lamda);
   for (const FrameInfo& record : ranked) {
     if (Eligible(record.priority.avgm, threshold)) {
       FS_LOG_AT(ANDROID_LOG_INFO, "SelectFrame", 123,

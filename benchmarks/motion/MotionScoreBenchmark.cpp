@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "handle/FrameSelectHandle.h"
+#include "motion/MotionScore.h"
 #include "motion/SampleConditioning.h"
 
 namespace findsharp {
@@ -90,6 +91,32 @@ void BM_CalFrameSharpness(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CalFrameSharpness)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+
+// The score without a handle, without and with its per-band diagnostics
+// (what a tool asks for): the plain score must cost what it always did.
+void BM_ScoreFrameMotion(benchmark::State& state) {
+  BenchmarkFrame frame(4000);
+  FrameSelectHandle calibrated;
+  Calibrate(calibrated);
+  const CalibrationValues calibration = calibrated.Tuning().calibration;
+  RowGrid grid;
+  ScoreDiagnostics diagnostics;
+  ScoreDiagnostics* asked = state.range(0) != 0 ? &diagnostics : nullptr;
+  for (auto _ : state) {
+    state.PauseTiming();
+    frame.Restore();
+    state.ResumeTiming();
+    double score = 0.0;
+    benchmark::DoNotOptimize(ScoreFrameMotion(frame.image, frame.gyroInfo, &frame.oisInfo,
+                                              calibration, grid, &score, asked));
+    benchmark::DoNotOptimize(score);
+  }
+}
+BENCHMARK(BM_ScoreFrameMotion)
+    ->ArgName("diagnostics")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 // The sampling step alone, by binary search over increasing timestamps and
 // by the full walk that non-increasing timestamps fall back to.

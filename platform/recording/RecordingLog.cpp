@@ -2,6 +2,7 @@
 
 #include <android/log.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@ namespace {
 
 std::mutex gMutex;
 std::vector<LogLine> gLines;
+std::atomic<bool> gRecording{true};
 
 // Splits "[Function.line] message" at the first "] ".
 bool SplitPrefix(const std::string& text, std::string* function, std::string* line,
@@ -51,6 +53,8 @@ std::vector<LogLine> RecordedLog() {
   return gLines;
 }
 
+void SetLogRecording(bool on) { gRecording = on; }
+
 void ClearLog() {
   std::lock_guard<std::mutex> lock(gMutex);
   gLines.clear();
@@ -63,6 +67,9 @@ extern "C" int __android_log_vprint(int prio, const char* tag, const char* fmt, 
   va_copy(copy, ap);
   int length = std::vsnprintf(nullptr, 0, fmt, copy);
   va_end(copy);
+  if (!findsharp::test::gRecording) {
+    return length;
+  }
   // Like the platform log, the recorder never throws: a line it cannot
   // store for want of memory is dropped.
   try {

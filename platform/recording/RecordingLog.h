@@ -23,6 +23,11 @@ struct LogLine {
 std::vector<LogLine> RecordedLog();
 void ClearLog();
 
+// Whether lines are kept (the default). Off, every line is formatted for its
+// length only and dropped, without touching the heap: for tests that count
+// the library's own allocations.
+void SetLogRecording(bool on);
+
 // Set FINDSHARP_TEST_ECHO_LOG=1 to also print every recorded line to stderr,
 // FINDSHARP_TEST_LOG_TRANSCRIPT=<file> to append each one, with its priority,
 // to a file.

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TuningFiles.h"
 #include "config/CalibrationEntry.h"
+#include "support/TuningFiles.h"
 
 namespace findsharp {
 namespace {

@@ -9,11 +9,11 @@
 #include <findsharpframe/findsharpframe.h>
 #include <gtest/gtest.h>
 
-#include "support/TuningFiles.h"
 #include "config/CalibrationEntry.h"
 #include "handle/FrameSelectHandle.h"
 #include "recording/RecordingLog.h"
 #include "support/LogAssertions.h"
+#include "support/TuningFiles.h"
 
 namespace findsharp {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TuningFiles.h"
 #include "config/XmlConfig.h"
+#include "support/TuningFiles.h"
 
 namespace findsharp {
 namespace {

@@ -15,11 +15,11 @@
 
 #include "diag/DebugSwitches.h"
 #include "eyeopen/BlinkDetector.h"
-#include "support/FakeDetector.h"
 #include "handle/FrameSelectHandle.h"
 #include "platform/LibWrapper.h"
 #include "recording/RecordingLog.h"
 #include "recording/RecordingTrace.h"
+#include "support/FakeDetector.h"
 #include "support/LogAssertions.h"
 
 namespace findsharp {

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "eyeopen/BlinkDetector.h"
-#include "support/FakeDetector.h"
 #include "platform/LibWrapper.h"
 #include "recording/RecordingLog.h"
+#include "support/FakeDetector.h"
 #include "support/LogAssertions.h"
 
 namespace findsharp {

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "EyeOpenBurst.h"
-#include "support/FakeDetector.h"
 #include "recording/RecordingLog.h"
+#include "support/FakeDetector.h"
 #include "support/LogAssertions.h"
 #include "support/Switches.h"
 

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include <random>
 
 #include <gtest/gtest.h>
+
+#include "support/PackedFrame.h"
 
 namespace findsharp::test {
 namespace {
@@ -89,6 +92,43 @@ std::vector<uint8_t> ExpectedCrops(const BurstFrame& frame) {
   reference.RawDataPreProcess(frame.raw.data(), frame.info.imageW, frame.info.imageH, frame.rawBit,
                               frame.bayerPattern, frame.faceNum, frame.faces, frame.angles,
                               grey.data());
+  return grey;
+}
+
+std::vector<uint8_t> IndependentCrops(const BurstFrame& frame) {
+  const int32_t width = frame.info.imageW;
+  const int32_t height = frame.info.imageH;
+  EXPECT_EQ(width % 4, 0);
+  EXPECT_TRUE(frame.bayerPattern >= 0 && frame.bayerPattern <= 3);
+  PackedFrame packed;
+  packed.width = width;
+  packed.height = height;
+  packed.bits = frame.rawBit;
+  packed.stride = static_cast<int64_t>(width) * frame.rawBit / 8;
+  packed.bytes = frame.raw;
+  std::vector<uint8_t> grey(static_cast<size_t>(frame.faceNum) * kGreySlotBytes, 0);
+  size_t accepted = 0;
+  for (int32_t i = 0; i < frame.faceNum; ++i) {
+    const FaceRect& face = frame.faces[i];
+    const FaceAngle& angle = frame.angles[i];
+    EXPECT_EQ(frame.angles[0].faceRoll, 0);
+    // Left and top up to even, right and bottom down to odd inside the frame.
+    const int64_t left = (std::max<int64_t>(face.left, 0) + 1) / 2 * 2;
+    const int64_t top = (std::max<int64_t>(face.top, 0) + 1) / 2 * 2;
+    int64_t right = std::min<int64_t>(face.right, width);
+    int64_t bottom = std::min<int64_t>(face.bottom, height);
+    if (right % 2 == 0) --right;
+    if (bottom % 2 == 0) --bottom;
+    const bool bigEnough = right - left + 1 >= 224 && bottom - top + 1 >= 224;
+    const bool facing = angle.faceYaw >= -40.0f && angle.faceYaw <= 40.0f &&
+                        angle.facePitch >= -30.0f && angle.facePitch <= 30.0f;
+    if (!bigEnough || !facing) continue;
+    const std::vector<uint8_t> crop =
+        ExpectedCrop(packed, {Sampling::kBayer, frame.bayerPattern, left, top, right, bottom});
+    std::copy(crop.begin(), crop.end(),
+              grey.begin() + static_cast<ptrdiff_t>(accepted * kGreySlotBytes));
+    ++accepted;
+  }
   return grey;
 }
 

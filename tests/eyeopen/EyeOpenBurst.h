@@ -81,8 +81,15 @@ struct BurstFrame {
 int Submit(void* handle, const TuningFile& tuning, BurstFrame& frame, int framesNum);
 
 // The crops the library makes for the frame, one 50176-byte slot per face,
-// from a handle of its own.
+// from a handle of its own: for frames beyond what IndependentCrops covers.
 std::vector<uint8_t> ExpectedCrops(const BurstFrame& frame);
+
+// The crops of the frame by the test-side model (support/PackedFrame.h):
+// the faces screened (box at least 224 x 224 once aligned, yaw within 40
+// and pitch within 30 degrees), each box aligned by hand and cropped by the
+// model, packed one after another into faceNum slots. For Bayer frames
+// (pattern 0..3) with a width that is a multiple of 4 and roll 0.
+std::vector<uint8_t> IndependentCrops(const BurstFrame& frame);
 
 // A handle created like FindsharpframeInit does, with init parameters and
 // the given detector file, or without parameters when the path is null.

@@ -15,8 +15,8 @@
 #include "EyeOpenBurst.h"
 #include "diag/DebugSwitches.h"
 #include "diag/DumpFile.h"
-#include "support/FakeDetector.h"
 #include "recording/RecordingLog.h"
+#include "support/FakeDetector.h"
 #include "support/Switches.h"
 
 namespace findsharp {
@@ -68,19 +68,19 @@ TEST_F(EyeOpenDumpTest, EachFrameDumpsItsRawInputAndCropsUnderItsBurstPosition) 
   EXPECT_EQ(test::Submit(handle.get(), tuning_, first, 2), 255);
   EXPECT_TRUE(Contents("inputRaw0.raw") == first.raw);
   EXPECT_EQ(Contents("faceRectCrop_0.gray").size(), 2 * test::kGreySlotBytes);
-  EXPECT_TRUE(Contents("faceRectCrop_0.gray") == test::ExpectedCrops(first));
+  EXPECT_TRUE(Contents("faceRectCrop_0.gray") == test::IndependentCrops(first));
   EXPECT_FALSE(Exists("inputRaw1.raw"));
 
   EXPECT_NE(test::Submit(handle.get(), tuning_, second, 2), 255);
   EXPECT_EQ(Contents("inputRaw1.raw").size(),
             static_cast<size_t>(test::kFrameW) * 12 * test::kFrameH / 8);
   EXPECT_TRUE(Contents("inputRaw1.raw") == second.raw);
-  EXPECT_TRUE(Contents("faceRectCrop_1.gray") == test::ExpectedCrops(second));
+  EXPECT_TRUE(Contents("faceRectCrop_1.gray") == test::IndependentCrops(second));
 
   // The burst is complete: the next frame counts from 0 again.
   EXPECT_EQ(test::Submit(handle.get(), tuning_, nextBurst, 2), 255);
   EXPECT_TRUE(Contents("inputRaw0.raw") == nextBurst.raw);
-  EXPECT_TRUE(Contents("faceRectCrop_0.gray") == test::ExpectedCrops(nextBurst));
+  EXPECT_TRUE(Contents("faceRectCrop_0.gray") == test::IndependentCrops(nextBurst));
 }
 
 TEST_F(EyeOpenDumpTest, AFrameWithoutAcceptableFacesStillDumpsAndSkipsTheDetector) {

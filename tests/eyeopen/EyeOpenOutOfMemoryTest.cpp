@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "EyeOpenBurst.h"
-#include "support/FakeDetector.h"
 #include "recording/RecordingLog.h"
+#include "support/FakeDetector.h"
 #include "support/LogAssertions.h"
 
 namespace {

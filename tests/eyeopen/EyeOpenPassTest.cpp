@@ -13,9 +13,9 @@
 
 #include "EyeOpenBurst.h"
 #include "diag/DebugSwitches.h"
-#include "support/FakeDetector.h"
 #include "recording/RecordingLog.h"
 #include "recording/RecordingTrace.h"
+#include "support/FakeDetector.h"
 #include "support/LogAssertions.h"
 #include "support/Switches.h"
 
@@ -102,7 +102,7 @@ TEST_F(EyeOpenPassTest, DetectorSeesTheFrameCropsAndItsCountsDecideAmongSharpFra
     EXPECT_EQ(process.image.strideHeight, 224);
     EXPECT_EQ(process.image.channels, 1);
     EXPECT_EQ(process.image.format, 6);
-    const std::vector<uint8_t> expected = test::ExpectedCrops(*step.frame);
+    const std::vector<uint8_t> expected = test::IndependentCrops(*step.frame);
     const size_t cropBytes = test::kGreySlotBytes * static_cast<size_t>(step.cropCount);
     ASSERT_FALSE(AllZero(Head(expected, cropBytes)));
     EXPECT_TRUE(process.crops == Head(expected, cropBytes)) << "crops differ";

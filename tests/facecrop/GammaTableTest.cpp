@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PackedFrame.h"
+#include "support/PackedFrame.h"
 #include "eyeopen/GammaTable.h"
 
 namespace findsharp {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PackedFrame.h"
+#include "support/PackedFrame.h"
 #include "diag/DebugSwitches.h"
 #include "eyeopen/RawToGrey.h"
 #include "handle/FrameSelectHandle.h"

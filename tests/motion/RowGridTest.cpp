@@ -79,6 +79,18 @@ class RowGridTest : public testing::Test {
     return true;
   }
 
+  // Whether every cell of a rows x cols frame is 0 in every plane.
+  bool FrameClear(int32_t rows, int32_t cols) const {
+    const size_t cells = static_cast<size_t>(rows + 1) * static_cast<size_t>(cols + 1);
+    for (int k = 0; k < kRowGridPlanes; ++k) {
+      const double* plane = handle.Grid().Plane(kGyroStartX) + k * handle.Grid().PlaneCells();
+      for (size_t cell = 0; cell < cells; ++cell) {
+        if (plane[cell] != 0.0) return false;
+      }
+    }
+    return true;
+  }
+
   FrameSelectHandle handle;
   mutable double* planes[kRowGridPlanes] = {};
 };
@@ -92,16 +104,19 @@ TEST_F(RowGridTest, FirstFrameAllocatesTwelveClearedPlanesOfItsCells) {
   EXPECT_THAT(LoggedMessages(), IsEmpty());
 }
 
-TEST_F(RowGridTest, LaterFramesClearTheBlockAndReuseOrGrowIt) {
+TEST_F(RowGridTest, LaterFramesClearTheirCellsAndReuseOrGrowTheBlock) {
   ASSERT_EQ(handle.MalloAllBuf(4, 4), 0);
   const double* first = handle.Grid().Plane(kGyroStartX);
   FillAndCheckLayout(4, 4, 3.0);
 
-  // A frame that fits keeps the block and its layout, and starts cleared.
+  // A frame that fits keeps the block and its layout, and its cells start
+  // cleared; the cells it does not use are left as they are.
   ASSERT_EQ(handle.MalloAllBuf(2, 3), 0);
   EXPECT_EQ(handle.Grid().Plane(kGyroStartX), first);
   EXPECT_EQ(handle.Grid().PlaneCells(), 25u);
-  EXPECT_TRUE(AllClear());
+  EXPECT_TRUE(FrameClear(2, 3));
+  EXPECT_EQ(handle.Grid().Plane(kGyroStartX)[12], 3.0);
+  EXPECT_EQ(handle.Grid().Plane(kOisEndZ)[24], 3.0 + 11);
   FillAndCheckLayout(2, 3, 4.0);
 
   // Fewer cells in another shape: still fits.
@@ -114,6 +129,32 @@ TEST_F(RowGridTest, LaterFramesClearTheBlockAndReuseOrGrowIt) {
   EXPECT_EQ(handle.Grid().PlaneCells(), 19u * 26u);
   EXPECT_TRUE(AllClear());
   FillAndCheckLayout(18, 25, 5.0);
+  EXPECT_THAT(LoggedMessages(), IsEmpty());
+}
+
+TEST_F(RowGridTest, OneHugeFrameIsGivenBackAfterARunOfSmallOnes) {
+  ASSERT_EQ(handle.MalloAllBuf(999, 99), 0);  // 100,000 cells a plane
+  ASSERT_EQ(handle.Grid().PlaneCells(), 100000u);
+  // Frames that need a quarter of the block or more keep it.
+  for (int frame = 0; frame < 20; ++frame) {
+    ASSERT_EQ(handle.MalloAllBuf(249, 99), 0);
+  }
+  EXPECT_EQ(handle.Grid().PlaneCells(), 100000u);
+  // A run of small frames, broken once by a larger one, then unbroken: only
+  // the unbroken run of RowGrid::kShrinkAfterFrames gives the block back.
+  for (int frame = 0; frame < RowGrid::kShrinkAfterFrames - 1; ++frame) {
+    ASSERT_EQ(handle.MalloAllBuf(18, 25), 0);
+  }
+  ASSERT_EQ(handle.MalloAllBuf(499, 99), 0);
+  for (int frame = 0; frame < RowGrid::kShrinkAfterFrames - 1; ++frame) {
+    ASSERT_EQ(handle.MalloAllBuf(18, 25), 0);
+    ASSERT_EQ(handle.Grid().PlaneCells(), 100000u) << frame;
+  }
+  FillAndCheckLayout(18, 25, 2.0);
+  ASSERT_EQ(handle.MalloAllBuf(18, 25), 0);
+  EXPECT_EQ(handle.Grid().PlaneCells(), 19u * 26u);
+  EXPECT_TRUE(AllClear());
+  FillAndCheckLayout(18, 25, 7.0);
   EXPECT_THAT(LoggedMessages(), IsEmpty());
 }
 

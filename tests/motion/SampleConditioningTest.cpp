@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -9,6 +11,7 @@
 
 #include "MotionTestFrame.h"
 #include "handle/FrameSelectHandle.h"
+#include "motion/RowGrid.h"
 #include "motion/SampleConditioning.h"
 #include "motion/SamplePairs.h"
 #include "support/LogAssertions.h"
@@ -454,6 +457,83 @@ TEST(PairLookupTest, SearchAndFullWalkGiveIdenticalGrids) {
   }
 }
 
+// Orders that a device's clock can produce, each rearranging an even trace.
+struct ReorderCase {
+  const char* name;
+  void (*reorder)(std::vector<SensorSample>&, std::mt19937_64&);
+};
+
+const ReorderCase kReorders[] = {
+    {"one_swapped_pair", [](std::vector<SensorSample>& s,
+                            std::mt19937_64&) { std::swap(s[s.size() / 2 - 1], s[s.size() / 2]); }},
+    {"reversed",
+     [](std::vector<SensorSample>& s, std::mt19937_64&) { std::reverse(s.begin(), s.end()); }},
+    {"random_order",
+     [](std::vector<SensorSample>& s, std::mt19937_64& r) { std::shuffle(s.begin(), s.end(), r); }},
+    {"one_far_sample", [](std::vector<SensorSample>& s,
+                          std::mt19937_64&) { s[s.size() / 3].timestampUs += 50000000; }},
+    {"swapped_blocks",
+     [](std::vector<SensorSample>& s, std::mt19937_64& r) {
+       // A late batch delivered before an early one, a few times.
+       for (int n = 0; n < 4 && s.size() > 40; ++n) {
+         const size_t at = std::uniform_int_distribution<size_t>(0, s.size() - 41)(r);
+         std::rotate(s.begin() + static_cast<std::ptrdiff_t>(at),
+                     s.begin() + static_cast<std::ptrdiff_t>(at + 20),
+                     s.begin() + static_cast<std::ptrdiff_t>(at + 40));
+       }
+     }},
+    {"clock_restarts",
+     [](std::vector<SensorSample>& s, std::mt19937_64&) {
+       // The second half counts again from a little before the first.
+       for (size_t i = s.size() / 2; i < s.size(); ++i) s[i].timestampUs -= 45000;
+     }},
+};
+
+class PairLookupOrderTest : public testing::TestWithParam<ReorderCase> {};
+
+// The index of rising runs must give the planes of the full walk bit for
+// bit, whatever the order, the sample count and the grid.
+TEST_P(PairLookupOrderTest, IndexAndFullWalkGiveIdenticalGrids) {
+  struct Size {
+    int32_t imageW, imageH, cell;
+    size_t gyroCount, oisCount;
+  };
+  const Size sizes[] = {{4000, 3000, 160, 600, 500},
+                        {640, 480, 40, 2000, 64},
+                        {4000, 30000, 160, 9000, 3},
+                        {320, 320, 160, 2, 7}};
+  std::mt19937_64 random(4242);
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(size.gyroCount);
+    MotionFrame frame(size.imageW, size.imageH);
+    frame.image.frameTimeUs = 1000000;
+    frame.image.exposureTimeUs = 30000;
+    frame.image.readoutTimeUs = 25000.5f;
+    frame.gyro = RandomSamples(random, size.gyroCount, 1000000 - 40000, Order::kIncreasing);
+    frame.ois = RandomSamples(random, size.oisCount, 1000000 - 40000, Order::kWithRepeats);
+    GetParam().reorder(frame.gyro, random);
+    GetParam().reorder(frame.ois, random);
+
+    const int32_t rows = GridCount(size.imageH, size.cell);
+    const int32_t cols = GridCount(size.imageW, size.cell);
+    RowGrid indexed;
+    RowGrid walked;
+    ASSERT_EQ(indexed.Prepare(rows, cols), 0);
+    ASSERT_EQ(walked.Prepare(rows, cols), 0);
+    SampleRowGrid(indexed, &frame.image, frame.Gyro(), frame.Ois(), size.cell, size.cell, -1320.0f,
+                  -161.0f, PairLookup::kSearchWhenInOrder);
+    SampleRowGrid(walked, &frame.image, frame.Gyro(), frame.Ois(), size.cell, size.cell, -1320.0f,
+                  -161.0f, PairLookup::kFullWalk);
+    const size_t bytes = kRowGridPlanes * indexed.PlaneCells() * sizeof(double);
+    EXPECT_EQ(std::memcmp(indexed.Plane(kGyroStartX), walked.Plane(kGyroStartX), bytes), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, PairLookupOrderTest, testing::ValuesIn(kReorders),
+                         [](const testing::TestParamInfo<ReorderCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
 // CalFrameSharpness takes the timestamp order from the conditioning steps;
 // the result must be what the steps one by one and the full walk give.
 TEST(PairLookupTest, ScoringMatchesTheStepsWithTheFullWalk) {
@@ -504,7 +584,7 @@ TEST(PairLookupTest, ScoringMatchesTheStepsWithTheFullWalk) {
   }
 }
 
-TEST(PairLookupTest, OneStepBackAnywhereForcesTheWalk) {
+TEST(PairLookupTest, OneStepBackAnywhereEndsTheSearch) {
   for (size_t position = 1; position < 11; ++position) {
     SCOPED_TRACE(position);
     std::vector<SensorSample> samples;

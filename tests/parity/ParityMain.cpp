@@ -215,19 +215,17 @@ void ReportCalibrations(ParityReport& report, const TuningFolder& tuning,
 
 // The row grid of the frame just scored, all twelve planes.
 uint64_t GridDigest(const FrameSelectHandle& handle, const ImageInfo& info) {
+  const RowGrid& grid = handle.Grid();
   const int32_t rows = GridCount(info.imageH, handle.Tuning().calibration.offsetH);
   const int32_t cols = GridCount(info.imageW, handle.Tuning().calibration.offsetW);
   Digest digest;
-  if (!handle.Grid().Ready() || rows < 0 || cols < 0) return digest.Value();
+  if (!grid.Holds(rows, cols)) return digest.Value();
   const size_t cells = (static_cast<size_t>(rows) + 1) * (static_cast<size_t>(cols) + 1);
-  if (cells > handle.Grid().PlaneCells()) return digest.Value();
   const double* const planes[] = {
-      handle.Grid().Plane(kGyroStartX), handle.Grid().Plane(kGyroStartY),
-      handle.Grid().Plane(kGyroStartZ), handle.Grid().Plane(kGyroEndX),
-      handle.Grid().Plane(kGyroEndY),   handle.Grid().Plane(kGyroEndZ),
-      handle.Grid().Plane(kOisStartX),  handle.Grid().Plane(kOisStartY),
-      handle.Grid().Plane(kOisStartZ),  handle.Grid().Plane(kOisEndX),
-      handle.Grid().Plane(kOisEndY),    handle.Grid().Plane(kOisEndZ),
+      grid.Plane(kGyroStartX), grid.Plane(kGyroStartY), grid.Plane(kGyroStartZ),
+      grid.Plane(kGyroEndX),   grid.Plane(kGyroEndY),   grid.Plane(kGyroEndZ),
+      grid.Plane(kOisStartX),  grid.Plane(kOisStartY),  grid.Plane(kOisStartZ),
+      grid.Plane(kOisEndX),    grid.Plane(kOisEndY),    grid.Plane(kOisEndZ),
   };
   for (const double* plane : planes) {
     for (size_t cell = 0; cell < cells; ++cell) digest.Double(plane[cell]);

@@ -50,6 +50,7 @@ std::string Pointer(const void* pointer) {
 
 namespace {
 
+std::string FormatList(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 std::string FormatList(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);

@@ -244,13 +244,27 @@ TEST_F(RawBurstFixture, ReadsRawFramesAndFaces) {
   ASSERT_TRUE(burst.rawFormat.has_value());
   EXPECT_EQ(burst.rawFormat->rawBit, 10);
   for (const BurstFrame& frame : burst.frames) {
-    EXPECT_EQ(frame.raw.size(), 256u * 10u / 8u * 224u);
+    // The size is checked, the bytes stay in the file until a call needs them.
+    EXPECT_EQ(frame.rawBytes, 256u * 10u / 8u * 224u);
+    EXPECT_TRUE(frame.raw.empty());
+    EXPECT_EQ(LoadRawFrame(frame).size(), 256u * 10u / 8u * 224u);
     EXPECT_EQ(frame.faces.size(), 2u);
   }
-  // Without loading, the sizes are still checked but nothing is read.
-  ManifestOptions options;
-  options.loadRaw = false;
-  EXPECT_TRUE(ReadBurstManifest(manifest, options).frames[1].raw.empty());
+}
+
+// A RAW file that changed after the manifest was read is refused when the
+// frame's call needs it, not read short.
+TEST_F(RawBurstFixture, RawFileThatShrankAfterReadingIsRefusedWhenLoaded) {
+  const Burst burst = ReadBurstManifest(manifest);
+  std::filesystem::resize_file(burst.frames[1].rawPath, 1000);
+  EXPECT_EQ(LoadRawFrame(burst.frames[0]).size(), burst.frames[0].rawBytes);
+  try {
+    LoadRawFrame(burst.frames[1]);
+    ADD_FAILURE() << "accepted";
+  } catch (const InputError& error) {
+    EXPECT_NE(std::string(error.what()).find("now holds 1000 bytes"), std::string::npos)
+        << error.what();
+  }
 }
 
 TEST_F(RawBurstFixture, TruncatedRawFileIsRefused) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "CommandLine.h"
 #include "ToolTestSupport.h"
@@ -122,6 +123,42 @@ TEST(CommandLineTest, UsageErrorsExitWithTwoAndOneMessage) {
     EXPECT_NE(run.err.find("--help shows the usage"), std::string::npos) << c.arguments;
     EXPECT_EQ(run.err.find("findsharp: ", 1), std::string::npos) << c.arguments << "\n" << run.err;
   }
+}
+
+// Asked for JSON, a command that fails still prints its document, with
+// the error and every member of the command null.
+TEST(CommandLineTest, ErrorsGiveAJsonDocumentWhenAskedFor) {
+  const struct {
+    const char* arguments;
+    const char* kind;
+    const char* message;
+  } cases[] = {
+      {"select --json --frob burst", "usage", "select: unknown option --frob"},
+      {"score --json --frame x burst", "usage", "score: --frame expects a whole number"},
+      {"check-tuning --json /nonexistent/t.xml", "input",
+       "/nonexistent/t.xml: the library cannot load it: cannot open: missing"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = RunTool(c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << c.arguments;
+    const nlohmann::ordered_json document = nlohmann::ordered_json::parse(run.out);
+    EXPECT_EQ(document["schema"], 1);
+    EXPECT_EQ(document["error"]["kind"], c.kind) << c.arguments;
+    EXPECT_EQ(document["error"]["message"].get<std::string>().rfind(c.message, 0), 0u)
+        << document["error"]["message"];
+    size_t members = 0;
+    bool afterError = false;
+    for (const auto& member : document.items()) {
+      if (afterError) {
+        EXPECT_TRUE(member.value().is_null()) << c.arguments << ": " << member.key();
+        ++members;
+      }
+      afterError = afterError || member.key() == "error";
+    }
+    EXPECT_GT(members, 0u) << c.arguments;
+  }
+  // Without --json, stdout stays empty.
+  EXPECT_TRUE(RunTool("select --frob burst").out.empty());
 }
 
 // Signed values, "--name=value" and numbers that the C locale reads; the

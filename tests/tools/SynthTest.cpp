@@ -12,6 +12,7 @@
 #include "InputError.h"
 #include "SynthBurst.h"
 #include "ToolTestSupport.h"
+#include "select/FrameInfo.h"
 
 namespace findsharp::tool {
 namespace {
@@ -61,7 +62,7 @@ TEST(SynthTest, ShutterLagComesOutInMilliseconds) {
   // 33.333 ms apart, the request 50 ms after the first; each time is cut to whole ms.
   const int64_t expected[] = {-50, -17, 16, 49};
   for (size_t i = 0; i < burst.frames.size(); ++i) {
-    EXPECT_EQ(ShutterLag(burst.frames[i].imageInfo), expected[i]) << i;
+    EXPECT_EQ(MakeFrameRecord(burst.frames[i].imageInfo, 0, 0, 0.0f).shutterlag, expected[i]) << i;
     EXPECT_EQ(static_cast<uint64_t>(burst.frames[i].imageInfo.mSensorTimesTamp),
               static_cast<uint64_t>(burst.frames[i].imageInfo.frameTimeUs) * 1000u);
   }
@@ -175,7 +176,7 @@ TEST(SynthTest, WrittenBurstReadsBackBitForBit) {
           << (inlineSamples ? "inline" : "csv");
       ASSERT_EQ(a.ois.size(), b.ois.size());
       EXPECT_EQ(std::memcmp(a.ois.data(), b.ois.data(), a.ois.size() * sizeof(SensorSample)), 0);
-      EXPECT_EQ(a.raw, b.raw);
+      EXPECT_EQ(a.raw, LoadRawFrame(b));
       ASSERT_EQ(a.faces.size(), b.faces.size());
       EXPECT_EQ(std::memcmp(&a.faces[0], &b.faces[0], sizeof(FaceBox)), 0);
     }

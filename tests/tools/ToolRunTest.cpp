@@ -57,7 +57,7 @@ DirectResult CallLibrary(const Burst& burst, bool eyeOpen) {
         rects[i] = frame.faces[i].rect;
         angles.push_back(frame.faces[i].angle);
       }
-      std::vector<uint8_t> raw = frame.raw;
+      std::vector<uint8_t> raw = LoadRawFrame(frame);
       FindSharpAlgoInfoWithEyeOpen output{};
       output.pFindSharpAlgoInfo = &algoInfo;
       direct.result = library.processWithEyeOpen(
@@ -275,7 +275,7 @@ TEST_F(ToolRunTest, ScoreIsTheSecondPassOfOneFrame) {
   const nlohmann::json& frame = report["frames"][0];
   EXPECT_EQ(frame["frameNo"].get<int>(), 3);
   EXPECT_EQ(frame["tuningEntry"].get<int>(), 1);
-  EXPECT_EQ(AsFloat(frame["angularVelocity"]), direct.secondOutputs[3].angularVelocity);
+  EXPECT_EQ(AsFloat(frame["motion"]), direct.secondOutputs[3].angularVelocity);
   ExpectSameCalibration(frame["calibration"], direct.secondOutputs[3].algoInfo);
 
   const ToolRun missing = RunTool("score --frame 42 '" + manifest + "'");
@@ -289,7 +289,9 @@ TEST_F(ToolRunTest, FacesCanBeReplayedThroughTheFirstPass) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const nlohmann::json report = nlohmann::json::parse(run.out);
   EXPECT_EQ(report["pass"], "first");
-  EXPECT_TRUE(report["frames"][0]["openEyes"].is_number());  // recorded, though not shown
+  // The first pass counts no eyes: its records' 0 is no count.
+  EXPECT_TRUE(report["frames"][0]["ranked"].get<bool>());
+  EXPECT_TRUE(report["frames"][0]["openEyes"].is_null());
 }
 
 TEST_F(ToolRunTest, LibraryLogGoesToStderrWithItsDebugLinesOnRequest) {
@@ -396,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"UnknownOption", "select --fast {}/burst.json", kOneFrame, kGoodCsv,
                      "select: unknown option --fast"},
         BadInputCase{"TuningTheLibraryCannotLoad", "check-tuning {}/gyro.csv", "", kGoodCsv,
-                     "{}/gyro.csv: the library cannot load it"},
+                     "{}/gyro.csv:1: the library cannot load it: not well-formed XML"},
         BadInputCase{"BadCamera", "check-tuning {}/tuning.xml --camera 0,0", "", kGoodCsv,
                      "check-tuning: --camera expects"}),
     [](const testing::TestParamInfo<BadInputCase>& param) {

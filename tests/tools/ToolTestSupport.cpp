@@ -43,8 +43,10 @@ ToolRun RunTool(const std::string& arguments) {
   const ScratchFolder streams;
   const std::string out = streams.path() + "/out";
   const std::string err = streams.path() + "/err";
-  const std::string command = std::string(FINDSHARP_TOOL_LAUNCHER) + " '" + FINDSHARP_TOOL + "' " +
-                              arguments + " >'" + out + "' 2>'" + err + "'";
+  // A run that hangs (a FIFO read without care) ends the test instead of
+  // stalling the suite: timeout's 124 is an exit code no case expects.
+  const std::string command = std::string("timeout -k 5 60 ") + FINDSHARP_TOOL_LAUNCHER + " '" +
+                              FINDSHARP_TOOL + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
   const int status = std::system(command.c_str());
   ToolRun run;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

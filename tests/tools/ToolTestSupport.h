@@ -29,7 +29,8 @@ struct ToolRun {
 };
 
 // Runs the built tool with the arguments (passed through the shell, so
-// quote where needed) and collects its exit code and both streams.
+// quote where needed) and collects its exit code and both streams. A run
+// that takes more than a minute is killed and gives exit code 124.
 ToolRun RunTool(const std::string& arguments);
 
 // The sample bursts and their tuning file.

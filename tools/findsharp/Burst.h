@@ -33,8 +33,11 @@ struct BurstFrame {
   std::optional<std::string> deviceName;  // absent: the library gets a null name
   std::vector<SensorSample> gyro;
   std::vector<SensorSample> ois;
-  bool hasOis = false;  // false: the OIS record has no samples at all
-  std::string rawPath;  // empty when the frame has no RAW data
+  bool hasOis = false;    // false: the OIS record has no samples at all
+  std::string rawPath;    // empty when the frame has no RAW data
+  uint64_t rawBytes = 0;  // the RAW data's size, once checked
+  // Held only by bursts made in memory; a manifest's RAW frames stay in
+  // their files until a call needs them (LoadRawFrame).
   std::vector<uint8_t> raw;
   std::vector<FaceBox> faces;
   int manifestLine = 0;  // where the frame starts in its manifest
@@ -57,13 +60,6 @@ struct Burst {
 inline uint64_t RawFrameBytes(int32_t imageW, int32_t imageH, int rawBit) {
   return static_cast<uint64_t>(imageW) * static_cast<uint64_t>(rawBit) / 8u *
          static_cast<uint64_t>(imageH);
-}
-
-// The shutter lag the library ranks by: both times divided by 1000000 first.
-inline int64_t ShutterLag(const ImageInfo& imageInfo) {
-  const uint64_t sensor = imageInfo.mSensorTimesTamp;
-  const uint64_t request = imageInfo.mApkCaptureTime;
-  return static_cast<int64_t>(sensor / 1000000u - request / 1000000u);
 }
 
 }  // namespace findsharp::tool

@@ -1,12 +1,8 @@
 #include "BurstManifest.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "FileAccess.h"
 #include "InputError.h"
 #include "JsonDocument.h"
 #include "SampleCsv.h"
@@ -15,16 +11,12 @@ namespace findsharp::tool {
 namespace {
 
 constexpr int32_t kMaxImageSide = 65535;
-constexpr size_t kMaxRawBytes = size_t{1} << 30;
 
 // Checks that path names a readable regular file; the error names the
 // manifest field that gave the path.
 void RequireFile(const JsonValue& field, const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    field.Fail("cannot open " + path + ": " + std::strerror(errno));
-  }
-  if (!S_ISREG(info.st_mode)) field.Fail(path + " is not a regular file");
+  const std::string problem = RegularFileProblem(path);
+  if (!problem.empty()) field.Fail(path + ": " + problem);
 }
 
 SensorSample ReadInlineSample(const JsonValue& value) {
@@ -49,7 +41,7 @@ std::vector<SensorSample> ReadSampleSource(const JsonValue& source, const std::s
     return ReadSampleCsv(path);
   }
   if (!inlineSamples) source.Fail("needs csv (a sample file) or samples (inline)");
-  const size_t count = inlineSamples->ArraySize(0, kMaxSamplesPerStream);
+  const size_t count = inlineSamples->ArraySize(0, kMaxInlineSamples);
   std::vector<SensorSample> samples;
   samples.reserve(count);
   for (size_t i = 0; i < count; ++i) {
@@ -76,32 +68,22 @@ FaceBox ReadFace(const JsonValue& value) {
   return face;
 }
 
-std::vector<uint8_t> ReadRaw(const JsonValue& field, const std::string& path, uint64_t expected,
-                             bool load) {
+// Checks the RAW file's size without reading it.
+void CheckRaw(const JsonValue& field, const std::string& path, uint64_t expected) {
+  if (expected > kMaxRawFrameBytes) {
+    field.Fail("a RAW frame of " + std::to_string(expected) + " bytes is more than the " +
+               std::to_string(kMaxRawFrameBytes) + " bytes accepted");
+  }
   RequireFile(field, path);
-  struct stat info {};
-  stat(path.c_str(), &info);
-  if (static_cast<uint64_t>(info.st_size) != expected) {
-    field.Fail(path + " holds " + std::to_string(info.st_size) + " bytes; the frame needs " +
+  const uint64_t size = RegularFile(path, kMaxRawFrameBytes).size();
+  if (size != expected) {
+    field.Fail(path + " holds " + std::to_string(size) + " bytes; the frame needs " +
                std::to_string(expected) + " (imageH rows of imageW * rawBit / 8 bytes)");
   }
-  if (expected > kMaxRawBytes) {
-    field.Fail("a RAW frame of " + std::to_string(expected) + " bytes is more than the " +
-               std::to_string(kMaxRawBytes) + " bytes accepted");
-  }
-  std::vector<uint8_t> bytes;
-  if (!load) return bytes;
-  bytes.resize(static_cast<size_t>(expected));
-  std::ifstream file(path, std::ios::binary);
-  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (static_cast<uint64_t>(file.gcount()) != expected) {
-    field.Fail("could not read all " + std::to_string(expected) + " bytes of " + path);
-  }
-  return bytes;
 }
 
 BurstFrame ReadFrame(const JsonValue& value, const std::string& manifest,
-                     const std::optional<RawFormat>& rawFormat, const ManifestOptions& options) {
+                     const std::optional<RawFormat>& rawFormat) {
   value.RequireObject({"frameNo", "frameTimeUs", "exposureTimeUs", "readoutTimeUs", "imageW",
                        "imageH", "cameraID", "deviceType", "frontFlag", "reserved",
                        "mSensorTimesTamp", "mApkCaptureTime", "gyro", "ois", "raw", "faces"});
@@ -156,9 +138,8 @@ BurstFrame ReadFrame(const JsonValue& value, const std::string& manifest,
                                   std::to_string(info.imageW) + " is not a multiple of 4");
     }
     frame.rawPath = ResolveBesideManifest(manifest, raw->String());
-    frame.raw =
-        ReadRaw(*raw, frame.rawPath, RawFrameBytes(info.imageW, info.imageH, rawFormat->rawBit),
-                options.loadRaw);
+    frame.rawBytes = RawFrameBytes(info.imageW, info.imageH, rawFormat->rawBit);
+    CheckRaw(*raw, frame.rawPath, frame.rawBytes);
     const size_t count = faces->ArraySize(1, kMaxFaces);
     for (size_t i = 0; i < count; ++i) frame.faces.push_back(ReadFace(faces->Element(i)));
   }
@@ -174,8 +155,12 @@ std::string ResolveBesideManifest(const std::string& manifestPath, const std::st
   return (folder / given).lexically_normal().string();
 }
 
-Burst ReadBurstManifest(const std::string& path, const ManifestOptions& options) {
-  const JsonDocument document(path, kMaxManifestBytes);
+Burst ReadBurstManifest(const std::string& path) {
+  JsonLimits limits;
+  limits.maxBytes = kMaxManifestBytes;
+  limits.maxValues = kMaxManifestValues;
+  limits.maxDepth = kMaxManifestDepth;
+  const JsonDocument document(path, limits);
   const JsonValue root = document.Root();
   root.RequireObject({"version", "description", "tuning", "rawFormat", "frames"});
   root.Member("version").Int32(kBurstFormatVersion, kBurstFormatVersion);
@@ -211,9 +196,15 @@ Burst ReadBurstManifest(const std::string& path, const ManifestOptions& options)
   const JsonValue frames = root.Member("frames");
   burst.framesLine = frames.Line();
   const size_t count = frames.ArraySize(1, kMaxBurstFrames);
+  uint64_t rawTotal = 0;
   for (size_t i = 0; i < count; ++i) {
     const JsonValue value = frames.Element(i);
-    BurstFrame frame = ReadFrame(value, path, burst.rawFormat, options);
+    BurstFrame frame = ReadFrame(value, path, burst.rawFormat);
+    rawTotal += frame.rawBytes;
+    if (rawTotal > kMaxRawBurstBytes) {
+      value.Member("raw").Fail("the burst's RAW frames come to more than the " +
+                               std::to_string(kMaxRawBurstBytes) + " bytes accepted for a burst");
+    }
     frame.manifestLine = value.Line();
     for (size_t j = 0; j < i; ++j) {
       if (burst.frames[j].imageInfo.frameNo == frame.imageInfo.frameNo) {
@@ -233,6 +224,19 @@ Burst ReadBurstManifest(const std::string& path, const ManifestOptions& options)
     root.Member("rawFormat").Fail("given, but no frame has raw");
   }
   return burst;
+}
+
+std::vector<uint8_t> LoadRawFrame(const BurstFrame& frame) {
+  if (!frame.raw.empty() || frame.rawPath.empty()) return frame.raw;
+  const RegularFile file(frame.rawPath, kMaxRawFrameBytes);
+  if (file.size() != frame.rawBytes) {
+    throw InputError(frame.rawPath, 0, "",
+                     "now holds " + std::to_string(file.size()) + " bytes; the frame needs " +
+                         std::to_string(frame.rawBytes));
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(frame.rawBytes));
+  file.ReadAll(bytes.data(), bytes.size());
+  return bytes;
 }
 
 }  // namespace findsharp::tool

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BurstManifest.h"
 #include "LibraryLog.h"
 
 namespace findsharp::tool {
@@ -14,7 +15,9 @@ FrameOutcome SecondPass(void* handle, const Burst& burst, const BurstFrame& fram
                               call.oisInfo()};
   FrameOutcome outcome;
   FindSharpProcessParam param{&input, &outcome.secondPass};
+  BeginCall();
   outcome.secondPassResult = functions.processSecond(handle, &param);
+  outcome.secondPassErrors = Collected().errors;
   return outcome;
 }
 
@@ -26,9 +29,9 @@ int EyeOpenCall(void* handle, const Burst& burst, const BurstFrame& frame, Frame
     rects[i] = frame.faces[i].rect;
     angles.push_back(frame.faces[i].angle);
   }
-  // The library only reads the RAW frame; the copy keeps the burst pristine
-  // should a build ever write to it.
-  std::vector<uint8_t> raw = frame.raw;
+  // Read for this call only, so that one frame's RAW data is in memory at a
+  // time.
+  std::vector<uint8_t> raw = LoadRawFrame(frame);
   FindSharpAlgoInfo algoInfo{};
   FindSharpAlgoInfoWithEyeOpen output{};
   output.pFindSharpAlgoInfo = &algoInfo;
@@ -73,6 +76,7 @@ ReplayOutcome ReplayBurst(const Burst& burst, Pass pass, const LibraryEntryPoint
                             call.gyroInfo(), call.oisInfo(), framesNum, &algoInfo);
     }
     frameOutcome.recordedEyeOpen = Collected().eyeOpenCount;
+    frameOutcome.passErrors = Collected().errors;
     outcome.frames.push_back(frameOutcome);
     outcome.result = frameOutcome.passResult;
   }
@@ -83,6 +87,7 @@ ReplayOutcome ReplayBurst(const Burst& burst, Pass pass, const LibraryEntryPoint
     const FrameOutcome scored = ScoreFrame(handle.get(), burst, i, functions);
     outcome.frames[i].secondPassResult = scored.secondPassResult;
     outcome.frames[i].secondPass = scored.secondPass;
+    outcome.frames[i].secondPassErrors = scored.secondPassErrors;
   }
   return outcome;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Burst.h"
@@ -19,8 +20,10 @@ struct FrameOutcome {
   // The open-eye count that the library recorded the frame with; absent when
   // the frame never reached the ranking (it failed earlier in its pass).
   std::optional<int> recordedEyeOpen;
+  std::vector<std::string> passErrors;  // the library's ERROR lines of the pass call
   int secondPassResult = 0;
   FindSharpProcessOutput secondPass{};  // written only when secondPassResult is 0
+  std::vector<std::string> secondPassErrors;
 };
 
 struct ReplayOutcome {

@@ -1,7 +1,9 @@
 #include "BurstWriter.h"
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 
 #include <nlohmann/json.hpp>
 
@@ -16,7 +18,13 @@ using Json = nlohmann::ordered_json;
 
 // The float's shortest text read as a double: the manifest shows 0.1, not
 // 0.100000001490116, and reading it back gives the same float.
-double FloatValue(float value) { return std::stod(FloatText(value)); }
+// Read with from_chars, the same under every locale.
+double FloatValue(float value) {
+  const std::string text = FloatText(value);
+  double result = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), result);
+  return result;
+}
 
 Json InlineSamples(const std::vector<SensorSample>& samples) {
   Json list = Json::array();
@@ -143,6 +151,7 @@ std::string WriteBurst(const Burst& burst, const std::string& folder, const Writ
 
   const std::string path = (std::filesystem::path(folder) / options.manifestName).string();
   std::ofstream file(path, std::ios::trunc);
+  file.imbue(std::locale::classic());
   WritePretty(file, manifest, 0);
   file << '\n';
   if (!file) throw InputError(path, 0, "", "could not be written");

@@ -1,7 +1,6 @@
 // findsharp check-tuning FILE [--camera TYPE,FRONT,ID[,DEVICE]]...: a tuning
 // file read the way the library reads it.
 #include <cstdio>
-#include <iostream>
 #include <sstream>
 
 #include "Commands.h"
@@ -62,9 +61,12 @@ OrderedJson KeysJson(const CalibrationEntry& slots) {
 
 struct CheckTuningOptions {
   bool json = false;
+  bool strict = false;
   std::vector<std::string> cameras;
   std::string path;
 };
+
+OrderedJson CheckTuningSkeleton();
 
 int RunCheckTuning(const CheckTuningOptions& options) {
   const bool json = options.json;
@@ -76,8 +78,10 @@ int RunCheckTuning(const CheckTuningOptions& options) {
   size_t present = 0;
   for (const EntryReport& entry : tuning.entries()) present += entry.found ? 1 : 0;
 
+  const std::vector<TuningFinding> findings = tuning.Findings();
+  const int code = options.strict && !findings.empty() ? 1 : 0;
   if (json) {
-    OrderedJson report = OrderedJson::object();
+    OrderedJson report = CheckTuningSkeleton();
     report["tuning"] = path;
     report["lamda"] = FloatJson(tuning.lamda());
     report["lamdaFromFile"] = tuning.lamdaFromFile();
@@ -110,8 +114,15 @@ int RunCheckTuning(const CheckTuningOptions& options) {
                                {"calibration", CalibrationJson(match.calibration)}});
     }
     report["cameras"] = cameraReports;
-    std::cout << report.dump(2) << '\n';
-    return 0;
+    OrderedJson findingList = OrderedJson::array();
+    for (const TuningFinding& finding : findings) {
+      findingList.push_back({{"line", finding.line > 0 ? OrderedJson(finding.line) : OrderedJson()},
+                             {"where", finding.where},
+                             {"message", finding.message}});
+    }
+    report["findings"] = findingList;
+    PrintJson(JsonDocumentOf("check-tuning", report));
+    return code;
   }
 
   std::printf("tuning file %s\n", path.c_str());
@@ -142,7 +153,28 @@ int RunCheckTuning(const CheckTuningOptions& options) {
                 match.entry ? EntryName(match).c_str() : "the defaults (no entry matches)");
     std::printf("  %s\n", CalibrationText(match.calibration).c_str());
   }
-  return 0;
+  std::printf("\n");
+  if (findings.empty()) {
+    std::printf("findings: none\n");
+  } else {
+    std::printf("findings: %zu\n", findings.size());
+    for (const TuningFinding& finding : findings) {
+      std::printf("  %s%s: %s\n",
+                  finding.line > 0 ? ("line " + std::to_string(finding.line) + ", ").c_str() : "",
+                  finding.where.c_str(), finding.message.c_str());
+    }
+  }
+  std::fflush(stdout);
+  return code;
+}
+
+OrderedJson CheckTuningSkeleton() {
+  OrderedJson members = OrderedJson::object();
+  for (const char* name :
+       {"tuning", "lamda", "lamdaFromFile", "entries", "neverRead", "cameras", "findings"}) {
+    members[name] = nullptr;
+  }
+  return members;
 }
 
 }  // namespace
@@ -150,16 +182,22 @@ int RunCheckTuning(const CheckTuningOptions& options) {
 void AddCheckTuningCommand(CLI::App& app) {
   auto options = std::make_shared<CheckTuningOptions>();
   CLI::App* command = app.add_subcommand("check-tuning", "a tuning file as the library reads it");
-  SetCommandDetails(*command,
-                    "Reads a tuning file the way the library does: lamda, the calibration entries\n"
-                    "param0 to param26 and the elements the library never reads.");
+  SetCommandDetails(
+      *command,
+      "Reads a tuning file the way the library does: lamda, the calibration entries\n"
+      "param0 to param26, the elements the library never reads and findings: values\n"
+      "that make a score fail or mean nothing, names that look misspelt. Exit 0 when\n"
+      "the file loads (1 under --strict when there is any finding), 2 when it cannot\n"
+      "be loaded (with the cause).");
   command->add_option("FILE", options->path, "the XML tuning file")->required();
-  command->add_flag("--json", options->json, "print the result as JSON");
+  command->add_flag("--json", options->json, "print the result as JSON (docs/json-schema.md)");
+  command->add_flag("--strict", options->strict, "exit 1 when there is any finding");
   command
       ->add_option("--camera", options->cameras,
                    "show the entry that this camera gets (repeatable)")
       ->type_name("TYPE,FRONT,ID[,DEVICE]")
       ->allow_extra_args(false);
+  SetJsonSkeleton(*command, &CheckTuningSkeleton);
   SetCommandAction(*command, [options] { return RunCheckTuning(*options); });
 }
 

@@ -9,6 +9,7 @@
 
 #include "Commands.h"
 #include "InputError.h"
+#include "JsonReport.h"
 #include "LibraryApi.h"
 
 namespace findsharp::tool {
@@ -75,6 +76,29 @@ std::string VersionText() {
   const std::string& library = LibraryFunctions().libraryPath;
   return std::string("findsharp ") + ToolVersion() + "\nlibfindsharpframe " + LibraryVersion() +
          " (built with; loaded from " + (library.empty() ? "an unknown file" : library) + ")";
+}
+
+// Whether the command line asks the command for JSON.
+bool AsksForJson(int argc, const char* const* argv) {
+  for (int i = 2; i < argc; ++i) {
+    if (std::string(argv[i]) == "--json") return true;
+  }
+  return false;
+}
+
+// The error on stderr and, when the command prints JSON and was asked to,
+// its document with the error on stdout.
+void ReportError(const CLI::App& app, bool json, const std::string& text, const std::string& kind,
+                 const std::string& file = "", int line = 0, const std::string& field = "") {
+  std::fprintf(stderr, "%s", text.c_str());
+  const CLI::App* command = SelectedCommand(app);
+  const std::function<OrderedJson()>* skeleton = JsonSkeletonOf(*command);
+  if (!json || skeleton == nullptr) return;
+  std::string message = text.substr(0, text.find('\n'));
+  if (message.compare(0, 11, "findsharp: ") == 0) message = message.substr(11);
+  OrderedJson document = JsonDocumentOf(command->get_name(), (*skeleton)());
+  document["error"] = ErrorJson(kind, message, file, line, field);
+  PrintJson(document);
 }
 
 }  // namespace
@@ -156,6 +180,7 @@ void AddHelpCommand(CLI::App& app) {
 }
 
 std::unique_ptr<CLI::App> BuildCommandLine() {
+  ForgetJsonSkeletons();
   auto app = std::make_unique<CLI::App>(
       "The library's frame choice on a desktop, on recorded or synthetic bursts.", "findsharp");
   app->set_version_flag("--version", &VersionText, "the tool's and the library's versions");
@@ -190,25 +215,31 @@ int RunCommandLine(int argc, const char* const* argv) {
   } catch (const CLI::ParseError& error) {
     const std::string prefix = CommandPrefix(*app);
     const CLI::App* command = SelectedCommand(*app);
-    std::fprintf(stderr, "findsharp: %s%s\n(findsharp %s--help shows the usage)\n", prefix.c_str(),
-                 ParseErrorText(*app, error).c_str(),
-                 command == app.get() ? "" : (command->get_name() + " ").c_str());
+    ReportError(*app, AsksForJson(argc, argv),
+                "findsharp: " + prefix + ParseErrorText(*app, error) + "\n(findsharp " +
+                    (command == app.get() ? "" : command->get_name() + " ") +
+                    "--help shows the usage)\n",
+                "usage");
     return 2;
   }
   const std::function<int()> action = PendingAction();
   if (!action) return 2;
   const CLI::App* command = SelectedCommand(*app);
+  const bool json = AsksForJson(argc, argv);
   try {
     return action();
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "findsharp: %s\n(findsharp %s --help shows the usage)\n", error.what(),
-                 command->get_name().c_str());
+    ReportError(*app, json,
+                std::string("findsharp: ") + error.what() + "\n(findsharp " + command->get_name() +
+                    " --help shows the usage)\n",
+                "usage");
   } catch (const InputError& error) {
-    std::fprintf(stderr, "findsharp: %s\n", error.what());
+    ReportError(*app, json, std::string("findsharp: ") + error.what() + "\n", "input", error.file(),
+                error.line(), error.field());
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "findsharp: out of memory\n");
+    ReportError(*app, json, "findsharp: out of memory\n", "internal");
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "findsharp: %s\n", error.what());
+    ReportError(*app, json, std::string("findsharp: ") + error.what() + "\n", "internal");
   }
   return 2;
 }

@@ -12,10 +12,13 @@ class InputError : public std::runtime_error {
   // line 0: the fault is not tied to one line (a missing or truncated file).
   InputError(std::string file, int line, std::string field, const std::string& message)
       : std::runtime_error(Compose(file, line, field, message)),
+        mMessage(message),
         mFile(std::move(file)),
         mLine(line),
         mField(std::move(field)) {}
 
+  // The message without the file, the line and the field.
+  const std::string& message() const { return mMessage; }
   const std::string& file() const { return mFile; }
   int line() const { return mLine; }
   const std::string& field() const { return mField; }
@@ -30,6 +33,7 @@ class InputError : public std::runtime_error {
     return text + message;
   }
 
+  std::string mMessage;
   std::string mFile;
   int mLine;
   std::string mField;

@@ -1,43 +1,140 @@
 #include "JsonDocument.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <unordered_set>
+#include <vector>
+
+#include "FileAccess.h"
 
 namespace findsharp::tool {
 
-std::string ReadWholeFile(const std::string& path, size_t maxBytes) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    throw InputError(path, 0, "", std::string("cannot open: ") + std::strerror(errno));
+namespace {
+
+// Thrown from the parser's events to stop the parse at once.
+struct StopParse {
+  size_t keyNumber = 0;  // duplicate: 1-based count of keys up to the second one
+  std::string message;
+};
+
+// The byte offset of the n-th (1-based) member name of a well-formed text.
+size_t OffsetOfKey(const std::string& text, size_t keyNumber) {
+  // Inside an object, a string right after '{' or ',' is a member name.
+  std::vector<char> open;  // '{' or '['
+  bool expectKey = false;
+  size_t keys = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const size_t start = i;
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      if (expectKey && ++keys == keyNumber) return start;
+      expectKey = false;
+    } else if (c == '{' || c == '[') {
+      open.push_back(c);
+      expectKey = c == '{';
+    } else if (c == '}' || c == ']') {
+      if (!open.empty()) open.pop_back();
+      expectKey = false;
+    } else if (c == ',') {
+      expectKey = !open.empty() && open.back() == '{';
+    }
   }
-  if (!S_ISREG(info.st_mode)) {
-    throw InputError(path, 0, "", "not a regular file");
-  }
-  if (static_cast<uint64_t>(info.st_size) > maxBytes) {
-    throw InputError(path, 0, "",
-                     "file of " + std::to_string(info.st_size) + " bytes is larger than the " +
-                         std::to_string(maxBytes) + " bytes accepted");
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    throw InputError(path, 0, "", std::string("cannot open: ") + std::strerror(errno));
-  }
-  std::string text(static_cast<size_t>(info.st_size), '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (static_cast<size_t>(file.gcount()) != text.size()) {
-    throw InputError(path, 0, "", "could not read the whole file");
-  }
-  return text;
+  return text.size();
 }
 
-JsonDocument::JsonDocument(std::string path, size_t maxBytes)
-    : mPath(std::move(path)), mText(ReadWholeFile(mPath, maxBytes)) {
+// The parser's events, passed on to nlohmann's own tree builder after the
+// limits and the member names are checked. (Its callback parser would do the
+// same, but it searches the whole enclosing array at the end of every
+// object, which takes quadratic time on an array of many objects.)
+class CheckingSax {
+ public:
+  using Json = nlohmann::json;
+  CheckingSax(Json* root, const JsonLimits& limits) : mBuilder(*root, true), mLimits(limits) {}
+
+  bool null() { return Count() && mBuilder.null(); }
+  bool boolean(bool value) { return Count() && mBuilder.boolean(value); }
+  bool number_integer(Json::number_integer_t value) {
+    return Count() && mBuilder.number_integer(value);
+  }
+  bool number_unsigned(Json::number_unsigned_t value) {
+    return Count() && mBuilder.number_unsigned(value);
+  }
+  bool number_float(Json::number_float_t value, const Json::string_t& text) {
+    return Count() && mBuilder.number_float(value, text);
+  }
+  bool string(Json::string_t& value) { return Count() && mBuilder.string(value); }
+  bool binary(Json::binary_t& value) { return Count() && mBuilder.binary(value); }
+  bool start_object(std::size_t size) {
+    Open();
+    mNames.emplace_back();
+    return mBuilder.start_object(size);
+  }
+  bool key(Json::string_t& name) {
+    ++mKeys;
+    if (!mNames.back().insert(name).second) {
+      throw StopParse{mKeys, "member \"" + name + "\" given twice in one object"};
+    }
+    return mBuilder.key(name);
+  }
+  bool end_object() {
+    mNames.pop_back();
+    --mDepth;
+    return mBuilder.end_object();
+  }
+  bool start_array(std::size_t size) {
+    Open();
+    return mBuilder.start_array(size);
+  }
+  bool end_array() {
+    --mDepth;
+    return mBuilder.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    return mBuilder.parse_error(position, token, error);
+  }
+
+ private:
+  bool Count() {
+    if (++mValues > mLimits.maxValues) {
+      throw StopParse{0, "more than " + std::to_string(mLimits.maxValues) +
+                             " values (samples beyond that belong in CSV files)"};
+    }
+    return true;
+  }
+  void Open() {
+    Count();
+    if (++mDepth > mLimits.maxDepth) {
+      throw StopParse{0, "nested deeper than " + std::to_string(mLimits.maxDepth) + " levels"};
+    }
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> mBuilder;
+  const JsonLimits& mLimits;
+  std::vector<std::unordered_set<std::string>> mNames;  // of each open object
+  size_t mKeys = 0;
+  size_t mValues = 0;
+  int mDepth = 0;
+};
+
+}  // namespace
+
+JsonDocument::JsonDocument(std::string path, const JsonLimits& limits)
+    : mPath(std::move(path)), mText(ReadWholeFile(mPath, limits.maxBytes)) {
   try {
-    mJson = nlohmann::json::parse(mText);
+    CheckingSax sax(&mJson, limits);
+    nlohmann::json::sax_parse(mText, &sax);
+  } catch (const StopParse& stop) {
+    int line = 0;
+    int column = 0;
+    if (stop.keyNumber > 0) {
+      LineAndColumnOf(mText, OffsetOfKey(mText, stop.keyNumber), &line, &column);
+    }
+    throw InputError(mPath, line, "", stop.message);
   } catch (const nlohmann::json::parse_error& error) {
     int line = 0;
     int column = 0;

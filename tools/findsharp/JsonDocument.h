@@ -59,11 +59,21 @@ class JsonValue {
   JsonPath mPath;
 };
 
+// What a document may hold. The parsed tree takes several times the text's
+// size, and nesting costs memory per level, so both are bounded before any
+// memory is spent on them.
+struct JsonLimits {
+  size_t maxBytes = 0;
+  size_t maxValues = 0;  // every number, string, array and object counts one
+  int maxDepth = 0;      // the top-level value is at depth 1
+};
+
 class JsonDocument {
  public:
-  // Reads and parses the file; a file that is missing, larger than maxBytes or
-  // not well-formed JSON is an InputError.
-  JsonDocument(std::string path, size_t maxBytes);
+  // Reads and parses the file; a file that is missing or not a regular file,
+  // beyond the limits, not well-formed JSON or with an object that has the
+  // same member twice is an InputError.
+  JsonDocument(std::string path, const JsonLimits& limits);
 
   const std::string& path() const { return mPath; }
   JsonValue Root() const { return JsonValue(this, &mJson, {}); }
@@ -80,9 +90,5 @@ class JsonDocument {
   std::string mText;
   nlohmann::json mJson;
 };
-
-// Reads a whole file; InputError when it cannot be opened or read, or holds
-// more than maxBytes.
-std::string ReadWholeFile(const std::string& path, size_t maxBytes);
 
 }  // namespace findsharp::tool

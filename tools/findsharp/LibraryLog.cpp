@@ -15,7 +15,11 @@ constexpr char kSelectFramePrefix[] = "[SelectFrame.";
 // Init's line when the blink detector has been initialised.
 constexpr char kDetectorReadyText[] = "faceAttrHandle handle init success";
 
+// A frame's reason needs the first few; a runaway call must not grow them.
+constexpr size_t kMaxErrorsKept = 16;
+
 LogOptions gOptions;
+int gMuted = 0;
 CallObservations gCollected;
 
 void Observe(const char* message) {
@@ -24,11 +28,29 @@ void Observe(const char* message) {
 }
 
 void ToolLogger(const struct __android_logger_data* data, const char* message) {
-  if (data->tag != nullptr && std::strcmp(data->tag, kLibraryTag) == 0) Observe(message);
+  if (data->tag != nullptr && std::strcmp(data->tag, kLibraryTag) == 0) {
+    if (gMuted > 0) return;
+    Observe(message);
+    if (data->priority >= ANDROID_LOG_ERROR && gCollected.errors.size() < kMaxErrorsKept) {
+      gCollected.errors.push_back(WithoutLinePrefix(message));
+    }
+  }
   if (!gOptions.quiet) __android_log_stderr_logger(data, message);
 }
 
 }  // namespace
+
+std::string WithoutLinePrefix(const std::string& message) {
+  size_t begin = 0;
+  if (!message.empty() && message[0] == '[') {
+    const size_t close = message.find(']');
+    if (close != std::string::npos) begin = close + 1;
+  }
+  while (begin < message.size() && message[begin] == ' ') ++begin;
+  size_t end = message.size();
+  while (end > begin && (message[end - 1] == ' ' || message[end - 1] == '\n')) --end;
+  return message.substr(begin, end - begin);
+}
 
 std::optional<int> EyeOpenCountOfLine(const std::string& message) {
   if (message.compare(0, std::strlen(kSelectFramePrefix), kSelectFramePrefix) != 0) {
@@ -49,7 +71,13 @@ void InstallLibraryLogger(const LogOptions& options) {
   __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
 }
 
-void BeginCall() { gCollected.eyeOpenCount.reset(); }
+MutedLibraryLog::MutedLibraryLog() { ++gMuted; }
+MutedLibraryLog::~MutedLibraryLog() { --gMuted; }
+
+void BeginCall() {
+  gCollected.eyeOpenCount.reset();
+  gCollected.errors.clear();
+}
 
 const CallObservations& Collected() { return gCollected; }
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace findsharp::tool {
 
@@ -22,11 +23,28 @@ void InstallLibraryLogger(const LogOptions& options);
 struct CallObservations {
   std::optional<int> eyeOpenCount;  // the count the frame was recorded with
   bool detectorReady = false;       // the handle bound its blink detector
+  // The library's ERROR lines, without their "[Function.line ]" prefix: a
+  // call that logs one failed, whatever it returned.
+  std::vector<std::string> errors;
+};
+
+// While one exists, nothing logged under the library's tag is observed or
+// passed on: for the tool's own runs of the library's internal targets,
+// which log under the same tag.
+class MutedLibraryLog {
+ public:
+  MutedLibraryLog();
+  ~MutedLibraryLog();
+  MutedLibraryLog(const MutedLibraryLog&) = delete;
+  MutedLibraryLog& operator=(const MutedLibraryLog&) = delete;
 };
 
 // Starts collecting for the next call; Collected() gives what it logged.
 void BeginCall();
 const CallObservations& Collected();
+
+// The message without its "[Function.line ] " prefix and trailing blanks.
+std::string WithoutLinePrefix(const std::string& message);
 
 // The open-eye count of a SelectFrame line of the library, if the message is
 // one ("... apkCaptureTime= 2,mFrameEyeOpenNum=1").

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <locale>
 
+#include "FileAccess.h"
 #include "InputError.h"
 #include "JsonDocument.h"
 
@@ -22,24 +24,42 @@ std::string Trim(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+// A leading '+' is a sign, as a spreadsheet may write it.
+const char* AfterPlus(const std::string& text) {
+  return text.size() > 1 && text[0] == '+' ? text.data() + 1 : text.data();
+}
+
 bool ParseTimestamp(const std::string& text, uint64_t* value) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  const char* begin = AfterPlus(text);
   const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, *value);
+  if (begin == end || *begin < '0' || *begin > '9') return false;
+  auto [stop, error] = std::from_chars(begin, end, *value);
   return error == std::errc() && stop == end;
 }
 
+// The text as it stands, with bytes that would not show written as \xNN.
 std::string Quoted(const std::string& text) {
   constexpr size_t kShown = 40;
-  return "'" + (text.size() > kShown ? text.substr(0, kShown) + "..." : text) + "'";
+  std::string shown;
+  for (size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      shown += static_cast<char>(c);
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      shown += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    }
+  }
+  return "'" + shown + (text.size() > kShown ? "...'" : "'");
 }
 
 }  // namespace
 
 bool ParseFloatText(const std::string& text, float* value) {
   if (text.empty()) return false;
-  const char* begin = text.data();
+  const char* begin = AfterPlus(text);
   const char* end = text.data() + text.size();
+  if (begin != text.data() && (*begin == '-' || *begin == '+')) return false;
   auto [stop, error] = std::from_chars(begin, end, *value, std::chars_format::general);
   return error == std::errc() && stop == end && std::isfinite(*value);
 }
@@ -51,8 +71,25 @@ std::string FloatText(float value) {
   return std::string(text, stop);
 }
 
+// The header's fields, blanks around them taken away.
+bool IsHeader(const std::string& line) {
+  size_t start = 0;
+  for (const char* name : kFieldNames) {
+    if (start > line.size()) return false;
+    const size_t comma = line.find(',', start);
+    const std::string field =
+        Trim(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (field != name) return false;
+    start = comma == std::string::npos ? line.size() + 1 : comma + 1;
+  }
+  return start == line.size() + 1;
+}
+
 std::vector<SensorSample> ReadSampleCsv(const std::string& path) {
-  const std::string content = ReadWholeFile(path, kMaxSampleCsvBytes);
+  std::string content = ReadWholeFile(path, kMaxSampleCsvBytes);
+  // A UTF-8 byte-order mark, as spreadsheets write it, is no part of the header.
+  constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+  if (content.compare(0, 3, kByteOrderMark) == 0) content.erase(0, 3);
   std::vector<SensorSample> samples;
   bool headerSeen = false;
   int lineNumber = 0;
@@ -65,7 +102,7 @@ std::vector<SensorSample> ReadSampleCsv(const std::string& path) {
     ++lineNumber;
     if (line.empty()) continue;
     if (!headerSeen) {
-      if (line != kSampleCsvHeader) {
+      if (!IsHeader(line)) {
         throw InputError(path, lineNumber, "header",
                          std::string("expected '") + kSampleCsvHeader + "', got " + Quoted(line));
       }
@@ -124,6 +161,7 @@ std::vector<SensorSample> ReadSampleCsv(const std::string& path) {
 
 void WriteSampleCsv(const std::string& path, const std::vector<SensorSample>& samples) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.imbue(std::locale::classic());  // no digit grouping, whatever the global locale
   if (!file) throw InputError(path, 0, "", "cannot be written");
   file << kSampleCsvHeader << '\n';
   for (const SensorSample& sample : samples) {

@@ -1,6 +1,9 @@
 // Gyro and OIS sample files: a header line "timestamp_us,x,y,z", then one
 // sample per line, the timestamp an unsigned decimal integer in microseconds,
-// x, y and z decimal numbers that fit a 32-bit float. Blank lines are skipped.
+// x, y and z decimal numbers that fit a 32-bit float, each with an optional
+// sign ('+' included). Blank lines, blanks around fields and a UTF-8
+// byte-order mark at the start are skipped. Numbers are read the same way
+// under every locale.
 #pragma once
 
 #include <string>

@@ -1,16 +1,17 @@
 // findsharp score BURST [--frame N]: the second pass for one frame (or each
 // frame): the calibration in effect and the angular velocity.
 #include <cstdio>
-#include <iostream>
+#include <ctime>
+#include <memory>
 
 #include "BurstReplay.h"
 #include "Commands.h"
+#include "FrameReport.h"
 #include "InputError.h"
 #include "LibraryCommand.h"
 #include "SampleCsv.h"
 
 namespace findsharp::tool {
-
 namespace {
 
 struct ScoreOptions {
@@ -25,7 +26,7 @@ int RunScore(const ScoreOptions& scoreOptions) {
   const std::string& manifest = scoreOptions.manifest;
 
   // The second pass reads no RAW data.
-  const Burst burst = LoadBurst(manifest, options, false);
+  const Burst burst = LoadBurst(manifest, options);
   std::vector<size_t> chosen;
   for (size_t i = 0; i < burst.frames.size(); ++i) {
     if (!frameNo || burst.frames[i].imageInfo.frameNo == *frameNo) chosen.push_back(i);
@@ -38,55 +39,64 @@ int RunScore(const ScoreOptions& scoreOptions) {
   const LibraryEntryPoints& functions = LibraryFunctions();
   RequireExport(functions.processSecond != nullptr, "FindsharpframeProcessSencond", "score");
 
+  const std::time_t started = std::time(nullptr);
   StartLibrary(options);
   LibraryHandle handle(false);
-  bool allScored = handle.get() != nullptr;
-  OrderedJson frames = OrderedJson::array();
+  const bool handleCreated = handle.get() != nullptr;
+  std::vector<FrameReport> reports;
   for (size_t index : chosen) {
-    const BurstFrame& frame = burst.frames[index];
-    const FrameOutcome outcome = ScoreFrame(handle.get(), burst, index, functions);
-    const bool scored = handle.get() != nullptr && outcome.secondPassResult == 0;
-    allScored = allScored && scored;
-    const CameraMatch entry =
-        tuning.EntryFor(frame.imageInfo, frame.deviceName ? frame.deviceName->c_str() : nullptr);
-    if (options.json) {
-      OrderedJson report = OrderedJson::object();
-      report["frameNo"] = frame.imageInfo.frameNo;
-      report["result"] = outcome.secondPassResult;
-      report["tuningEntry"] = entry.entry ? OrderedJson(*entry.entry) : OrderedJson();
-      report["calibration"] = scored ? CalibrationJson(outcome.secondPass.algoInfo) : OrderedJson();
-      report["angularVelocity"] =
-          scored ? FloatJson(outcome.secondPass.angularVelocity) : OrderedJson();
-      frames.push_back(report);
-      continue;
-    }
-    std::printf("frameNo %d (%s line %d)\n", frame.imageInfo.frameNo, manifest.c_str(),
-                frame.manifestLine);
-    if (handle.get() == nullptr) {
-      std::printf("  not scored: the library created no handle (bypass switch on?)\n");
-    } else if (!scored) {
-      std::printf(
-          "  not scored: the second pass returned %d (the frame's input check or the "
-          "tuning file failed)\n",
-          outcome.secondPassResult);
-    } else {
-      std::printf("  tuning entry      %s of %s\n", EntryName(entry).c_str(),
-                  burst.tuningPath.c_str());
-      std::printf("  calibration       %s\n", CalibrationText(outcome.secondPass.algoInfo).c_str());
-      std::printf("  angular velocity  %s px\n",
-                  FloatText(outcome.secondPass.angularVelocity).c_str());
-    }
+    FrameReport report = BaseReport(burst.frames[index], tuning);
+    SetSecondPass(&report, handleCreated, ScoreFrame(handle.get(), burst, index, functions));
+    reports.push_back(report);
   }
+  bool allScored = true;
+  for (const FrameReport& report : reports) allScored = allScored && report.scored;
+  std::vector<Warning> warnings = DefaultsWarnings(burst, reports);
+  for (Warning& warning : CoverageWarnings(reports)) warnings.push_back(std::move(warning));
+  const std::optional<DumpReport> dumps = ReportDumps(options, false, false, started);
+  if (dumps && dumps->files.empty()) {
+    warnings.push_back({"dump", std::nullopt, dumps->nothingBecause});
+  }
+  PrintWarnings(warnings);
+
   if (options.json) {
-    OrderedJson report = OrderedJson::object();
-    report["burst"] = burst.manifestPath;
-    report["tuning"] = burst.tuningPath;
-    report["handleCreated"] = handle.get() != nullptr;
-    report["frames"] = frames;
-    std::cout << report.dump(2) << '\n';
+    OrderedJson members = BurstReportSkeleton();
+    members["burst"] = burst.manifestPath;
+    members["tuning"] = burst.tuningPath;
+    members["pass"] = "second";
+    members["lamda"] = FloatJson(tuning.lamda());
+    members["lamdaFromFile"] = tuning.lamdaFromFile();
+    members["handleCreated"] = handleCreated;
+    OrderedJson frames = OrderedJson::array();
+    for (const FrameReport& report : reports) frames.push_back(FrameJson(report));
+    members["frames"] = frames;
+    members["dumps"] = DumpJson(dumps);
+    members["warnings"] = WarningsJson(warnings);
+    PrintJson(JsonDocumentOf("score", members));
+  } else {
+    for (size_t i = 0; i < reports.size(); ++i) {
+      const FrameReport& report = reports[i];
+      std::printf("frameNo %d (%s line %d)\n", report.frameNo, manifest.c_str(),
+                  report.manifestLine);
+      std::printf("  tuning entry      %s of %s\n",
+                  report.entry.entry ? EntryName(report.entry).c_str()
+                                     : "none matches: the library's defaults",
+                  burst.tuningPath.c_str());
+      if (!report.scored) {
+        std::printf("  failed            %s (second pass result %d)\n",
+                    report.failure->reason.c_str(), report.failure->result);
+        continue;
+      }
+      std::printf("  calibration       %s\n", CalibrationText(report.calibration).c_str());
+      std::printf("  angular velocity  %s px\n", PixelText(report.motion).c_str());
+      if (report.coverage) {
+        std::printf("  coverage          %s\n", CoverageSummary(*report.coverage).c_str());
+      }
+    }
+    if (dumps) PrintDumpReport(*dumps);
   }
   std::fflush(stdout);
-  return allScored ? 0 : 1;
+  return StrictExitCode(options, warnings, allScored ? 0 : 1);
 }
 
 }  // namespace
@@ -99,11 +109,12 @@ void AddScoreCommand(CLI::App& app) {
       *command,
       "Runs the second pass for each frame (or the one of --frame): the calibration\n"
       "in effect and the angular velocity. Exit 0 when every frame was scored, 1 when\n"
-      "one was not.");
+      "one failed (its reason is shown).");
   command->add_option("BURST", options->manifest, "the burst's folder or its manifest")->required();
   AddLibraryOptions(*command, &options->library);
   AddInteger(*command, "--frame", &options->frameNo, INT32_MIN, INT32_MAX,
              "score only the frame with this frameNo");
+  SetJsonSkeleton(*command, &BurstReportSkeleton);
   SetCommandAction(*command, [options] { return RunScore(*options); });
 }
 

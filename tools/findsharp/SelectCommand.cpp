@@ -1,101 +1,153 @@
 // findsharp select BURST: the burst through the first pass (or the eye-open
 // pass when its frames carry RAW data and faces), one row per frame and the
-// chosen frame.
+// chosen frame; --explain shows how the ranking came to it.
 #include <cstdio>
-#include <iostream>
+#include <ctime>
+#include <memory>
 
 #include "BurstReplay.h"
 #include "Commands.h"
+#include "FrameReport.h"
 #include "InputError.h"
 #include "LibraryCommand.h"
 #include "SampleCsv.h"
+#include "select/BurstRanking.h"
 
 namespace findsharp::tool {
 namespace {
 
-// The ranking's limits: scores at or below the floor never count, scores
-// below the sharpness limit are always eligible.
-constexpr float kScoreFloor = 1.1920929e-07f;
-constexpr float kSharpEnough = 3.0f;
-
-struct FrameRow {
-  int frameNo = 0;
-  int64_t shutterLag = 0;
-  bool ranked = false;  // the library recorded the frame for the choice
-  bool scored = false;  // its second pass succeeded
-  float motion = 0.0f;
-  std::optional<int> openEyes;
-  bool eligible = false;
-  CameraMatch entry;
-  const FrameOutcome* outcome = nullptr;
+struct SelectOptions {
+  LibraryCommandOptions library;
+  bool firstPassOnly = false;
+  bool explain = false;
+  std::string manifest;
 };
-
-// Which frames the choice could take: those within lamda of the best score
-// of the ranked frames, or sharp enough on their own. This restates the
-// ranking only to show it; the chosen frame is the library's answer.
-void MarkEligible(std::vector<FrameRow>* rows, float lamda) {
-  float best = 999999.0f;
-  for (const FrameRow& row : *rows) {
-    if (row.ranked && row.scored && row.motion > kScoreFloor && row.motion < best) {
-      best = row.motion;
-    }
-  }
-  const float threshold = static_cast<float>(lamda * best);
-  for (FrameRow& row : *rows) {
-    row.eligible = row.ranked && row.scored && row.motion > kScoreFloor &&
-                   (row.motion <= threshold || row.motion < kSharpEnough);
-  }
-}
 
 std::string Cell(const std::optional<int>& value) { return value ? std::to_string(*value) : "-"; }
 
+std::string FrameList(const std::vector<int>& frames) {
+  std::string text;
+  for (int frame : frames) text += (text.empty() ? "" : ", ") + std::to_string(frame);
+  return text.empty() ? "none" : text;
+}
+
+// The entries the frames got: "param1 (line 14)" when they all got one.
+std::string EntriesText(const std::vector<FrameReport>& rows, const TuningFile& tuning) {
+  std::vector<std::string> names;
+  for (const FrameReport& row : rows) {
+    std::string name = row.entry.entry ? EntryName(row.entry) : "NONE (defaults in use)";
+    if (row.entry.entry && *row.entry.entry < static_cast<int>(tuning.entries().size())) {
+      name += " (line " + std::to_string(tuning.entries()[*row.entry.entry].line) + ")";
+    }
+    bool seen = false;
+    for (const std::string& earlier : names) seen = seen || earlier == name;
+    if (!seen) names.push_back(name);
+  }
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
 void PrintTable(const Burst& burst, const ReplayOutcome& outcome, const TuningFile& tuning,
-                const std::vector<FrameRow>& rows, const std::string& pathName) {
+                const std::vector<FrameReport>& rows, const std::string& pathName) {
   std::printf("burst   %s: %zu frames, %s\n", burst.manifestPath.c_str(), burst.frames.size(),
               pathName.c_str());
   std::printf("tuning  %s, lamda %s%s\n", burst.tuningPath.c_str(),
               FloatText(tuning.lamda()).c_str(),
               tuning.lamdaFromFile() ? "" : " (default: the file gives none)");
+  std::printf("entry   %s\n", EntriesText(rows, tuning).c_str());
   if (outcome.pass == Pass::kEyeOpen) {
     std::printf("blink detector %s\n",
                 outcome.detectorReady ? "ready" : "not available: every frame counts 0 open eyes");
   }
-  std::printf("\n%8s %12s %11s %10s %-10s %s\n", "frameNo", "shutter lag", "motion px", "open eyes",
-              "eligible", "tuning entry");
-  for (const FrameRow& row : rows) {
-    char motion[32];
-    if (row.scored) {
-      std::snprintf(motion, sizeof(motion), "%.4f", static_cast<double>(row.motion));
-    } else {
-      std::snprintf(motion, sizeof(motion), "failed");
-    }
-    const char* eligible = !row.ranked ? "not ranked" : row.eligible ? "yes" : "no";
-    std::printf("%8d %12lld %11s %10s %-10s %s\n", row.frameNo,
-                static_cast<long long>(row.shutterLag), motion,
+  std::printf("\n%8s %12s %11s %10s %-10s %-12s %s\n", "frameNo", "shutter lag", "motion px",
+              "open eyes", "eligible", "tuning entry", "coverage");
+  for (const FrameReport& row : rows) {
+    const std::string motion = row.scored ? PixelText(row.motion) : "failed";
+    const char* eligible = !row.ranked.value_or(false)    ? "not ranked"
+                           : row.eligible.value_or(false) ? "yes"
+                                                          : "no";
+    const std::string coverage = row.coverage ? CoverageSummary(*row.coverage) : "-";
+    std::printf("%8d %12lld %11s %10s %-10s %-12s %s\n", row.frameNo,
+                static_cast<long long>(row.shutterLag), motion.c_str(),
                 outcome.pass == Pass::kEyeOpen ? Cell(row.openEyes).c_str() : "-", eligible,
-                EntryName(row.entry).c_str());
+                EntryName(row.entry).c_str(), coverage.c_str());
+  }
+  bool anyFailure = false;
+  for (const FrameReport& row : rows) {
+    if (!row.failure) continue;
+    if (!anyFailure) std::printf("\n");
+    anyFailure = true;
+    std::printf("frame %d failed in its %s (result %d): %s\n", row.frameNo,
+                row.failure->stage.c_str(), row.failure->result, row.failure->reason.c_str());
   }
   std::printf("\n");
 }
 
-struct SelectOptions {
-  LibraryCommandOptions library;
-  bool firstPassOnly = false;
-  std::string manifest;
-};
+void PrintExplanation(const Explanation& explanation, const std::vector<FrameReport>& rows,
+                      const std::optional<int>& chosen) {
+  std::printf("how the ranking chose:\n");
+  if (!explanation.bestMotion) {
+    std::printf(
+        "  no ranked frame scored above 1.19e-07 px, so none qualifies (frames without usable "
+        "samples score 0)\n\n");
+    return;
+  }
+  std::printf("  best motion   %s px (frame %d)\n", PixelText(*explanation.bestMotion).c_str(),
+              *explanation.bestFrame);
+  std::printf("  threshold     lamda %s x %s px = %s px; below 3.0 px a frame is eligible anyway\n",
+              FloatText(explanation.lamda).c_str(), PixelText(*explanation.bestMotion).c_str(),
+              PixelText(*explanation.threshold).c_str());
+  for (const FrameReport& row : rows) {
+    if (row.eligible.value_or(false)) {
+      const bool underThreshold = row.motion <= *explanation.threshold;
+      std::printf(
+          "  frame %-7d eligible: %s px %s\n", row.frameNo, PixelText(row.motion).c_str(),
+          underThreshold
+              ? ("is within the threshold " + PixelText(*explanation.threshold) + " px").c_str()
+              : "is below 3.0 px");
+    } else {
+      std::printf("  frame %-7d not eligible: %s\n", row.frameNo, row.notEligibleBecause.c_str());
+    }
+  }
+  std::printf(
+      "  order         more open eyes first, then the smaller absolute shutter lag, then the "
+      "smaller motion\n");
+  std::printf("  ranking       %s (eligible: %s)\n", FrameList(explanation.ranking).c_str(),
+              FrameList(explanation.eligible).c_str());
+  if (explanation.tiedWithFirst.size() > 1) {
+    std::printf(
+        "  tie           frames %s rank equal (the same open eyes, absolute shutter lag and "
+        "score): the library may choose any of them\n",
+        FrameList(explanation.tiedWithFirst).c_str());
+  }
+  if (explanation.expected) {
+    std::printf("  chosen        frame %d: the first eligible frame in that order%s\n",
+                *explanation.expected,
+                explanation.decidedBy.empty() ? "" : (" (" + explanation.decidedBy + ")").c_str());
+  }
+  if (explanation.expected != chosen) {
+    std::printf("  the library chose %s\n",
+                chosen ? ("frame " + std::to_string(*chosen)).c_str() : "no frame");
+  }
+  std::printf("\n");
+}
 
 int RunSelect(const SelectOptions& selectOptions) {
   const LibraryCommandOptions& options = selectOptions.library;
-  const bool firstPassOnly = selectOptions.firstPassOnly;
   const std::string& manifest = selectOptions.manifest;
 
-  const Burst burst = LoadBurst(manifest, options, true);
+  // Every refusal that needs no RAW data comes before any is read: the
+  // manifest only checks the RAW files' sizes, the replay reads one frame's
+  // RAW data at a time.
+  const Burst burst = LoadBurst(manifest, options);
   if (burst.frames.size() < static_cast<size_t>(kMinBurstFrames)) {
     throw InputError(manifest, burst.framesLine, "frames",
                      "select needs a burst of 2 to 10 frames; score takes a single frame");
   }
   const TuningFile tuning(burst.tuningPath);
-  const Pass pass = burst.CarriesFaces() && !firstPassOnly ? Pass::kEyeOpen : Pass::kFirst;
+  const Pass pass =
+      burst.CarriesFaces() && !selectOptions.firstPassOnly ? Pass::kEyeOpen : Pass::kFirst;
   const LibraryEntryPoints& functions = LibraryFunctions();
   if (pass == Pass::kEyeOpen) {
     RequireExport(functions.processWithEyeOpen != nullptr, "FindsharpframeProcessWithEyeOpen",
@@ -106,84 +158,104 @@ int RunSelect(const SelectOptions& selectOptions) {
   RequireExport(functions.processSecond != nullptr, "FindsharpframeProcessSencond",
                 "the per-frame scores");
 
+  const std::time_t started = std::time(nullptr);
   StartLibrary(options);
   const ReplayOutcome outcome = ReplayBurst(burst, pass, functions);
 
-  std::vector<FrameRow> rows;
+  std::vector<FrameReport> rows;
   for (size_t i = 0; i < burst.frames.size(); ++i) {
-    const BurstFrame& frame = burst.frames[i];
     const FrameOutcome& frameOutcome = outcome.frames[i];
-    FrameRow row;
-    row.frameNo = frame.imageInfo.frameNo;
-    row.shutterLag = ShutterLag(frame.imageInfo);
+    FrameReport row = BaseReport(burst.frames[i], tuning);
+    row.passResult = frameOutcome.passResult;
     row.ranked = frameOutcome.recordedEyeOpen.has_value();
-    row.openEyes = frameOutcome.recordedEyeOpen;
-    row.scored = frameOutcome.secondPassResult == 0 && outcome.handleCreated;
-    row.motion = frameOutcome.secondPass.angularVelocity;
-    row.entry =
-        tuning.EntryFor(frame.imageInfo, frame.deviceName ? frame.deviceName->c_str() : nullptr);
-    row.outcome = &frameOutcome;
+    if (pass == Pass::kEyeOpen) row.openEyes = frameOutcome.recordedEyeOpen;
+    SetSecondPass(&row, outcome.handleCreated, frameOutcome);
+    if (!*row.ranked && outcome.handleCreated) {
+      // The pass failed before the ranking: its reason comes first.
+      row.failure =
+          FrameFailure{"pass", frameOutcome.passResult,
+                       frameOutcome.passErrors.empty() ? "the frame did not reach the ranking"
+                                                       : frameOutcome.passErrors.front()};
+      for (size_t e = 1; e < frameOutcome.passErrors.size(); ++e) {
+        row.failure->reason += "; " + frameOutcome.passErrors[e];
+      }
+    }
     rows.push_back(row);
   }
-  MarkEligible(&rows, tuning.lamda());
+  const Explanation explanation = Explain(&rows, tuning.lamda());
 
   const bool chosen = outcome.handleCreated && outcome.result != FINDSHARP_NO_FRAME;
-  const std::string pathName = pass == Pass::kEyeOpen
-                                   ? "eye-open pass (FindsharpframeProcessWithEyeOpen)"
-                                   : "first pass (FindsharpframeProcess)";
+  const std::optional<int> chosenFrame = chosen ? std::optional<int>(outcome.result) : std::nullopt;
+  std::vector<Warning> warnings = DefaultsWarnings(burst, rows);
+  for (Warning& warning : CoverageWarnings(rows)) warnings.push_back(std::move(warning));
+  const std::optional<DumpReport> dumps =
+      ReportDumps(options, pass == Pass::kEyeOpen, outcome.detectorReady, started);
+  if (dumps && dumps->files.empty())
+    warnings.push_back({"dump", std::nullopt, dumps->nothingBecause});
+  PrintWarnings(warnings);
+
   if (options.json) {
-    OrderedJson report = OrderedJson::object();
-    report["burst"] = burst.manifestPath;
-    report["tuning"] = burst.tuningPath;
-    report["pass"] = pass == Pass::kEyeOpen ? "eye-open" : "first";
-    report["lamda"] = FloatJson(tuning.lamda());
-    report["lamdaFromFile"] = tuning.lamdaFromFile();
-    report["handleCreated"] = outcome.handleCreated;
-    if (pass == Pass::kEyeOpen) report["detectorReady"] = outcome.detectorReady;
+    OrderedJson members = BurstReportSkeleton();
+    members["burst"] = burst.manifestPath;
+    members["tuning"] = burst.tuningPath;
+    members["pass"] = pass == Pass::kEyeOpen ? "eye-open" : "first";
+    members["lamda"] = FloatJson(tuning.lamda());
+    members["lamdaFromFile"] = tuning.lamdaFromFile();
+    members["handleCreated"] = outcome.handleCreated;
+    members["detectorReady"] =
+        pass == Pass::kEyeOpen ? OrderedJson(outcome.detectorReady) : OrderedJson();
     OrderedJson frames = OrderedJson::array();
-    for (const FrameRow& row : rows) {
-      OrderedJson frame = OrderedJson::object();
-      frame["frameNo"] = row.frameNo;
-      frame["shutterLag"] = row.shutterLag;
-      frame["passResult"] = row.outcome->passResult;
-      frame["ranked"] = row.ranked;
-      frame["openEyes"] = row.openEyes ? OrderedJson(*row.openEyes) : OrderedJson();
-      frame["secondPassResult"] = row.outcome->secondPassResult;
-      frame["motion"] = row.scored ? FloatJson(row.motion) : OrderedJson();
-      frame["eligible"] = row.eligible;
-      frame["tuningEntry"] = row.entry.entry ? OrderedJson(*row.entry.entry) : OrderedJson();
-      frame["calibration"] =
-          row.scored ? CalibrationJson(row.outcome->secondPass.algoInfo) : OrderedJson();
-      frames.push_back(frame);
-    }
-    report["frames"] = frames;
-    report["result"] = outcome.result;
-    report["chosenFrame"] = chosen ? OrderedJson(outcome.result) : OrderedJson();
-    std::cout << report.dump(2) << '\n';
+    for (const FrameReport& row : rows) frames.push_back(FrameJson(row));
+    members["frames"] = frames;
+    members["explain"] = ExplanationJson(explanation, chosenFrame);
+    members["result"] = outcome.result;
+    members["chosenFrame"] = chosenFrame ? OrderedJson(*chosenFrame) : OrderedJson();
+    members["dumps"] = DumpJson(dumps);
+    members["warnings"] = WarningsJson(warnings);
+    PrintJson(JsonDocumentOf("select", members));
   } else {
+    const std::string pathName = pass == Pass::kEyeOpen
+                                     ? "eye-open pass (FindsharpframeProcessWithEyeOpen)"
+                                     : "first pass (FindsharpframeProcess)";
     PrintTable(burst, outcome, tuning, rows, pathName);
+    if (dumps) PrintDumpReport(*dumps);
+    if (selectOptions.explain && outcome.handleCreated) {
+      PrintExplanation(explanation, rows, chosenFrame);
+    }
     if (!outcome.handleCreated) {
       std::printf(
           "no frame chosen: the library created no handle (bypass switch on?); its "
           "calls returned %d\n",
           outcome.result);
     } else if (chosen) {
-      std::printf("chosen frame: %d\n", outcome.result);
+      bool partial = false;
+      for (const FrameReport& row : rows) {
+        partial = partial || (row.frameNo == outcome.result && row.coverage &&
+                              row.coverage->computed && row.coverage->partial);
+      }
+      std::printf("chosen frame: %d%s\n", outcome.result,
+                  partial ? " (its score rests on partial sample coverage: see the warning)" : "");
     } else {
       size_t unranked = 0;
-      for (const FrameRow& row : rows) unranked += row.ranked ? 0 : 1;
+      for (const FrameReport& row : rows) unranked += row.ranked.value_or(false) ? 0 : 1;
       if (unranked > 0) {
         std::printf(
             "no frame chosen: %zu of the %zu frames failed before the ranking, so the "
             "burst stayed incomplete; the library returned %d\n",
             unranked, rows.size(), outcome.result);
       } else {
-        std::printf("no frame chosen: none qualified; the library returned %d\n", outcome.result);
+        size_t partial = 0;
+        for (const FrameReport& row : rows) {
+          partial += row.coverage && row.coverage->computed && row.coverage->partial ? 1 : 0;
+        }
+        std::printf(
+            "no frame chosen: none qualified; the library returned %d%s\n", outcome.result,
+            partial > 0 ? " (frames with partial or no sample coverage: see the warnings)" : "");
       }
     }
   }
   std::fflush(stdout);
-  return chosen ? 0 : 1;
+  return StrictExitCode(options, warnings, chosen ? 0 : 1);
 }
 
 }  // namespace
@@ -200,6 +272,10 @@ void AddSelectCommand(CLI::App& app) {
   AddLibraryOptions(*command, &options->library);
   command->add_flag("--first-pass", options->firstPassOnly,
                     "replay through FindsharpframeProcess even when the frames carry faces");
+  command->add_flag("--explain", options->explain,
+                    "show how the ranking came to the chosen frame: the best score, the "
+                    "threshold, each frame's eligibility, the order and any tie");
+  SetJsonSkeleton(*command, &BurstReportSkeleton);
   SetCommandAction(*command, [options] { return RunSelect(*options); });
 }
 

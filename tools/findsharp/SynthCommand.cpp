@@ -9,8 +9,10 @@
 #include "BurstWriter.h"
 #include "Commands.h"
 #include "InputError.h"
+#include "LibraryCommand.h"
 #include "SampleCsv.h"
 #include "SynthBurst.h"
+#include "TuningFile.h"
 
 namespace findsharp::tool {
 namespace {
@@ -54,7 +56,12 @@ SynthSettings Preset(const std::string& name) {
     s.description =
         "Front camera with a face in every frame, 10-bit RAW: replayed through the "
         "eye-open pass.";
-  } else if (name != "default") {
+  } else if (name == "default") {
+    // The default camera is the rear main camera, whose tuning entry in the
+    // sample tuning file wants OIS samples: without them no frame could be
+    // chosen.
+    s.oisHz = 200.0;
+  } else {
     throw UsageError("synth: --preset expects steady, shaky, faces or default, got '" + name + "'");
   }
   return s;
@@ -80,6 +87,7 @@ float FloatPart(const std::string& option, const std::string& text) {
 struct SynthOptions {
   std::string preset = "default";
   bool inlineSamples = false;
+  bool force = false;
   std::string folder;
   std::optional<std::string> tuning, description, size, camera, oisGain;
   std::optional<long long> frames, firstFrameNo, firstFrameUs, frameIntervalUs, exposureUs,
@@ -154,8 +162,120 @@ SynthSettings SettingsOf(const SynthOptions& o) {
   return s;
 }
 
+// The names synth writes: burst.json, gyro_<n>.csv, ois_<n>.csv, frame_<n>.raw.
+bool IsSynthFile(const std::string& name) {
+  if (name == kDefaultManifestName) return true;
+  for (const auto& [prefix, suffix] : {std::pair<std::string, std::string>{"gyro_", ".csv"},
+                                       {"ois_", ".csv"},
+                                       {"frame_", ".raw"}}) {
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix)) {
+      continue;
+    }
+    const std::string digits =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.find_first_not_of("0123456789") == std::string::npos) return true;
+  }
+  return false;
+}
+
+// A folder that holds anything is refused unless --force; then the files of
+// the burst that synth wrote there before are removed, so that none is left
+// beside the new manifest. Other files stay.
+void PrepareFolder(const std::string& folder, bool force) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(folder, error);
+  if (!fs::exists(status)) return;
+  if (!fs::is_directory(status)) throw UsageError("synth: " + folder + " is not a folder");
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(folder, error)) entries.push_back(entry.path());
+  if (error) throw InputError(folder, 0, "", "cannot list the folder: " + error.message());
+  if (entries.empty()) return;
+  if (!force) {
+    throw UsageError("synth: " + folder + " is not empty (" + std::to_string(entries.size()) +
+                     " entries, such as " + entries.front().filename().string() +
+                     "); --force replaces the burst that synth wrote there before");
+  }
+  size_t removed = 0;
+  std::vector<std::string> kept;
+  for (const fs::path& entry : entries) {
+    const std::string name = entry.filename().string();
+    if (IsSynthFile(name) && fs::is_regular_file(fs::symlink_status(entry, error))) {
+      if (!fs::remove(entry, error)) {
+        throw InputError(entry.string(), 0, "", "cannot remove it: " + error.message());
+      }
+      ++removed;
+    } else {
+      kept.push_back(name);
+    }
+  }
+  std::string keptText;
+  for (const std::string& name : kept) keptText += (keptText.empty() ? "" : ", ") + name;
+  std::fprintf(stderr, "synth: --force: removed %zu files of the burst in %s%s\n", removed,
+               folder.c_str(), kept.empty() ? "" : ("; kept " + keptText).c_str());
+}
+
+// The tuning path as the manifest is to name it: relative to the burst's
+// folder whenever it can be. A relative path names a file beside the
+// burst; one that exists only from the current folder is rewritten relative
+// to the burst.
+std::string ManifestTuningPath(const std::string& folder, const std::string& given) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path base = fs::absolute(folder, error).lexically_normal();
+  fs::path target;
+  if (fs::path(given).is_absolute()) {
+    target = fs::path(given).lexically_normal();
+  } else if (!fs::exists(base / given, error) && fs::exists(given, error)) {
+    target = fs::absolute(given, error).lexically_normal();
+  } else {
+    return given;
+  }
+  const fs::path relative = target.lexically_relative(base);
+  // A relative path that climbs to the root says no more than the absolute
+  // one and breaks as soon as the burst moves: keep the absolute path then.
+  size_t climbs = 0;
+  for (const fs::path& part : relative) climbs += part == ".." ? 1 : 0;
+  size_t depth = 0;
+  for (const fs::path& part : base.relative_path()) depth += part.empty() ? 0 : 1;
+  const std::string written =
+      relative.empty() || climbs >= depth ? target.string() : relative.string();
+  if (written != given) {
+    if (fs::path(written).is_absolute()) {
+      std::fprintf(stderr, "synth: the manifest names the tuning file %s by its absolute path %s\n",
+                   given.c_str(), written.c_str());
+    } else {
+      std::fprintf(stderr, "synth: the manifest names the tuning file %s as %s (relative to %s)\n",
+                   given.c_str(), written.c_str(), folder.c_str());
+    }
+  }
+  return written;
+}
+
+// Says so when the burst can never have a frame chosen because the entry
+// that its camera gets wants OIS samples and the burst has none.
+void WarnWhenNothingCanBeChosen(const Burst& burst, const std::string& tuningPath) {
+  if (burst.frames.empty() || burst.frames.front().hasOis) return;
+  try {
+    const TuningFile tuning(tuningPath);
+    const BurstFrame& frame = burst.frames.front();
+    const CameraMatch match =
+        tuning.EntryFor(frame.imageInfo, frame.deviceName ? frame.deviceName->c_str() : nullptr);
+    if (match.calibration.oisflag == 1 || match.calibration.oisflag == 2) {
+      std::fprintf(stderr,
+                   "synth: warning: the camera gets %s of %s, which has oisflag %d and wants OIS "
+                   "samples, but the burst has none (--ois-hz 0): no frame can be chosen; give "
+                   "--ois-hz\n",
+                   EntryName(match).c_str(), tuningPath.c_str(), match.calibration.oisflag);
+    }
+  } catch (const InputError&) {
+    // A tuning file that cannot be read is reported when the burst is used.
+  }
+}
+
 int RunSynth(const SynthOptions& options) {
-  const SynthSettings s = SettingsOf(options);
+  SynthSettings s = SettingsOf(options);
   WriteOptions writeOptions;
   writeOptions.inlineSamples = options.inlineSamples;
   const std::string& folder = options.folder;
@@ -163,13 +283,24 @@ int RunSynth(const SynthOptions& options) {
   if (s.tuningPath.empty()) {
     throw UsageError("synth: --tuning PATH is needed: the tuning file, relative to " + folder);
   }
+  s.tuningPath = ManifestTuningPath(folder, s.tuningPath);
+  const std::string resolved = ResolveBesideManifest(
+      (std::filesystem::path(folder) / kDefaultManifestName).string(), s.tuningPath);
+  if (resolved.size() > kMaxTuningPathLength) {
+    throw UsageError("synth: the tuning path " + resolved + " has " +
+                     std::to_string(resolved.size()) +
+                     " characters; the library loads tuning files by paths of at most " +
+                     std::to_string(kMaxTuningPathLength));
+  }
   const Burst burst = SynthesizeBurst(s);
+  PrepareFolder(folder, options.force);
   const std::string manifest = WriteBurst(burst, folder, writeOptions);
   std::printf("wrote %s: %d frames%s\n", manifest.c_str(), s.frames,
               s.faces > 0 ? ", with RAW frames and faces" : "");
-  if (!std::filesystem::exists(std::filesystem::path(folder) / s.tuningPath)) {
-    std::fprintf(stderr, "note: the tuning file %s does not exist yet\n",
-                 (std::filesystem::path(folder) / s.tuningPath).lexically_normal().c_str());
+  if (!std::filesystem::exists(resolved)) {
+    std::fprintf(stderr, "note: the tuning file %s does not exist yet\n", resolved.c_str());
+  } else {
+    WarnWhenNothingCanBeChosen(burst, resolved);
   }
   return 0;
 }
@@ -198,8 +329,13 @@ void AddSynthCommand(CLI::App& app) {
   c->add_option("--preset", o->preset, "starting values: steady, shaky, faces or default")
       ->type_name("NAME");
   AddText(*c, "--tuning", &o->tuning,
-          "the tuning file that the manifest names, relative to FOLDER (needed)", "PATH");
+          "the tuning file that the manifest names (needed): relative to FOLDER, or a path "
+          "from the current folder, which is written relative to FOLDER",
+          "PATH");
   AddText(*c, "--description", &o->description, "the manifest's description", "TEXT");
+  c->add_flag("--force", o->force,
+              "write into a folder that is not empty, removing the files of the burst that "
+              "synth wrote there before");
   c->add_flag("--inline", o->inlineSamples,
               "write the samples into the manifest instead of CSV files");
   AddInteger(*c, "--frames", &o->frames, 1, kMaxBurstFrames, "number of frames");

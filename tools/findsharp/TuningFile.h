@@ -36,6 +36,14 @@ struct UnreadElement {
   std::string reason;
 };
 
+// Something in the file that is likely a mistake: a value that makes the
+// score fail or mean nothing, or a name the library does not look for.
+struct TuningFinding {
+  int line = 0;       // 0: not tied to one line
+  std::string where;  // "param1", "lamda", "Full_of_view_Params", ...
+  std::string message;
+};
+
 struct CameraMatch {
   std::optional<int> entry;  // absent: the defaults
   FindSharpAlgoInfo calibration{};
@@ -52,6 +60,9 @@ class TuningFile {
   // The entries param0 to param26, in scan order, found or not.
   const std::vector<EntryReport>& entries() const { return mEntries; }
   const std::vector<UnreadElement>& unread() const { return mUnread; }
+
+  // Every finding, in the order of the file's entries.
+  std::vector<TuningFinding> Findings() const;
 
   float lamda() const;
   bool lamdaFromFile() const;  // false: the file gives none and 1.25 applies
@@ -72,5 +83,7 @@ class TuningFile {
 
 inline constexpr char kLamdaPath[] = "/Config/QP_XML_BestFrame_PARAMS/lamda";
 inline constexpr char kEntriesPath[] = "/Config/Full_of_view_Params";
+// Far more than a tuning file with all its entries needs.
+inline constexpr uint64_t kMaxTuningFileBytes = 4u << 20;
 
 }  // namespace findsharp::tool

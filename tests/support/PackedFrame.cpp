@@ -1,4 +1,4 @@
-#include "PackedFrame.h"
+#include "support/PackedFrame.h"
 
 #include <math.h>
 

@@ -1,0 +1,108 @@
+// The ranking as a function of a burst's records and lamda, and the burst
+// state, without a handle.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "diag/ResultCodes.h"
+#include "select/BurstRanking.h"
+#include "select/BurstState.h"
+#include "select/FrameInfo.h"
+
+namespace findsharp {
+namespace {
+
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+
+struct Record {
+  int32_t frameNo;
+  float score;
+  int64_t lag = 0;
+  int32_t eyes = 0;
+};
+
+std::vector<FrameInfo> Records(const std::vector<Record>& records) {
+  std::vector<FrameInfo> infos;
+  for (size_t i = 0; i < records.size(); ++i) {
+    FrameInfo info{};
+    info.index = static_cast<int32_t>(i);
+    info.frameNo = records[i].frameNo;
+    info.shutterlag = records[i].lag;
+    info.faceEyeOpen = records[i].eyes;
+    info.priority.avgm = records[i].score;
+    infos.push_back(info);
+  }
+  return infos;
+}
+
+TEST(BurstRankingTest, ChoosesByEyesLagAndScoreWithinTheTolerance) {
+  const struct {
+    const char* name;
+    std::vector<Record> records;
+    float lamda;
+    int32_t chosen;
+  } cases[] = {
+      {"the sharpest of equals", {{1, 2.0f}, {2, 1.0f}, {3, 1.5f}}, 1.25f, 2},
+      {"more open eyes, sharp enough", {{1, 1.0f}, {2, 2.5f, 0, 2}}, 1.25f, 2},
+      {"more open eyes but blurred beyond the tolerance", {{1, 4.0f}, {2, 10.0f, 0, 2}}, 1.25f, 1},
+      {"the smaller shutter lag first", {{1, 1.0f, 5}, {2, 1.2f, -2}}, 1.25f, 2},
+      {"the smaller lag but blurred", {{1, 4.0f, 5}, {2, 5.1f, -2}}, 1.25f, 1},
+      {"within the tolerance of the best", {{1, 4.0f, 5}, {2, 4.9f, -2}}, 1.25f, 2},
+      {"a tolerance of 0 leaves frames below 3 pixels", {{1, 3.5f, -1}, {2, 2.9f, 4}}, 0.0f, 2},
+      {"no usable motion in any frame", {{1, 0.0f}, {2, 1e-9f}}, 1.25f, kNoFrame},
+      {"not a number is never chosen", {{1, kNan}, {2, 7.0f}}, 1.25f, 2},
+      {"a negative score carries no motion", {{1, -1.0f}, {2, 6.0f, 1}}, 1.25f, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<FrameInfo> records = Records(c.records);
+    EXPECT_EQ(RankBurst(records, c.lamda), c.chosen);
+    // The records are the caller's: ranking them again gives the same.
+    EXPECT_EQ(RankBurst(records, c.lamda), c.chosen);
+    EXPECT_EQ(records[0].frameNo, c.records[0].frameNo);
+  }
+}
+
+TEST(BurstRankingTest, AnEmptyBurstChoosesNothing) { EXPECT_EQ(RankBurst({}, 1.25f), kNoFrame); }
+
+TEST(FrameRecordTest, TakesTheLagInWholeUnitsAndTheReservedBytes) {
+  ImageInfo image{};
+  image.frameNo = 9;
+  image.mApkCaptureTime = 7000999999ull;   // 7000 units
+  image.mSensorTimesTamp = 6997000001ull;  // 6997 units
+  std::memcpy(image.reserved, "\x01\x02\x03\x04", 4);
+  const FrameInfo record = MakeFrameRecord(image, 3, 2, 1.5f);
+  EXPECT_EQ(record.index, 3);
+  EXPECT_EQ(record.frameNo, 9);
+  EXPECT_EQ(record.shutterlag, -3);
+  EXPECT_EQ(record.faceEyeOpen, 2);
+  EXPECT_EQ(record.priority.avgm, 1.5f);
+  EXPECT_EQ(std::memcmp(record.reserved, "\x01\x02\x03\x04", 4), 0);
+}
+
+TEST(BurstStateTest, CountsRecordsAndStartsAfresh) {
+  BurstState burst;
+  burst.eyeOpenNum = 2;
+  burst.score = 1.5f;
+  FrameInfo record{};
+  record.frameNo = 4;
+  burst.Add(record);
+  burst.Add(record);
+  EXPECT_EQ(burst.FrameCount(), 2);
+  ASSERT_EQ(burst.Records().size(), 2u);
+  EXPECT_EQ(burst.Records()[1].frameNo, 4);
+  // The handed-over values stay until the burst starts afresh.
+  EXPECT_EQ(burst.eyeOpenNum, 2);
+  burst.Reset();
+  EXPECT_EQ(burst.FrameCount(), 0);
+  EXPECT_TRUE(burst.Records().empty());
+  EXPECT_EQ(burst.eyeOpenNum, 0);
+  EXPECT_EQ(burst.score, 0.0f);
+}
+
+}  // namespace
+}  // namespace findsharp
