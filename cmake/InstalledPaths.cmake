@@ -2,7 +2,7 @@
 # opens and the folder it writes dump files to. Left empty, they follow the
 # install prefix the build is configured for, so that an installed library
 # refers to installed files:
-#   detector  <libdir>/findsharpframe/libQzFaceAttributeBlink.so
+#   detector  <libdir>/findsharpframe/libfindsharp_blinkdetector.so (the reference one)
 #   dumps     <localstatedir>/cache/findsharpframe/   (/var/cache/... for the prefix /usr)
 # The prefix given to `cmake --install --prefix` later does not change them:
 # configure with CMAKE_INSTALL_PREFIX set to where the files will live (the
@@ -17,7 +17,7 @@ set(FINDSHARP_INSTALLED_DUMP_DIR ${CMAKE_INSTALL_FULL_LOCALSTATEDIR}/cache/finds
 
 if("${FINDSHARP_DETECTOR_PATH}" STREQUAL "")
   set(findsharp_detector_path
-      "${CMAKE_INSTALL_FULL_LIBDIR}/findsharpframe/libQzFaceAttributeBlink.so")
+      "${CMAKE_INSTALL_FULL_LIBDIR}/findsharpframe/libfindsharp_blinkdetector.so")
 else()
   set(findsharp_detector_path "${FINDSHARP_DETECTOR_PATH}")
 endif()

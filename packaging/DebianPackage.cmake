@@ -15,9 +15,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     "libfindsharpframe chooses the best frame of a burst of 2 to 10 RAW frames: the
 frame least blurred by hand shake and, when faces are present, the one in which
 most faces have their eyes open. This package holds the shared library with its
-header, CMake package and pkg-config file, and the findsharp tool that replays
+header, CMake package and pkg-config file, the reference blink detector that
+the library opens for the eye-open pass, the findsharp tool that replays
 recorded or synthetic bursts through the library, with man pages, bash
-completion and documentation.")
+completion and documentation, and the Python package findsharp.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

@@ -2,7 +2,13 @@
 // the switch table's first query); an allocation that fails anywhere in there
 // must not leave the library as an exception. This process replaces the
 // global allocation functions so that the N-th allocation fails, for every N.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <findsharpframe/findsharpframe.h>
@@ -23,6 +29,20 @@ void* operator new(std::size_t size) {
 
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+// The blink detector a build is configured with (the reference detector on
+// the host) is an outside library with thousands of allocations of its own,
+// which this walk is not about: in this process no shared library file
+// exists, so a handle with init parameters finds no detector and the walk
+// covers the library's own allocations. Other paths are looked up as usual.
+extern "C" int access(const char* path, int mode) {
+  const size_t length = std::strlen(path);
+  if (length >= 3 && std::strcmp(path + length - 3, ".so") == 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_faccessat, AT_FDCWD, path, mode, 0));
+}
 
 namespace {
 

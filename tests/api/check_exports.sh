@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Checks that a shared library exports the five entry points and nothing else.
+# Checks that a shared library exports the five entry points and nothing else,
+# or exactly the symbols given after its path:
+#   check_exports.sh NM LIBRARY [SYMBOL...]
 set -euo pipefail
 nm=$1
 library=$2
+shift 2
 allowed="FindsharpframeInit FindsharpframeDeinit FindsharpframeProcess FindsharpframeProcessSencond FindsharpframeProcessWithEyeOpen"
+if [ $# -gt 0 ]; then
+  allowed="$*"
+fi
 exported=$("$nm" -D --defined-only "$library" | awk '{print $NF}' | sort)
 status=0
 for symbol in $exported; do

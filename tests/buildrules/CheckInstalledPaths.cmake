@@ -36,7 +36,7 @@ function(expect)
   endif()
 endfunction()
 
-set(blink libQzFaceAttributeBlink\\.so)
+set(blink libfindsharp_blinkdetector\\.so)
 # Left empty: under the install prefix; /usr keeps its variable data in /var.
 expect(ARGS -DCMAKE_INSTALL_PREFIX=/usr
        EXPECT "/usr/lib/[^/]*/?findsharpframe/${blink}" "/var/cache/findsharpframe/")
@@ -50,7 +50,7 @@ expect(ARGS -DCMAKE_INSTALL_PREFIX=/opt/fsf -DCMAKE_INSTALL_LIBDIR=lib64 -DCMAKE
 # Given: taken as they are, whatever the prefix.
 expect(ARGS -DCMAKE_INSTALL_PREFIX=/usr -DFINDSHARP_DETECTOR_PATH=/odm/lib64/libQzFaceAttributeBlink.so
             -DFINDSHARP_DUMP_DIR=/data/vendor/camera/img/
-       EXPECT "/odm/lib64/${blink}" "/data/vendor/camera/img/")
+       EXPECT "/odm/lib64/libQzFaceAttributeBlink\\.so" "/data/vendor/camera/img/")
 # Refused: paths the library could not use.
 expect(ARGS -DFINDSHARP_DUMP_DIR=/tmp/dumps REFUSED "slash")
 expect(ARGS -DFINDSHARP_DUMP_DIR=/tmp/a./dumps/ REFUSED "hold")

@@ -149,18 +149,27 @@ TEST_P(ExampleBurstTest, ChoiceAndScoresAreTheLibrarys) {
     EXPECT_EQ(AsFloat(frames[i]["motion"]), direct.secondOutputs[i].angularVelocity);
     ExpectSameCalibration(frames[i]["calibration"], direct.secondOutputs[i].algoInfo);
   }
-  // The chosen frame is eligible, and no eligible frame is closer to the
-  // capture request.
+  // The chosen frame is eligible; no eligible frame has more open eyes, and
+  // none with as many is closer to the capture request. The first pass counts
+  // no eyes (null in the report): they rank as 0.
+  auto openEyes = [](const nlohmann::json& frame) {
+    return frame["openEyes"].is_null() ? 0 : frame["openEyes"].get<int>();
+  };
   int64_t chosenLag = 0;
+  int chosenEyes = 0;
   for (const nlohmann::json& frame : frames) {
     if (frame["frameNo"].get<int>() == direct.result) {
       EXPECT_TRUE(frame["eligible"].get<bool>());
       chosenLag = std::llabs(frame["shutterLag"].get<int64_t>());
+      chosenEyes = openEyes(frame);
     }
   }
   for (const nlohmann::json& frame : frames) {
     if (frame["eligible"].get<bool>()) {
-      EXPECT_GE(std::llabs(frame["shutterLag"].get<int64_t>()), chosenLag);
+      EXPECT_LE(openEyes(frame), chosenEyes);
+      if (openEyes(frame) == chosenEyes) {
+        EXPECT_GE(std::llabs(frame["shutterLag"].get<int64_t>()), chosenLag);
+      }
     }
   }
   c.expect(report);
@@ -203,14 +212,30 @@ INSTANTIATE_TEST_SUITE_P(
                                     }
                                   }
                                 }},
-                    ExampleCase{"faces/burst.json", true,
-                                [](const nlohmann::json& report) {
-                                  // No blink detector on the host: every frame counts 0.
-                                  EXPECT_FALSE(report["detectorReady"].get<bool>());
-                                  for (const nlohmann::json& frame : report["frames"]) {
-                                    EXPECT_EQ(frame["openEyes"].get<int>(), 0);
-                                  }
-                                }}),
+                    ExampleCase{
+                        "faces/burst.json", true,
+                        [](const nlohmann::json& report) {
+#ifdef FINDSHARP_REFERENCE_DETECTOR
+                          // The reference detector sees the eyes open in frame 0
+                          // only; the ranking takes it over the sharper frame 1 at
+                          // the request.
+                          EXPECT_TRUE(report["detectorReady"].get<bool>());
+                          EXPECT_EQ(report["detectorLibrary"], FINDSHARP_REFERENCE_DETECTOR);
+                          const nlohmann::json& frames = report["frames"];
+                          EXPECT_EQ(frames[0]["openEyes"].get<int>(), 1);
+                          EXPECT_EQ(frames[1]["openEyes"].get<int>(), 0);
+                          EXPECT_EQ(frames[2]["openEyes"].get<int>(), 0);
+                          EXPECT_LT(AsFloat(frames[1]["motion"]), AsFloat(frames[0]["motion"]));
+                          EXPECT_EQ(report["chosenFrame"], frames[0]["frameNo"]);
+#else
+                          // No blink detector configured: every frame counts 0.
+                          EXPECT_FALSE(report["detectorReady"].get<bool>());
+                          EXPECT_EQ(report["detectorLibrary"], "");
+                          for (const nlohmann::json& frame : report["frames"]) {
+                            EXPECT_EQ(frame["openEyes"].get<int>(), 0);
+                          }
+#endif
+                        }}),
     [](const testing::TestParamInfo<ExampleCase>& param) {
       const std::string burst = param.param.burst;
       return burst.substr(0, burst.find('/'));

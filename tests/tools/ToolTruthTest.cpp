@@ -338,12 +338,22 @@ const TruthCase kCases[] = {
      "select --quiet --dump {}/shaky",
      0,
      {"dumps   none: only the eye-open pass writes dump files", "chosen frame: 4"}},
+#ifdef FINDSHARP_REFERENCE_DETECTOR
+    // The host presets open the reference blink detector: the eye-open pass
+    // dumps each frame it hands over, and says where.
+    {"DumpWithDetector",
+     Nothing,
+     "select --quiet --dump {}/faces",
+     0,
+     {"dumps   6 files in ", "faceRectCrop_0.gray (50176 bytes)", "inputRaw2.raw (138240 bytes)"}},
+#else
     {"DumpWithoutDetector",
      Nothing,
      "select --quiet --dump --json {}/faces",
      0,
      {R"("nothingBecause": "nothing can be dumped: the eye-open pass dumps only the frames that it hands to the blink detector, and no detector is loaded")",
       R"("kind": "dump")"}},
+#endif
     {"Systrace",
      Nothing,
      "select --quiet --systrace {}/shaky",

@@ -61,6 +61,7 @@ ReplayOutcome ReplayBurst(const Burst& burst, Pass pass, const LibraryEntryPoint
   LibraryHandle handle(pass == Pass::kEyeOpen);
   outcome.handleCreated = handle.get() != nullptr;
   outcome.detectorReady = Collected().detectorReady;
+  outcome.detectorLibrary = Collected().detectorLibrary;
 
   const int framesNum = static_cast<int>(burst.frames.size());
   for (const BurstFrame& frame : burst.frames) {

@@ -30,6 +30,7 @@ struct ReplayOutcome {
   Pass pass = Pass::kFirst;
   bool handleCreated = false;  // false under the bypass switch
   bool detectorReady = false;
+  std::string detectorLibrary;  // the detector file the library opened; empty when none
   std::vector<FrameOutcome> frames;
   int result = FINDSHARP_NO_FRAME;  // the call that completed the burst
 };

@@ -243,7 +243,7 @@ OrderedJson BurstReportSkeleton() {
   OrderedJson members = OrderedJson::object();
   for (const char* name :
        {"burst", "tuning", "pass", "lamda", "lamdaFromFile", "handleCreated", "detectorReady",
-        "frames", "explain", "result", "chosenFrame", "dumps", "warnings"}) {
+        "detectorLibrary", "frames", "explain", "result", "chosenFrame", "dumps", "warnings"}) {
     members[name] = nullptr;
   }
   return members;

@@ -14,6 +14,8 @@ constexpr char kEyeOpenField[] = ",mFrameEyeOpenNum=";
 constexpr char kSelectFramePrefix[] = "[SelectFrame.";
 // Init's line when the blink detector has been initialised.
 constexpr char kDetectorReadyText[] = "faceAttrHandle handle init success";
+// The loader's line when it opened the detector file, the path at its end.
+constexpr char kLibraryLoadedText[] = "success to load lib ";
 
 // A frame's reason needs the first few; a runaway call must not grow them.
 constexpr size_t kMaxErrorsKept = 16;
@@ -25,6 +27,9 @@ CallObservations gCollected;
 void Observe(const char* message) {
   if (std::optional<int> count = EyeOpenCountOfLine(message)) gCollected.eyeOpenCount = count;
   if (std::strstr(message, kDetectorReadyText) != nullptr) gCollected.detectorReady = true;
+  if (const char* loaded = std::strstr(message, kLibraryLoadedText)) {
+    gCollected.detectorLibrary = loaded + std::strlen(kLibraryLoadedText);
+  }
 }
 
 void ToolLogger(const struct __android_logger_data* data, const char* message) {

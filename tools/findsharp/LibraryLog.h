@@ -26,6 +26,7 @@ struct CallObservations {
   // The library's ERROR lines, without their "[Function.line ]" prefix: a
   // call that logs one failed, whatever it returned.
   std::vector<std::string> errors;
+  std::string detectorLibrary;  // the detector file the library opened, if it did
 };
 
 // While one exists, nothing logged under the library's tag is observed or

@@ -57,8 +57,9 @@ void PrintTable(const Burst& burst, const ReplayOutcome& outcome, const TuningFi
               tuning.lamdaFromFile() ? "" : " (default: the file gives none)");
   std::printf("entry   %s\n", EntriesText(rows, tuning).c_str());
   if (outcome.pass == Pass::kEyeOpen) {
-    std::printf("blink detector %s\n",
-                outcome.detectorReady ? "ready" : "not available: every frame counts 0 open eyes");
+    std::printf("blink detector %s%s\n",
+                outcome.detectorReady ? "ready" : "not available: every frame counts 0 open eyes",
+                outcome.detectorLibrary.empty() ? "" : (", " + outcome.detectorLibrary).c_str());
   }
   std::printf("\n%8s %12s %11s %10s %-10s %-12s %s\n", "frameNo", "shutter lag", "motion px",
               "open eyes", "eligible", "tuning entry", "coverage");
@@ -204,6 +205,9 @@ int RunSelect(const SelectOptions& selectOptions) {
     members["handleCreated"] = outcome.handleCreated;
     members["detectorReady"] =
         pass == Pass::kEyeOpen ? OrderedJson(outcome.detectorReady) : OrderedJson();
+    members["detectorLibrary"] = pass == Pass::kEyeOpen && !outcome.detectorLibrary.empty()
+                                     ? OrderedJson(outcome.detectorLibrary)
+                                     : OrderedJson();
     OrderedJson frames = OrderedJson::array();
     for (const FrameReport& row : rows) frames.push_back(FrameJson(row));
     members["frames"] = frames;

@@ -1,0 +1,266 @@
+// The reference blink detector through its three exported calls, as the
+// library makes them: its answers on the fixture crops, the records it
+// refuses, the allocator table it leaves alone, and two instances at once.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BlinkModule.h"
+
+namespace findsharp::test {
+namespace {
+
+constexpr int32_t kInitSize = static_cast<int32_t>(sizeof(BlinkInitParam));
+constexpr int32_t kProcessSize = static_cast<int32_t>(sizeof(BlinkProcessParam));
+
+class BlinkDetectorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(module_.init, nullptr);
+    initParam_.pAllocator = &allocator_.table;
+    ASSERT_EQ(module_.init(&instance_, &initParam_, kInitSize), 0);
+    ASSERT_NE(instance_, nullptr);
+  }
+  void TearDown() override {
+    if (instance_ != nullptr) {
+      EXPECT_EQ(module_.deinit(&instance_), 0);
+    }
+    EXPECT_EQ(instance_, nullptr);
+  }
+
+  BlinkModule module_;
+  CountingAllocator allocator_;
+  BlinkInitParam initParam_{};
+  void* instance_ = nullptr;
+};
+
+// ---- Answers on the fixtures ----
+
+struct FixtureCase {
+  const char* name;
+  bool open;
+};
+void PrintTo(const FixtureCase& c, std::ostream* out) { *out << c.name; }
+
+const FixtureCase kFixtures[] = {
+    {"open_roll0", true},  {"open_roll1", true},   {"open_roll2", true},  {"open_roll3", true},
+    {"open_quad12", true}, {"shut_roll0", false},  {"shut_roll1", false}, {"shut_roll2", false},
+    {"shut_roll3", false}, {"shut_quad12", false}, {"nonface", false},    {"noise", false},
+    {"black", false},      {"white", false},
+};
+
+class FixtureAnswerTest : public BlinkDetectorTest,
+                          public testing::WithParamInterface<FixtureCase> {};
+
+TEST_P(FixtureAnswerTest, OneCropGetsItsStateAndNoOtherEntryIsWritten) {
+  ProcessCall call(FixtureCrop(GetParam().name));
+  ASSERT_EQ(call.Run(module_, instance_), 0);
+  EXPECT_EQ(call.results[0].eyeState, GetParam().open ? kBlinkEyesOpen : 0);
+  EXPECT_TRUE(call.UntouchedFrom(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureAnswerTest, testing::ValuesIn(kFixtures),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The detail after the state: the number of eyes seen (the search stops at
+// the first side of the face with one) and the boxes of the two largest,
+// where the face has its eyes; zeros for a box not found.
+TEST_F(BlinkDetectorTest, TheDetailTellsWhereTheOpenEyesWereSeen) {
+  for (const char* name : {"open_roll0", "shut_roll0"}) {
+    SCOPED_TRACE(name);
+    ProcessCall call(FixtureCrop(name));
+    ASSERT_EQ(call.Run(module_, instance_), 0);
+    int32_t eyesFound = 0;
+    int16_t boxes[2][4];
+    int32_t reserved = -1;
+    std::memcpy(&eyesFound, call.results[0].detail, sizeof(eyesFound));
+    std::memcpy(boxes, call.results[0].detail + 4, sizeof(boxes));
+    std::memcpy(&reserved, call.results[0].detail + 20, sizeof(reserved));
+    EXPECT_EQ(reserved, 0);
+    EXPECT_EQ(eyesFound >= 1, call.results[0].eyeState == kBlinkEyesOpen);
+    for (int i = 0; i < 2; ++i) {
+      if (i >= eyesFound) {
+        EXPECT_EQ(boxes[i][0] | boxes[i][1] | boxes[i][2] | boxes[i][3], 0);
+        continue;
+      }
+      // The fixtures' eyes are centred near rows 90 to 100, columns 78 and 145.
+      const int centreX = boxes[i][0] + boxes[i][2] / 2;
+      const int centreY = boxes[i][1] + boxes[i][3] / 2;
+      EXPECT_GT(centreY, 70);
+      EXPECT_LT(centreY, 120);
+      EXPECT_TRUE(std::abs(centreX - 78) < 20 || std::abs(centreX - 145) < 20) << centreX;
+      EXPECT_GE(boxes[i][2], 40);
+      EXPECT_LE(boxes[i][2], 80);
+    }
+  }
+}
+
+// A frame's crops in one call get the answers they get one at a time, in
+// their order; the entries past the count stay as they were.
+TEST_F(BlinkDetectorTest, SeveralCropsInOneCallAreAnsweredInOrder) {
+  for (int32_t count : {2, 5, 12}) {
+    SCOPED_TRACE(count);
+    std::vector<uint8_t> crops;
+    std::vector<int32_t> expected;
+    for (int32_t i = 0; i < count; ++i) {
+      const FixtureCase& fixture = kFixtures[(i * 5 + count) % std::size(kFixtures)];
+      const std::vector<uint8_t> crop = FixtureCrop(fixture.name);
+      crops.insert(crops.end(), crop.begin(), crop.end());
+      expected.push_back(fixture.open ? kBlinkEyesOpen : 0);
+    }
+    ProcessCall call(crops);
+    ASSERT_EQ(call.Run(module_, instance_), 0);
+    for (int32_t i = 0; i < count; ++i) EXPECT_EQ(call.results[i].eyeState, expected[i]) << i;
+    EXPECT_TRUE(call.UntouchedFrom(count));
+  }
+}
+
+// ---- Records the detector refuses ----
+
+struct ProcessRefusal {
+  const char* name;
+  void (*spoil)(ProcessCall& call);
+  int32_t paramSize = kProcessSize;
+};
+void PrintTo(const ProcessRefusal& c, std::ostream* out) { *out << c.name; }
+
+class ProcessRefusalTest : public BlinkDetectorTest,
+                           public testing::WithParamInterface<ProcessRefusal> {};
+
+TEST_P(ProcessRefusalTest, IsRefusedWithoutWritingAnyEntry) {
+  std::vector<uint8_t> crops = FixtureCrop("open_roll0");
+  const std::vector<uint8_t> second = FixtureCrop("open_roll1");
+  crops.insert(crops.end(), second.begin(), second.end());
+  ProcessCall call(crops);
+  GetParam().spoil(call);
+  EXPECT_NE(module_.process(instance_, &call.param, GetParam().paramSize), 0);
+  EXPECT_TRUE(call.UntouchedFrom(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ProcessRefusalTest,
+    testing::Values(
+        ProcessRefusal{"SizeShort", [](ProcessCall&) {}, kProcessSize - 1},
+        ProcessRefusal{"SizeLong", [](ProcessCall&) {}, kProcessSize + 1},
+        ProcessRefusal{"SizeZero", [](ProcessCall&) {}, 0},
+        ProcessRefusal{"NullImage", [](ProcessCall& c) { c.param.image = nullptr; }},
+        ProcessRefusal{"NullCrops", [](ProcessCall& c) { c.image.crops = nullptr; }},
+        ProcessRefusal{"NoCrops", [](ProcessCall& c) { c.param.cropCount = 0; }},
+        ProcessRefusal{"NegativeCount", [](ProcessCall& c) { c.param.cropCount = -1; }},
+        ProcessRefusal{"ThirteenCrops",
+                       [](ProcessCall& c) {
+                         c.param.cropCount = 13;
+                         c.image.cropBytes = 13 * int64_t{kBlinkCropBytes};
+                       }},
+        ProcessRefusal{"BytesOneShort", [](ProcessCall& c) { c.image.cropBytes -= 1; }},
+        ProcessRefusal{"BytesOneOver", [](ProcessCall& c) { c.image.cropBytes += 1; }},
+        ProcessRefusal{"BytesOfOneCrop",
+                       [](ProcessCall& c) { c.image.cropBytes = kBlinkCropBytes; }},
+        ProcessRefusal{"BytesNegative", [](ProcessCall& c) { c.image.cropBytes = -100352; }},
+        ProcessRefusal{"Width", [](ProcessCall& c) { c.image.width = 223; }},
+        ProcessRefusal{"Height", [](ProcessCall& c) { c.image.height = 225; }},
+        ProcessRefusal{"StrideWidth", [](ProcessCall& c) { c.image.strideWidth = 256; }},
+        ProcessRefusal{"StrideHeight", [](ProcessCall& c) { c.image.strideHeight = 0; }},
+        ProcessRefusal{"Channels", [](ProcessCall& c) { c.image.channels = 3; }},
+        ProcessRefusal{"Format", [](ProcessCall& c) { c.image.format = 0; }}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(BlinkDetectorTest, NullRecordsAndInstancesAreRefused) {
+  ProcessCall call(FixtureCrop("open_roll0"));
+  EXPECT_NE(module_.process(instance_, nullptr, kProcessSize), 0);
+  EXPECT_NE(module_.process(nullptr, &call.param, kProcessSize), 0);
+  call.param.results = nullptr;
+  EXPECT_NE(module_.process(instance_, &call.param, kProcessSize), 0);
+  call.param.results = call.results;
+  // Memory that holds no instance of this detector.
+  alignas(16) uint8_t foreign[256] = {};
+  EXPECT_NE(module_.process(foreign, &call.param, kProcessSize), 0);
+  EXPECT_TRUE(call.UntouchedFrom(0));
+  // The instance still works afterwards.
+  EXPECT_EQ(call.Run(module_, instance_), 0);
+}
+
+TEST_F(BlinkDetectorTest, InitRefusesMalformedRecordsAndLeavesTheSlot) {
+  void* slot = nullptr;
+  EXPECT_NE(module_.init(nullptr, &initParam_, kInitSize), 0);
+  EXPECT_NE(module_.init(&slot, nullptr, kInitSize), 0);
+  for (int32_t size : {0, kInitSize - 1, kInitSize + 1, 56}) {
+    EXPECT_NE(module_.init(&slot, &initParam_, size), 0) << size;
+  }
+  BlinkInitParam noTable{};
+  EXPECT_NE(module_.init(&slot, &noTable, kInitSize), 0);
+  EXPECT_EQ(slot, nullptr);
+  // A slot that already holds an instance is not overwritten.
+  void* held = instance_;
+  EXPECT_NE(module_.init(&held, &initParam_, kInitSize), 0);
+  EXPECT_EQ(held, instance_);
+}
+
+TEST_F(BlinkDetectorTest, DeInitRefusesWhatIsNoInstanceAndNullsTheSlotOfOne) {
+  EXPECT_NE(module_.deinit(nullptr), 0);
+  void* empty = nullptr;
+  EXPECT_NE(module_.deinit(&empty), 0);
+  alignas(16) uint8_t foreign[256] = {};
+  void* notOurs = foreign;
+  EXPECT_NE(module_.deinit(&notOurs), 0);
+  EXPECT_EQ(notOurs, static_cast<void*>(foreign));
+
+  void* second = nullptr;
+  ASSERT_EQ(module_.init(&second, &initParam_, kInitSize), 0);
+  EXPECT_NE(second, instance_);
+  EXPECT_EQ(module_.deinit(&second), 0);
+  EXPECT_EQ(second, nullptr);
+}
+
+// The table's entries have no signatures the interface fixes: the detector
+// calls none of them, through init, process and release.
+TEST_F(BlinkDetectorTest, NeverCallsTheAllocatorTable) {
+  const int before = CountedAllocatorCalls();
+  ProcessCall call(FixtureCrop("open_roll0"));
+  EXPECT_EQ(call.Run(module_, instance_), 0);
+  EXPECT_EQ(module_.deinit(&instance_), 0);
+  EXPECT_EQ(CountedAllocatorCalls(), before);
+  EXPECT_EQ(CountedAllocatorCalls(), 0);
+}
+
+// ---- Several handles at once ----
+
+// Two instances, each used by its own thread at the same time (as two
+// library handles on two camera threads), give every crop its answer.
+TEST_F(BlinkDetectorTest, TwoInstancesOnTwoThreadsAnswerAlike) {
+  void* other = nullptr;
+  ASSERT_EQ(module_.init(&other, &initParam_, kInitSize), 0);
+  std::vector<uint8_t> crops;
+  std::vector<int32_t> expected;
+  for (const FixtureCase& fixture :
+       {kFixtures[0], kFixtures[5], kFixtures[4], kFixtures[10], kFixtures[1]}) {
+    const std::vector<uint8_t> crop = FixtureCrop(fixture.name);
+    crops.insert(crops.end(), crop.begin(), crop.end());
+    expected.push_back(fixture.open ? kBlinkEyesOpen : 0);
+  }
+  const auto work = [&](void* instance, int* mismatches) {
+    for (int round = 0; round < 6; ++round) {
+      ProcessCall call(crops);
+      if (call.Run(module_, instance) != 0 || !call.UntouchedFrom(5)) ++*mismatches;
+      for (size_t i = 0; i < expected.size(); ++i) {
+        if (call.results[i].eyeState != expected[i]) ++*mismatches;
+      }
+    }
+  };
+  int mismatchesA = 0;
+  int mismatchesB = 0;
+  std::thread a(work, instance_, &mismatchesA);
+  std::thread b(work, other, &mismatchesB);
+  a.join();
+  b.join();
+  EXPECT_EQ(mismatchesA, 0);
+  EXPECT_EQ(mismatchesB, 0);
+  EXPECT_EQ(module_.deinit(&other), 0);
+}
+
+}  // namespace
+}  // namespace findsharp::test

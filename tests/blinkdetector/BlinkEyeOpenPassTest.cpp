@@ -1,0 +1,140 @@
+// The library's eye-open pass with the reference blink detector loaded: the
+// face of the astronaut photograph, cut from packed RAW frames by the
+// library, decides the choice when its eyes are open in one frame only.
+#include <string>
+#include <thread>
+
+#include <findsharpframe/findsharpframe.h>
+#include <gtest/gtest.h>
+
+#include "AstronautScene.h"
+#include "eyeopen/EyeOpenBurst.h"
+#include "handle/FrameSelectHandle.h"
+
+namespace findsharp::test {
+namespace {
+
+class BlinkEyeOpenPassTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const cv::Mat photo = LoadAstronaut(FINDSHARP_ASTRONAUT_PHOTO);
+    gOpenScene = new cv::Mat(FrameScene(photo, Framing()));
+    gShutScene = new cv::Mat(FrameScene(PaintEyesShut(photo), Framing()));
+  }
+  static void TearDownTestSuite() {
+    delete gOpenScene;
+    delete gShutScene;
+  }
+
+  static SceneFraming Framing() {
+    SceneFraming framing;
+    framing.width = kFrameW;
+    framing.height = kFrameH;
+    framing.faceSide = 320;
+    return framing;
+  }
+
+  // A frame of the burst showing the face with its eyes open or shut.
+  static void ShowFace(BurstFrame& frame, bool open) {
+    frame.raw = MosaicAndPack(open ? *gOpenScene : *gShutScene, frame.rawBit, frame.bayerPattern);
+    frame.faceNum = 1;
+    frame.faces[0] = SceneFaceBox(Framing());
+  }
+
+  static cv::Mat* gOpenScene;
+  static cv::Mat* gShutScene;
+  TuningFile tuning_;
+};
+
+cv::Mat* BlinkEyeOpenPassTest::gOpenScene = nullptr;
+cv::Mat* BlinkEyeOpenPassTest::gShutScene = nullptr;
+
+// Three frames at the same shutter lag: the shut-eyed ones are sharper, the
+// open-eyed one is sharp enough. The detector's count puts it first; with its
+// eyes painted shut as well, a sharper frame wins instead.
+TEST_F(BlinkEyeOpenPassTest, TheOpenEyedFrameIsChosenOverSharperShutEyedOnes) {
+  for (const bool middleOpen : {true, false}) {
+    SCOPED_TRACE(middleOpen ? "eyes open in frame 11" : "eyes shut in every frame");
+    HandlePtr handle = MakeHandle(FINDSHARP_BLINK_MODULE);
+    ASSERT_TRUE(handle->Detection().Ready());
+    BurstFrame first(10, kSharperRate, 1);
+    BurstFrame middle(11, kSharpRate, 2);
+    BurstFrame last(12, kSharperRate, 3);
+    ShowFace(first, false);
+    ShowFace(middle, middleOpen);
+    ShowFace(last, false);
+
+    EXPECT_EQ(Submit(handle.get(), tuning_, first, 3), kNoFrame);
+    EXPECT_EQ(handle->Burst().eyeOpenNum, 0);
+    EXPECT_EQ(Submit(handle.get(), tuning_, middle, 3), kNoFrame);
+    EXPECT_EQ(handle->Burst().eyeOpenNum, middleOpen ? 1 : 0);
+    const int chosen = Submit(handle.get(), tuning_, last, 3);
+    if (middleOpen) {
+      EXPECT_EQ(chosen, 11);
+    } else {
+      EXPECT_TRUE(chosen == 10 || chosen == 12) << chosen;
+    }
+  }
+}
+
+// Two library handles, each with its own detector instance, replay the burst
+// at the same time on two camera threads: each chooses the open-eyed frame
+// every time.
+TEST_F(BlinkEyeOpenPassTest, TwoHandlesOnTwoThreadsChooseAlike) {
+  const auto replay = [this](int* choices) {
+    HandlePtr handle = MakeHandle(FINDSHARP_BLINK_MODULE);
+    if (!handle->Detection().Ready()) return;
+    for (int round = 0; round < 3; ++round) {
+      BurstFrame first(10, kSharperRate, 1);
+      BurstFrame middle(11, kSharpRate, 2);
+      BurstFrame last(12, kSharperRate, 3);
+      ShowFace(first, false);
+      ShowFace(middle, true);
+      ShowFace(last, false);
+      Submit(handle.get(), tuning_, first, 3);
+      Submit(handle.get(), tuning_, middle, 3);
+      if (Submit(handle.get(), tuning_, last, 3) == 11) ++*choices;
+    }
+  };
+  int choicesA = 0;
+  int choicesB = 0;
+  std::thread a(replay, &choicesA);
+  std::thread b(replay, &choicesB);
+  a.join();
+  b.join();
+  EXPECT_EQ(choicesA, 3);
+  EXPECT_EQ(choicesB, 3);
+}
+
+// A handle created through the entry point opens the detector the build was
+// configured with: the reference detector in the host presets.
+TEST_F(BlinkEyeOpenPassTest, TheHostBuildOpensTheReferenceDetector) {
+#ifndef FINDSHARP_REFERENCE_DETECTOR
+  GTEST_SKIP() << "this build opens another blink detector";
+#else
+  FindSharpAllocator allocator = {nullptr, nullptr, nullptr, nullptr};
+  const auto unused = [](size_t) -> void* { return nullptr; };
+  allocator.malloc = unused;
+  allocator.free = [](void*) {};
+  allocator.get_ibuf = [] {};
+  FindshrpeframeInitParams params{};
+  params.pAllocator = &allocator;
+  void* variable = nullptr;
+  ASSERT_EQ(FindsharpframeInit(&variable, &params, sizeof(params)), 1);
+  auto* handle = static_cast<FrameSelectHandle*>(variable);
+  EXPECT_EQ(handle->Detection().LibraryPath(), FINDSHARP_REFERENCE_DETECTOR);
+  EXPECT_TRUE(handle->Detection().Ready());
+  EXPECT_NE(handle->Detection().Instance(), nullptr);
+
+  BurstFrame open(1, kSharpRate, 1);
+  BurstFrame shut(2, kSharperRate, 2);
+  ShowFace(open, true);
+  ShowFace(shut, false);
+  EXPECT_EQ(Submit(variable, tuning_, open, 2), kNoFrame);
+  EXPECT_EQ(Submit(variable, tuning_, shut, 2), 1);
+  EXPECT_EQ(FindsharpframeDeinit(&variable), 1);
+#endif
+}
+
+}  // namespace
+}  // namespace findsharp::test
