@@ -155,7 +155,7 @@ std::string ResolveBesideManifest(const std::string& manifestPath, const std::st
   return (folder / given).lexically_normal().string();
 }
 
-Burst ReadBurstManifest(const std::string& path) {
+Burst ReadBurstManifest(const std::string& path, const ManifestOptions& options) {
   JsonLimits limits;
   limits.maxBytes = kMaxManifestBytes;
   limits.maxValues = kMaxManifestValues;
@@ -172,7 +172,7 @@ Burst ReadBurstManifest(const std::string& path) {
   }
   const JsonValue tuning = root.Member("tuning");
   burst.tuningPath = ResolveBesideManifest(path, tuning.String());
-  RequireFile(tuning, burst.tuningPath);
+  if (options.requireTuning) RequireFile(tuning, burst.tuningPath);
   if (burst.tuningPath.size() > kMaxTuningPathLength) {
     tuning.Fail("the library loads tuning files by paths of at most " +
                 std::to_string(kMaxTuningPathLength) + " characters; " + burst.tuningPath +

@@ -29,10 +29,14 @@ inline constexpr uint64_t kMaxRawBurstBytes = uint64_t{4} << 30;
 // The library loads tuning files by paths of at most this many characters.
 inline constexpr size_t kMaxTuningPathLength = 255;
 
+struct ManifestOptions {
+  bool requireTuning = true;  // false: the tuning file need not exist (yet)
+};
+
 // Reads and checks the manifest and every file it names; RAW files are
 // checked for their size but not read (LoadRawFrame reads one). Any fault
 // is an InputError naming the file, the line and the field.
-Burst ReadBurstManifest(const std::string& path);
+Burst ReadBurstManifest(const std::string& path, const ManifestOptions& options = {});
 
 // The frame's RAW bytes: read from its file (checked again, as it may have
 // changed since the manifest was read), or the frame's own bytes when it
