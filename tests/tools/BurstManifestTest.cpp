@@ -3,6 +3,7 @@
 // file, the line and the field; good manifests give the records as written.
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -90,6 +91,14 @@ TEST_F(ManifestFixture, BaseManifestGivesTheRecords) {
   EXPECT_FALSE(burst.CarriesFaces());
 }
 
+// The writer gives every float its shortest text; for the largest float that
+// text (3.4028235e38) lies a little above it and must still read back as it.
+TEST_F(ManifestFixture, LargestFloatsShortestTextReadsBackAsIt) {
+  const Burst burst =
+      ReadBurstManifest(WriteManifest(9, R"(      "readoutTimeUs": 3.4028235e38,)"));
+  EXPECT_EQ(burst.frames[0].imageInfo.readoutTimeUs, std::numeric_limits<float>::max());
+}
+
 struct BadManifestCase {
   const char* name;
   int line;                 // replaced (0: none)
@@ -136,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadManifestCase{"NegativeSensorTime", 15, R"("mSensorTimesTamp": -1,)", 15,
                         "frames[0].mSensorTimesTamp", "expected 0 or more"},
         BadManifestCase{"ReadoutPastFloat", 9, R"("readoutTimeUs": 1e39,)", 9,
+                        "frames[0].readoutTimeUs", "out of range"},
+        BadManifestCase{"ReadoutRoundingToInfinity", 9, R"("readoutTimeUs": 3.40282357e38,)", 9,
                         "frames[0].readoutTimeUs", "out of range"},
         BadManifestCase{"NegativeReadout", 9, R"("readoutTimeUs": -5,)", 9,
                         "frames[0].readoutTimeUs", "out of range"},

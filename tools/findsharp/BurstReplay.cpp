@@ -8,11 +8,10 @@
 namespace findsharp::tool {
 namespace {
 
-FrameOutcome SecondPass(void* handle, const Burst& burst, const BurstFrame& frame,
+FrameOutcome SecondPass(void* handle, const Burst& burst, FrameCall* call,
                         const LibraryEntryPoints& functions) {
-  FrameCall call(frame);
-  FindSharpProcessInput input{burst.tuningPath.c_str(), call.imageInfo(), call.gyroInfo(),
-                              call.oisInfo()};
+  FindSharpProcessInput input{burst.tuningPath.c_str(), call->imageInfo(), call->gyroInfo(),
+                              call->oisInfo()};
   FrameOutcome outcome;
   FindSharpProcessParam param{&input, &outcome.secondPass};
   BeginCall();
@@ -94,8 +93,10 @@ ReplayOutcome ReplayBurst(const Burst& burst, Pass pass, const LibraryEntryPoint
 }
 
 FrameOutcome ScoreFrame(void* handle, const Burst& burst, size_t frameIndex,
-                        const LibraryEntryPoints& functions) {
-  return SecondPass(handle, burst, burst.frames[frameIndex], functions);
+                        const LibraryEntryPoints& functions, FrameCall* call) {
+  if (call != nullptr) return SecondPass(handle, burst, call, functions);
+  FrameCall fresh(burst.frames[frameIndex]);
+  return SecondPass(handle, burst, &fresh, functions);
 }
 
 }  // namespace findsharp::tool

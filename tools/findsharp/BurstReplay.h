@@ -39,9 +39,13 @@ struct ReplayOutcome {
 // checks). The first pass needs at least 2 frames.
 ReplayOutcome ReplayBurst(const Burst& burst, Pass pass, const LibraryEntryPoints& functions);
 
+class FrameCall;
+
 // The second pass alone, for one frame of the burst, on the given handle.
+// With call (made from the same frame), the pass runs on its records, which
+// afterwards hold the samples as the library conditioned them.
 FrameOutcome ScoreFrame(void* handle, const Burst& burst, size_t frameIndex,
-                        const LibraryEntryPoints& functions);
+                        const LibraryEntryPoints& functions, FrameCall* call = nullptr);
 
 // The records of one call, made from fresh copies of a frame's data.
 class FrameCall {

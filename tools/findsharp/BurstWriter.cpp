@@ -121,6 +121,12 @@ std::string WriteBurst(const Burst& burst, const std::string& folder, const Writ
     entry["cameraID"] = FloatValue(info.cameraID);
     entry["deviceType"] = FloatValue(info.deviceType);
     entry["frontFlag"] = FloatValue(info.frontFlag);
+    // The reserved bytes are carried along to the library; zeros are the
+    // manifest's default.
+    if (info.reserved[0] != 0 || info.reserved[1] != 0 || info.reserved[2] != 0 ||
+        info.reserved[3] != 0) {
+      entry["reserved"] = {info.reserved[0], info.reserved[1], info.reserved[2], info.reserved[3]};
+    }
     entry["mSensorTimesTamp"] = static_cast<uint64_t>(info.mSensorTimesTamp);
     entry["mApkCaptureTime"] = static_cast<uint64_t>(info.mApkCaptureTime);
     const std::string number = std::to_string(i);

@@ -283,12 +283,18 @@ float JsonValue::Float(float min, float max) const {
   if (!mValue->is_number()) Fail("expected a number, got " + KindName());
   const double value = mValue->get<double>();
   if (!std::isfinite(value)) Fail("not a finite number");
-  // Checked before the rounding, which would turn a huge value into infinity.
-  if (value < static_cast<double>(min) || value > static_cast<double>(max)) {
+  // From halfway between the largest float and 2^128 on, rounding gives
+  // infinity (and the conversion is undefined). Below that the range is
+  // checked on the rounded value: the shortest text of the largest float,
+  // 3.4028235e38, is a little above it and must read back as it.
+  constexpr double kRoundsToInfinity = 0x1.ffffffp127;
+  const bool fits = std::fabs(value) < kRoundsToInfinity;
+  const float rounded = fits ? static_cast<float>(value) : 0.0f;
+  if (!fits || rounded < min || rounded > max) {
     Fail("out of range: " + mValue->dump() + " (expected " + nlohmann::json(min).dump() + " to " +
          nlohmann::json(max).dump() + ")");
   }
-  return static_cast<float>(value);
+  return rounded;
 }
 
 std::string JsonValue::String() const {

@@ -11,6 +11,7 @@
 #include "InputError.h"
 #include "LibraryCommand.h"
 #include "SampleCsv.h"
+#include "SelectReport.h"
 #include "select/BurstRanking.h"
 
 namespace findsharp::tool {
@@ -136,102 +137,29 @@ void PrintExplanation(const Explanation& explanation, const std::vector<FrameRep
 
 int RunSelect(const SelectOptions& selectOptions) {
   const LibraryCommandOptions& options = selectOptions.library;
-  const std::string& manifest = selectOptions.manifest;
-
-  // Every refusal that needs no RAW data comes before any is read: the
-  // manifest only checks the RAW files' sizes, the replay reads one frame's
-  // RAW data at a time.
-  const Burst burst = LoadBurst(manifest, options);
-  if (burst.frames.size() < static_cast<size_t>(kMinBurstFrames)) {
-    throw InputError(manifest, burst.framesLine, "frames",
-                     "select needs a burst of 2 to 10 frames; score takes a single frame");
-  }
-  const TuningFile tuning(burst.tuningPath);
-  const Pass pass =
-      burst.CarriesFaces() && !selectOptions.firstPassOnly ? Pass::kEyeOpen : Pass::kFirst;
-  const LibraryEntryPoints& functions = LibraryFunctions();
-  if (pass == Pass::kEyeOpen) {
-    RequireExport(functions.processWithEyeOpen != nullptr, "FindsharpframeProcessWithEyeOpen",
-                  "a burst with RAW frames and faces (--first-pass replays it without them)");
-  } else {
-    RequireExport(functions.process != nullptr, "FindsharpframeProcess", "select");
-  }
-  RequireExport(functions.processSecond != nullptr, "FindsharpframeProcessSencond",
-                "the per-frame scores");
-
-  const std::time_t started = std::time(nullptr);
-  StartLibrary(options);
-  const ReplayOutcome outcome = ReplayBurst(burst, pass, functions);
-
-  std::vector<FrameReport> rows;
-  for (size_t i = 0; i < burst.frames.size(); ++i) {
-    const FrameOutcome& frameOutcome = outcome.frames[i];
-    FrameReport row = BaseReport(burst.frames[i], tuning);
-    row.passResult = frameOutcome.passResult;
-    row.ranked = frameOutcome.recordedEyeOpen.has_value();
-    if (pass == Pass::kEyeOpen) row.openEyes = frameOutcome.recordedEyeOpen;
-    SetSecondPass(&row, outcome.handleCreated, frameOutcome);
-    if (!*row.ranked && outcome.handleCreated) {
-      // The pass failed before the ranking: its reason comes first.
-      row.failure =
-          FrameFailure{"pass", frameOutcome.passResult,
-                       frameOutcome.passErrors.empty() ? "the frame did not reach the ranking"
-                                                       : frameOutcome.passErrors.front()};
-      for (size_t e = 1; e < frameOutcome.passErrors.size(); ++e) {
-        row.failure->reason += "; " + frameOutcome.passErrors[e];
-      }
-    }
-    rows.push_back(row);
-  }
-  const Explanation explanation = Explain(&rows, tuning.lamda());
-
-  const bool chosen = outcome.handleCreated && outcome.result != FINDSHARP_NO_FRAME;
-  const std::optional<int> chosenFrame = chosen ? std::optional<int>(outcome.result) : std::nullopt;
-  std::vector<Warning> warnings = DefaultsWarnings(burst, rows);
-  for (Warning& warning : CoverageWarnings(rows)) warnings.push_back(std::move(warning));
-  const std::optional<DumpReport> dumps =
-      ReportDumps(options, pass == Pass::kEyeOpen, outcome.detectorReady, started);
-  if (dumps && dumps->files.empty())
-    warnings.push_back({"dump", std::nullopt, dumps->nothingBecause});
-  PrintWarnings(warnings);
+  const Burst burst = LoadBurst(selectOptions.manifest, options);
+  const SelectReport report = SelectFrame(burst, selectOptions.firstPassOnly, options);
+  const ReplayOutcome& outcome = report.outcome;
+  const std::vector<FrameReport>& rows = report.rows;
+  PrintWarnings(report.warnings);
 
   if (options.json) {
-    OrderedJson members = BurstReportSkeleton();
-    members["burst"] = burst.manifestPath;
-    members["tuning"] = burst.tuningPath;
-    members["pass"] = pass == Pass::kEyeOpen ? "eye-open" : "first";
-    members["lamda"] = FloatJson(tuning.lamda());
-    members["lamdaFromFile"] = tuning.lamdaFromFile();
-    members["handleCreated"] = outcome.handleCreated;
-    members["detectorReady"] =
-        pass == Pass::kEyeOpen ? OrderedJson(outcome.detectorReady) : OrderedJson();
-    members["detectorLibrary"] = pass == Pass::kEyeOpen && !outcome.detectorLibrary.empty()
-                                     ? OrderedJson(outcome.detectorLibrary)
-                                     : OrderedJson();
-    OrderedJson frames = OrderedJson::array();
-    for (const FrameReport& row : rows) frames.push_back(FrameJson(row));
-    members["frames"] = frames;
-    members["explain"] = ExplanationJson(explanation, chosenFrame);
-    members["result"] = outcome.result;
-    members["chosenFrame"] = chosenFrame ? OrderedJson(*chosenFrame) : OrderedJson();
-    members["dumps"] = DumpJson(dumps);
-    members["warnings"] = WarningsJson(warnings);
-    PrintJson(JsonDocumentOf("select", members));
+    PrintJson(SelectJson(burst, report));
   } else {
-    const std::string pathName = pass == Pass::kEyeOpen
+    const std::string pathName = report.pass == Pass::kEyeOpen
                                      ? "eye-open pass (FindsharpframeProcessWithEyeOpen)"
                                      : "first pass (FindsharpframeProcess)";
-    PrintTable(burst, outcome, tuning, rows, pathName);
-    if (dumps) PrintDumpReport(*dumps);
+    PrintTable(burst, outcome, *report.tuning, rows, pathName);
+    if (report.dumps) PrintDumpReport(*report.dumps);
     if (selectOptions.explain && outcome.handleCreated) {
-      PrintExplanation(explanation, rows, chosenFrame);
+      PrintExplanation(report.explanation, rows, report.chosenFrame);
     }
     if (!outcome.handleCreated) {
       std::printf(
           "no frame chosen: the library created no handle (bypass switch on?); its "
           "calls returned %d\n",
           outcome.result);
-    } else if (chosen) {
+    } else if (report.chosen) {
       bool partial = false;
       for (const FrameReport& row : rows) {
         partial = partial || (row.frameNo == outcome.result && row.coverage &&
@@ -259,7 +187,7 @@ int RunSelect(const SelectOptions& selectOptions) {
     }
   }
   std::fflush(stdout);
-  return StrictExitCode(options, warnings, chosen ? 0 : 1);
+  return StrictExitCode(options, report.warnings, report.chosen ? 0 : 1);
 }
 
 }  // namespace
