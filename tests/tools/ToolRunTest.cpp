@@ -435,7 +435,7 @@ TEST(ToolUsageTest, CheckTuningNamesTheEntryOfEachCamera) {
                               "' --camera 0,1,1,icm42688 --camera 9,9,9,nobody --json");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const nlohmann::json report = nlohmann::json::parse(run.out);
-  EXPECT_EQ(report["entries"].size(), 4u);
+  EXPECT_EQ(report["entries"].size(), 6u);
   EXPECT_EQ(report["cameras"][0]["entry"].get<int>(), 2);
   EXPECT_TRUE(report["cameras"][1]["entry"].is_null());
   EXPECT_EQ(report["cameras"][1]["calibration"]["focalLength"].get<double>(), 1296.0);

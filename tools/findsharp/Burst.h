@@ -28,6 +28,14 @@ struct RawFormat {
   int bayerPattern = 0;  // 0 to 3 Bayer, 5 to 8 quad-Bayer
 };
 
+// The rendered ground truth of a frame (synth --render): the blur extent in
+// pixels of bands of rows, measured on the renderer's own motion, and their
+// mean.
+struct FrameTruth {
+  std::vector<double> bandsPx;
+  double meanPx = 0.0;
+};
+
 struct BurstFrame {
   ImageInfo imageInfo{};
   std::optional<std::string> deviceName;  // absent: the library gets a null name
@@ -39,7 +47,8 @@ struct BurstFrame {
   // Held only by bursts made in memory; a manifest's RAW frames stay in
   // their files until a call needs them (LoadRawFrame).
   std::vector<uint8_t> raw;
-  std::vector<FaceBox> faces;
+  std::vector<FaceBox> faces;  // only with RAW data
+  std::optional<FrameTruth> truth;
   int manifestLine = 0;  // where the frame starts in its manifest
 };
 
@@ -54,6 +63,8 @@ struct Burst {
   // Every frame has RAW data and faces: the burst is replayed through the
   // eye-open pass.
   bool CarriesFaces() const { return !frames.empty() && !frames.front().faces.empty(); }
+  // Every frame has RAW data (with or without faces).
+  bool CarriesRaw() const { return !frames.empty() && !frames.front().rawPath.empty(); }
 };
 
 // Bytes of a packed RAW frame: imageH rows of imageW * rawBit / 8 bytes.

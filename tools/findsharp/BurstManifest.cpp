@@ -86,7 +86,8 @@ BurstFrame ReadFrame(const JsonValue& value, const std::string& manifest,
                      const std::optional<RawFormat>& rawFormat) {
   value.RequireObject({"frameNo", "frameTimeUs", "exposureTimeUs", "readoutTimeUs", "imageW",
                        "imageH", "cameraID", "deviceType", "frontFlag", "reserved",
-                       "mSensorTimesTamp", "mApkCaptureTime", "gyro", "ois", "raw", "faces"});
+                       "mSensorTimesTamp", "mApkCaptureTime", "gyro", "ois", "raw", "faces",
+                       "truth"});
   BurstFrame frame;
   ImageInfo& info = frame.imageInfo;
   const JsonValue frameNo = value.Member("frameNo");
@@ -128,9 +129,7 @@ BurstFrame ReadFrame(const JsonValue& value, const std::string& manifest,
 
   const std::optional<JsonValue> raw = value.OptionalMember("raw");
   const std::optional<JsonValue> faces = value.OptionalMember("faces");
-  if (raw.has_value() != faces.has_value()) {
-    (raw ? *raw : *faces).Fail("raw and faces go together: the eye-open pass needs both");
-  }
+  if (faces && !raw) faces->Fail("faces need raw: the eye-open pass crops them from the RAW frame");
   if (raw) {
     if (!rawFormat) raw->Fail("a frame with raw needs rawFormat at the top level");
     if (info.imageW % 4 != 0) {
@@ -140,8 +139,22 @@ BurstFrame ReadFrame(const JsonValue& value, const std::string& manifest,
     frame.rawPath = ResolveBesideManifest(manifest, raw->String());
     frame.rawBytes = RawFrameBytes(info.imageW, info.imageH, rawFormat->rawBit);
     CheckRaw(*raw, frame.rawPath, frame.rawBytes);
+  }
+  if (faces) {
     const size_t count = faces->ArraySize(1, kMaxFaces);
     for (size_t i = 0; i < count; ++i) frame.faces.push_back(ReadFace(faces->Element(i)));
+  }
+  if (const std::optional<JsonValue> truth = value.OptionalMember("truth")) {
+    truth->RequireObject({"meanPx", "bandsPx"});
+    FrameTruth frameTruth;
+    frameTruth.meanPx = truth->Member("meanPx").Float(0.0f);
+    if (const std::optional<JsonValue> bands = truth->OptionalMember("bandsPx")) {
+      const size_t count = bands->ArraySize(0, kMaxTruthBands);
+      for (size_t i = 0; i < count; ++i) {
+        frameTruth.bandsPx.push_back(bands->Element(i).Float(0.0f));
+      }
+    }
+    frame.truth = frameTruth;
   }
   return frame;
 }
@@ -212,6 +225,11 @@ Burst ReadBurstManifest(const std::string& path, const ManifestOptions& options)
                                      "] has the same frameNo; the chosen frame would be ambiguous");
       }
     }
+    if (i > 0 && frame.rawPath.empty() != burst.frames.front().rawPath.empty()) {
+      value.Fail(frame.rawPath.empty()
+                     ? "has no raw, but frames[0] has: give RAW frames in every frame or none"
+                     : "has raw, but frames[0] has not: give RAW frames in every frame or none");
+    }
     if (i > 0 && frame.faces.empty() != burst.frames.front().faces.empty()) {
       value.Fail(
           frame.faces.empty()
@@ -220,7 +238,7 @@ Burst ReadBurstManifest(const std::string& path, const ManifestOptions& options)
     }
     burst.frames.push_back(std::move(frame));
   }
-  if (burst.rawFormat && !burst.CarriesFaces()) {
+  if (burst.rawFormat && !burst.CarriesRaw()) {
     root.Member("rawFormat").Fail("given, but no frame has raw");
   }
   return burst;

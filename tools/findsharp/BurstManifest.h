@@ -28,6 +28,8 @@ inline constexpr uint64_t kMaxRawFrameBytes = uint64_t{1} << 30;
 inline constexpr uint64_t kMaxRawBurstBytes = uint64_t{4} << 30;
 // The library loads tuning files by paths of at most this many characters.
 inline constexpr size_t kMaxTuningPathLength = 255;
+// A frame's ground truth holds at most this many bands.
+inline constexpr size_t kMaxTruthBands = 65535;
 
 struct ManifestOptions {
   bool requireTuning = true;  // false: the tuning file need not exist (yet)

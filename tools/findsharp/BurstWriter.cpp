@@ -1,6 +1,7 @@
 #include "BurstWriter.h"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -24,6 +25,11 @@ double FloatValue(float value) {
   double result = 0.0;
   std::from_chars(text.data(), text.data() + text.size(), result);
   return result;
+}
+
+// Ground truth to a thousandth of a pixel, and within what a float holds.
+double TruthValue(double px) {
+  return FloatValue(static_cast<float>(std::round(px * 1000.0) / 1000.0));
 }
 
 Json InlineSamples(const std::vector<SensorSample>& samples) {
@@ -136,9 +142,11 @@ std::string WriteBurst(const Burst& burst, const std::string& folder, const Writ
     entry["gyro"] = gyro;
     if (frame.hasOis)
       entry["ois"] = SampleSource(frame.ois, folder, "ois_" + number + ".csv", options);
-    if (!frame.faces.empty()) {
+    if (!frame.rawPath.empty()) {
       WriteBytes((std::filesystem::path(folder) / frame.rawPath).string(), frame.raw);
       entry["raw"] = frame.rawPath;
+    }
+    if (!frame.faces.empty()) {
       Json faces = Json::array();
       for (const FaceBox& face : frame.faces) {
         faces.push_back({{"left", face.rect.left},
@@ -150,6 +158,11 @@ std::string WriteBurst(const Burst& burst, const std::string& folder, const Writ
                          {"yaw", FloatValue(face.angle.faceYaw)}});
       }
       entry["faces"] = faces;
+    }
+    if (frame.truth) {
+      Json bands = Json::array();
+      for (double band : frame.truth->bandsPx) bands.push_back(TruthValue(band));
+      entry["truth"] = {{"meanPx", TruthValue(frame.truth->meanPx)}, {"bandsPx", bands}};
     }
     frames.push_back(entry);
   }

@@ -8,6 +8,7 @@
 #include "LibraryCommand.h"
 #include "SampleCsv.h"
 #include "TuningFile.h"
+#include "ZeroReadings.h"
 
 namespace findsharp::tool {
 namespace {
@@ -63,8 +64,46 @@ struct CheckTuningOptions {
   bool json = false;
   bool strict = false;
   std::vector<std::string> cameras;
+  std::vector<std::string> bursts;
   std::string path;
 };
+
+// A burst's frames against the tuning file: the entry each frame gets and
+// the readings that the entry's coverage test would take as missing.
+struct FrameCheck {
+  int frameNo = 0;
+  CameraMatch match;
+  ZeroReadings zeros;
+  std::vector<std::string> warnings;
+};
+
+std::vector<FrameCheck> CheckBurst(const TuningFile& tuning, const std::string& manifest) {
+  LibraryCommandOptions options;
+  const Burst burst = LoadBurst(manifest, options);
+  std::vector<FrameCheck> checks;
+  for (const BurstFrame& frame : burst.frames) {
+    FrameCheck check;
+    check.frameNo = frame.imageInfo.frameNo;
+    check.match =
+        tuning.EntryFor(frame.imageInfo, frame.deviceName ? frame.deviceName->c_str() : nullptr);
+    check.zeros = CountZeroReadings(frame);
+    if (check.zeros.gyroX > 0) {
+      check.warnings.push_back(std::to_string(check.zeros.gyroX) + " of " +
+                               std::to_string(check.zeros.gyroSamples) +
+                               " gyro samples read exactly 0 about X: cells whose X angle stays "
+                               "exactly 0 count as uncovered");
+    }
+    if (check.zeros.oisX > 0 && check.match.calibration.oisflag == 2) {
+      check.warnings.push_back(std::to_string(check.zeros.oisX) + " of " +
+                               std::to_string(check.zeros.oisSamples) +
+                               " OIS samples read exactly 0 on X, and " + EntryName(check.match) +
+                               " has oisflag 2: cells whose OIS X shift is exactly 0 count as "
+                               "uncovered");
+    }
+    checks.push_back(check);
+  }
+  return checks;
+}
 
 OrderedJson CheckTuningSkeleton();
 
@@ -75,6 +114,8 @@ int RunCheckTuning(const CheckTuningOptions& options) {
   const std::string& path = options.path;
 
   const TuningFile tuning(path);
+  std::vector<std::vector<FrameCheck>> burstChecks;
+  for (const std::string& burst : options.bursts) burstChecks.push_back(CheckBurst(tuning, burst));
   size_t present = 0;
   for (const EntryReport& entry : tuning.entries()) present += entry.found ? 1 : 0;
 
@@ -121,6 +162,23 @@ int RunCheckTuning(const CheckTuningOptions& options) {
                              {"message", finding.message}});
     }
     report["findings"] = findingList;
+    report["bursts"] = nullptr;
+    if (!options.bursts.empty()) {
+      OrderedJson burstReports = OrderedJson::array();
+      for (size_t b = 0; b < options.bursts.size(); ++b) {
+        OrderedJson frames = OrderedJson::array();
+        for (const FrameCheck& check : burstChecks[b]) {
+          frames.push_back(
+              {{"frameNo", check.frameNo},
+               {"entry", check.match.entry ? OrderedJson(*check.match.entry) : OrderedJson()},
+               {"gyroZeroX", check.zeros.gyroX},
+               {"oisZeroX", check.zeros.oisX},
+               {"warnings", check.warnings}});
+        }
+        burstReports.push_back({{"burst", options.bursts[b]}, {"frames", frames}});
+      }
+      report["bursts"] = burstReports;
+    }
     PrintJson(JsonDocumentOf("check-tuning", report));
     return code;
   }
@@ -153,6 +211,15 @@ int RunCheckTuning(const CheckTuningOptions& options) {
                 match.entry ? EntryName(match).c_str() : "the defaults (no entry matches)");
     std::printf("  %s\n", CalibrationText(match.calibration).c_str());
   }
+  for (size_t b = 0; b < options.bursts.size(); ++b) {
+    std::printf("\nburst %s\n", options.bursts[b].c_str());
+    for (const FrameCheck& check : burstChecks[b]) {
+      std::printf("  frame %d gets %s\n", check.frameNo, EntryName(check.match).c_str());
+      for (const std::string& warning : check.warnings) {
+        std::printf("    warning: %s\n", warning.c_str());
+      }
+    }
+  }
   std::printf("\n");
   if (findings.empty()) {
     std::printf("findings: none\n");
@@ -170,8 +237,8 @@ int RunCheckTuning(const CheckTuningOptions& options) {
 
 OrderedJson CheckTuningSkeleton() {
   OrderedJson members = OrderedJson::object();
-  for (const char* name :
-       {"tuning", "lamda", "lamdaFromFile", "entries", "neverRead", "cameras", "findings"}) {
+  for (const char* name : {"tuning", "lamda", "lamdaFromFile", "entries", "neverRead", "cameras",
+                           "findings", "bursts"}) {
     members[name] = nullptr;
   }
   return members;
@@ -196,6 +263,12 @@ void AddCheckTuningCommand(CLI::App& app) {
       ->add_option("--camera", options->cameras,
                    "show the entry that this camera gets (repeatable)")
       ->type_name("TYPE,FRONT,ID[,DEVICE]")
+      ->allow_extra_args(false);
+  command
+      ->add_option("--burst", options->bursts,
+                   "show the entry each frame of this burst gets and warn about gyro or OIS X "
+                   "readings of exactly 0, which the score takes as missing (repeatable)")
+      ->type_name("BURST")
       ->allow_extra_args(false);
   SetJsonSkeleton(*command, &CheckTuningSkeleton);
   SetCommandAction(*command, [options] { return RunCheckTuning(*options); });

@@ -41,6 +41,8 @@ void AddSelectCommand(CLI::App& app);
 void AddScoreCommand(CLI::App& app);
 void AddCheckTuningCommand(CLI::App& app);
 void AddSynthCommand(CLI::App& app);
+void AddEvaluateCommand(CLI::App& app);
+void AddPreviewCommand(CLI::App& app);
 void AddImportCommand(CLI::App& app);
 void AddExportCommand(CLI::App& app);
 // findsharp help [COMMAND]: the same text as --help.

@@ -32,10 +32,10 @@ class HandShake {
   Vector3 RateAt(uint64_t timeUs) const;
   // Rotation since startUs in rad, without the sensor noise.
   Vector3 AngleAt(uint64_t timeUs) const;
-
- private:
+  // The true angular rate in rad/s, without the sensor noise.
   Vector3 SmoothRateAt(double timeUs) const;
 
+ private:
   struct Component {
     double hz;
     double phase;

@@ -42,6 +42,18 @@ std::vector<uint8_t> PackRaw(const std::vector<uint16_t>& pixels, int width, int
   return raw;
 }
 
+std::vector<uint16_t> UnpackRaw(const std::vector<uint8_t>& raw, int width, int height,
+                                int rawBit) {
+  std::vector<uint16_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          UnpackRawPixel(raw, width, rawBit, x, y);
+    }
+  }
+  return pixels;
+}
+
 uint16_t UnpackRawPixel(const std::vector<uint8_t>& raw, int width, int rawBit, int x, int y) {
   const uint8_t* row = raw.data() + static_cast<size_t>(y) * Stride(width, rawBit);
   const int k = x % 4;

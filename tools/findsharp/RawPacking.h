@@ -15,6 +15,9 @@ namespace findsharp::tool {
 std::vector<uint8_t> PackRaw(const std::vector<uint16_t>& pixels, int width, int height,
                              int rawBit);
 
+// Every pixel of a packed frame, row by row (the inverse of PackRaw).
+std::vector<uint16_t> UnpackRaw(const std::vector<uint8_t>& raw, int width, int height, int rawBit);
+
 // The value of pixel (x, y) of a packed frame.
 uint16_t UnpackRawPixel(const std::vector<uint8_t>& raw, int width, int rawBit, int x, int y);
 

@@ -10,6 +10,7 @@
 #include "InputError.h"
 #include "LibraryCommand.h"
 #include "SampleCsv.h"
+#include "ZeroReadings.h"
 
 namespace findsharp::tool {
 namespace {
@@ -53,6 +54,7 @@ int RunScore(const ScoreOptions& scoreOptions) {
   for (const FrameReport& report : reports) allScored = allScored && report.scored;
   std::vector<Warning> warnings = DefaultsWarnings(burst, reports);
   for (Warning& warning : CoverageWarnings(reports)) warnings.push_back(std::move(warning));
+  for (Warning& warning : ZeroReadingWarnings(burst)) warnings.push_back(std::move(warning));
   const std::optional<DumpReport> dumps = ReportDumps(options, false, false, started);
   if (dumps && dumps->files.empty()) {
     warnings.push_back({"dump", std::nullopt, dumps->nothingBecause});

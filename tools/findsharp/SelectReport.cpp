@@ -1,6 +1,7 @@
 #include "SelectReport.h"
 
 #include "InputError.h"
+#include "ZeroReadings.h"
 
 namespace findsharp::tool {
 
@@ -57,6 +58,9 @@ SelectReport SelectFrame(const Burst& burst, bool firstPassOnly,
   report.chosenFrame = report.chosen ? std::optional<int>(outcome.result) : std::nullopt;
   report.warnings = DefaultsWarnings(burst, report.rows);
   for (Warning& warning : CoverageWarnings(report.rows)) {
+    report.warnings.push_back(std::move(warning));
+  }
+  for (Warning& warning : ZeroReadingWarnings(burst)) {
     report.warnings.push_back(std::move(warning));
   }
   report.dumps =

@@ -43,15 +43,23 @@ void CheckSettings(const SynthSettings& s) {
   Require(windowUs * std::max(s.gyroHz, s.oisHz) * 1e-6 < kMaxSamplesPerStream,
           "more than " + std::to_string(kMaxSamplesPerStream) +
               " samples per frame; lower the sample rates or the exposure");
-  if (s.faces > 0) {
+  const bool rendered = !s.render.source.empty();
+  if (s.faces > 0 || rendered) {
     Require(s.rawBit == 10 || s.rawBit == 12, "--raw-bit must be 10 or 12");
     Require(s.bayerPattern >= 0 && s.bayerPattern <= 8 && s.bayerPattern != 4,
             "--bayer must be 0 to 3 or 5 to 8");
     Require(s.width % 4 == 0, "RAW frames need a width that is a multiple of 4");
-    Require(s.width >= kMinFaceSide && s.height >= kMinFaceSide,
+    Require(s.faces == 0 || (s.width >= kMinFaceSide && s.height >= kMinFaceSide),
             "faces of 224 x 224 pixels must fit in the frame");
     Require(static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height) <= (64u << 20),
             "RAW frames of more than 64 megapixels are not synthesised");
+  }
+  if (rendered) {
+    Require(s.render.truthBands >= 1 && s.render.truthBands <= 4096,
+            "--truth-bands must be 1 to 4096");
+    Require(s.render.fullWellElectrons >= 0.0 && s.render.readNoiseCodes >= 0.0,
+            "noise settings must not be negative");
+    Require(s.faces == 0 || !s.render.faceBox, "give --faces or --render-face, not both");
   }
 }
 
@@ -124,7 +132,8 @@ Burst SynthesizeBurst(const SynthSettings& s) {
   Burst burst;
   burst.description = s.description;
   burst.tuningPath = s.tuningPath;
-  if (s.faces > 0) burst.rawFormat = RawFormat{s.rawBit, s.bayerPattern};
+  const bool rendered = !s.render.source.empty();
+  if (s.faces > 0 || rendered) burst.rawFormat = RawFormat{s.rawBit, s.bayerPattern};
 
   const uint64_t lastFrameUs = s.firstFrameUs + static_cast<uint64_t>(s.frames - 1) *
                                                     static_cast<uint64_t>(s.frameIntervalUs);
@@ -176,14 +185,16 @@ Burst SynthesizeBurst(const SynthSettings& s) {
                              static_cast<float>(s.oisRestPosition + shiftY / s.oisGainY), 0.0f});
       }
     }
-    if (s.faces > 0) {
+    if (s.faces > 0 && !rendered) {
       frame.faces = faces;
       const std::vector<uint16_t> pixels = RenderScene(s, faces, s.shake.seed * 31u + i);
       frame.raw = PackRaw(pixels, s.width, s.height, s.rawBit);
       frame.rawPath = "frame_" + std::to_string(i) + ".raw";
     }
+    if (rendered) frame.faces = faces;
     burst.frames.push_back(std::move(frame));
   }
+  if (rendered) RenderBurstFrames(s, hand, spanStart, spanEnd, &burst);
   return burst;
 }
 

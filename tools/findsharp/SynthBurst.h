@@ -4,7 +4,9 @@
 // frames.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Burst.h"
@@ -18,6 +20,18 @@ struct CameraIdentity {
   float cameraID = 0.0f;
   std::string deviceName = "icm42688";
 };
+
+// synth --render: frames rendered from a sharp scene (see tools/render).
+struct RenderSettings {
+  std::string source;              // empty: nothing rendered; kChartSource: the built-in chart
+  double fullWellElectrons = 0.0;  // 0: no shot noise
+  double readNoiseCodes = 0.0;
+  int truthBands = 16;
+  // A face's box in the source image's pixels (left, top, right, bottom),
+  // given to every frame where the fitted scene puts it.
+  std::optional<std::array<int, 4>> faceBox;
+};
+inline constexpr char kChartSource[] = "chart";
 
 struct SynthSettings {
   int frames = 5;
@@ -49,6 +63,7 @@ struct SynthSettings {
   double oisRestPosition = 100.0;
 
   HandShakeSettings shake;
+  RenderSettings render;
 
   int faces = 0;  // 0: no RAW frames either
   int rawBit = 10;
@@ -59,7 +74,13 @@ struct SynthSettings {
 };
 
 // The burst in memory, tuningPath as given. Settings out of range give a
-// UsageError.
+// UsageError; a source that cannot be rendered an InputError.
 Burst SynthesizeBurst(const SynthSettings& settings);
+
+// Renders every frame's RAW data and ground truth from settings.render for
+// the hand's motion over [spanStartUs, spanEndUs] (SynthRender.cpp; a build
+// without the renderer refuses).
+void RenderBurstFrames(const SynthSettings& settings, const HandShake& hand, uint64_t spanStartUs,
+                       uint64_t spanEndUs, Burst* burst);
 
 }  // namespace findsharp::tool

@@ -1,4 +1,5 @@
 // findsharp synth FOLDER --tuning PATH [options]: writes a synthetic burst.
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -89,12 +90,31 @@ struct SynthOptions {
   bool inlineSamples = false;
   bool force = false;
   std::string folder;
-  std::optional<std::string> tuning, description, size, camera, oisGain;
+  std::optional<std::string> tuning, description, size, camera, oisGain, render, renderFace;
   std::optional<long long> frames, firstFrameNo, firstFrameUs, frameIntervalUs, exposureUs,
-      requestOffsetUs, faces, rawBit, bayer, seed;
+      requestOffsetUs, faces, rawBit, bayer, seed, truthBands;
   std::optional<double> readoutUs, gyroHz, oisHz, gyroOffsetUs, oisOffsetUs, oisCompensation,
-      focalPx, tremorHz, tremorRadPerS, driftRadPerS, noiseRadPerS, pressRadPerS, pressWidthMs;
+      focalPx, tremorHz, tremorRadPerS, driftRadPerS, noiseRadPerS, pressRadPerS, pressWidthMs,
+      fullWell, readNoise;
 };
+
+// --render-face LEFT,TOP,RIGHT,BOTTOM in the source's pixels.
+std::array<int, 4> FaceBoxOf(const std::string& text) {
+  const std::vector<std::string> parts = SplitCommas(text);
+  std::array<int, 4> box{};
+  bool valid = parts.size() == 4;
+  for (size_t i = 0; valid && i < 4; ++i) {
+    const char* end = parts[i].c_str() + parts[i].size();
+    const auto parsed = std::from_chars(parts[i].c_str(), end, box[i]);
+    valid = !parts[i].empty() && parsed.ec == std::errc() && parsed.ptr == end && box[i] >= 0 &&
+            box[i] <= 1000000;
+  }
+  if (!valid || box[2] < box[0] || box[3] < box[1]) {
+    throw UsageError("synth: --render-face expects LEFT,TOP,RIGHT,BOTTOM in source pixels, got '" +
+                     text + "'");
+  }
+  return box;
+}
 
 void ApplySize(const std::string& text, SynthSettings* s) {
   const size_t x = text.find('x');
@@ -159,6 +179,20 @@ SynthSettings SettingsOf(const SynthOptions& o) {
   if (o.rawBit) s.rawBit = static_cast<int>(*o.rawBit);
   if (o.bayer) s.bayerPattern = static_cast<int>(*o.bayer);
   if (o.seed) s.shake.seed = static_cast<uint64_t>(*o.seed);
+  if (o.render) {
+    if (o.render->empty()) throw UsageError("synth: --render expects an image file or 'chart'");
+    s.render.source = *o.render;
+  }
+  if (o.fullWell) s.render.fullWellElectrons = *o.fullWell;
+  if (o.readNoise) s.render.readNoiseCodes = *o.readNoise;
+  if (o.truthBands) s.render.truthBands = static_cast<int>(*o.truthBands);
+  if (o.renderFace) {
+    if (!o.render) throw UsageError("synth: --render-face needs --render");
+    s.render.faceBox = FaceBoxOf(*o.renderFace);
+  }
+  if ((o.fullWell || o.readNoise || o.truthBands) && !o.render) {
+    throw UsageError("synth: --full-well, --read-noise and --truth-bands need --render");
+  }
   return s;
 }
 
@@ -296,7 +330,9 @@ int RunSynth(const SynthOptions& options) {
   PrepareFolder(folder, options.force);
   const std::string manifest = WriteBurst(burst, folder, writeOptions);
   std::printf("wrote %s: %d frames%s\n", manifest.c_str(), s.frames,
-              s.faces > 0 ? ", with RAW frames and faces" : "");
+              !burst.frames.front().faces.empty() ? ", with RAW frames and faces"
+              : burst.CarriesRaw()                ? ", with rendered RAW frames"
+                                                  : "");
   if (!std::filesystem::exists(resolved)) {
     std::fprintf(stderr, "note: the tuning file %s does not exist yet\n", resolved.c_str());
   } else {
@@ -324,7 +360,15 @@ void AddSynthCommand(CLI::App& app) {
       "Writes a synthetic burst: frames of a rolling-shutter camera held by a shaking\n"
       "hand, with gyro and OIS logs and, with --faces, packed RAW frames. A preset\n"
       "gives the starting values; every other option overrides one of them\n"
-      "(docs/burst-format.md describes the model).");
+      "(docs/burst-format.md describes the model).\n"
+      "\n"
+      "--render IMAGE renders every frame's RAW data from a sharp photograph (any\n"
+      "image OpenCV reads; 'chart' for the built-in resolution chart): a pinhole\n"
+      "camera with --focal-px, the rolling shutter, the exposure and the hand's\n"
+      "rotation integrated on its own, the OIS lens moving the image, the colour\n"
+      "filter of --bayer and --raw-bit packing, optional shot and read noise. Each\n"
+      "frame's ground truth (the blur extent per band and its mean, measured on the\n"
+      "renderer's motion) goes into the manifest (docs/evaluation.md).");
   c->add_option("FOLDER", o->folder, "the folder to write the burst into")->required();
   c->add_option("--preset", o->preset, "starting values: steady, shaky, faces or default")
       ->type_name("NAME");
@@ -379,6 +423,18 @@ void AddSynthCommand(CLI::App& app) {
   AddInteger(*c, "--raw-bit", &o->rawBit, 10, 12, "bits per RAW sample");
   AddInteger(*c, "--bayer", &o->bayer, 0, 8, "the RAW frames' Bayer pattern code");
   AddInteger(*c, "--seed", &o->seed, 0, INT64_MAX, "picks another hand");
+  AddText(*c, "--render", &o->render,
+          "render the RAW frames from this image file, or from the built-in chart ('chart')",
+          "IMAGE|chart");
+  AddNumber(*c, "--full-well", &o->fullWell, 0.0, 1e9,
+            "with --render: electrons at white, for shot noise (0: none)");
+  AddNumber(*c, "--read-noise", &o->readNoise, 0.0, 1e4,
+            "with --render: read noise, standard deviation in RAW codes");
+  AddInteger(*c, "--truth-bands", &o->truthBands, 1, 4096,
+             "with --render: bands of rows that the ground truth measures (default 16)");
+  AddText(*c, "--render-face", &o->renderFace,
+          "with --render: a face's box in the source image, given to every frame",
+          "LEFT,TOP,RIGHT,BOTTOM");
   SetCommandAction(*c, [o] { return RunSynth(*o); });
 }
 

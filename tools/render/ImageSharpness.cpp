@@ -1,0 +1,39 @@
+#include "ImageSharpness.h"
+
+#include <algorithm>
+
+#include <opencv2/imgproc.hpp>
+
+#include "ColourFilter.h"
+
+namespace findsharp::render {
+
+double Tenengrad(const cv::Mat& codes, int bayerPattern, int rawBit,
+                 const std::vector<cv::Rect>& regions) {
+  const cv::Mat green = GreenPlane(codes, bayerPattern, rawBit);
+  if (green.cols < 3 || green.rows < 3) return 0.0;
+  cv::Mat gx, gy;
+  // Sobel's 3 x 3 kernels sum to 8 for a unit step: scaled to a step of one.
+  cv::Sobel(green, gx, CV_32F, 1, 0, 3, 0.125);
+  cv::Sobel(green, gy, CV_32F, 0, 1, 3, 0.125);
+  cv::Mat energy = gx.mul(gx) + gy.mul(gy);
+  // The border rows and columns see the reflected image: left out.
+  const cv::Rect inner(1, 1, green.cols - 2, green.rows - 2);
+  const int step = GreenPlaneStep(bayerPattern);
+  std::vector<cv::Rect> areas;
+  for (const cv::Rect& region : regions) {
+    const cv::Rect scaled(region.x / step, region.y / step, std::max(1, region.width / step),
+                          std::max(1, region.height / step));
+    const cv::Rect area = scaled & inner;
+    if (area.area() > 0) areas.push_back(area);
+  }
+  if (areas.empty()) areas.push_back(inner);
+  double sum = 0.0, count = 0.0;
+  for (const cv::Rect& area : areas) {
+    sum += cv::sum(energy(area))[0];
+    count += area.area();
+  }
+  return sum / count;
+}
+
+}  // namespace findsharp::render
