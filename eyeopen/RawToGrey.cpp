@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "diag/DebugSwitches.h"
 #include "diag/Log.h"
@@ -152,14 +153,40 @@ SamplingGrid MakeSamplingGrid(const Frame& frame, Layout layout, const CropBox& 
   return grid;
 }
 
+// Asks for the cache lines that SampleFace reads from the groups of one row:
+// the bytes of pixels LeftPixel and LeftPixel + 1, once per line. Which lines
+// they are depends on where the row starts, so the check is made on the
+// addresses.
+template <int Bits, int LeftPixel>
+void PrefetchGroups(const uint8_t* row, const SamplingGrid& grid) {
+  // First and last byte of the two pixels within a group.
+  constexpr int64_t kFirst = Bits == 10 ? LeftPixel : 3 * (LeftPixel / 2) + LeftPixel % 2;
+  constexpr int64_t kLast = Bits == 10 ? 4 : 3 * ((LeftPixel + 1) / 2) + 2;
+  if (grid.groupCount == 0) return;
+  uintptr_t asked = (reinterpret_cast<uintptr_t>(row + grid.groupOffset[0] + kFirst) >> 6) - 1;
+  for (size_t k = 0; k < grid.groupCount; ++k) {
+    const uint8_t* first = row + grid.groupOffset[k] + kFirst;
+    const uint8_t* last = row + grid.groupOffset[k] + kLast;
+    const uintptr_t firstLine = reinterpret_cast<uintptr_t>(first) >> 6;
+    const uintptr_t lastLine = reinterpret_cast<uintptr_t>(last) >> 6;
+    if (firstLine != asked) __builtin_prefetch(first);
+    if (lastLine != firstLine) __builtin_prefetch(last);
+    asked = lastLine;
+  }
+}
+
 // One face: group pixels LeftPixel and LeftPixel + 1 of the upper and lower
 // row give the four samples of each output pixel.
 //
-// A row's luma values are worked out first and looked up afterwards: with no
-// byte stores in the arithmetic loop, the compiler need not assume that they
-// overwrite the weights or the offsets and can keep them in registers. Kept
-// out of line for the same reason: inlined into the face loop, its counters
-// and weights lost their registers to the surrounding code.
+// Output rows that share a row pair share their values, so the work runs per
+// row pair: its groups are unpacked into four planes of codes, weighed into
+// luma in a loop over the planes that the compiler turns into vector code
+// (each lane keeps the products and the sums of the scalar form, in its
+// order), looked up in the gamma table and spread over the columns. While
+// one row pair is worked on, the lines of the next one are asked for, so that
+// a frame that is not in cache streams in behind the arithmetic. Kept out of
+// line: inlined into the face loop, its counters and weights lost their
+// registers to the surrounding code.
 template <int Bits, int LeftPixel>
 __attribute__((noinline)) void SampleFace(const Frame& frame, const SamplingGrid& grid,
                                           const float* weights, const Rotation& rotation,
@@ -171,43 +198,70 @@ __attribute__((noinline)) void SampleFace(const Frame& frame, const SamplingGrid
   const float wUpperRight = weights[1];
   const float wLowerLeft = weights[2];
   const float wLowerRight = weights[3];
-  const int32_t colStep = rotation.colStep;
   const int64_t stride = frame.stride;
   const size_t groupCount = grid.groupCount;
-  std::array<int32_t, kCropSide> lumaOfGroup;
+  // The luma loop runs over whole blocks of lanes; the planes' entries past
+  // groupCount are zero and their results are never read.
+  constexpr size_t kLanes = 8;
+  const size_t laneCount = (groupCount + kLanes - 1) / kLanes * kLanes;
+  alignas(32) std::array<int32_t, kCropSide> upperLeftCode{};
+  alignas(32) std::array<int32_t, kCropSide> upperRightCode{};
+  alignas(32) std::array<int32_t, kCropSide> lowerLeftCode{};
+  alignas(32) std::array<int32_t, kCropSide> lowerRightCode{};
+  alignas(32) std::array<int32_t, kCropSide> lumaOfGroup;
   std::array<uint8_t, kCropSide> greyOfGroup;
   std::array<uint8_t, kCropSide> greyRow;
-  int64_t rowOfGreyRow = -1;
-  for (int32_t y = 0; y < kCropSide; ++y) {
+  int32_t y = 0;
+  while (y < kCropSide) {
     const int64_t rowOffset = grid.rowOffset[static_cast<size_t>(y)];
-    if (rowOffset != rowOfGreyRow) {
-      const uint8_t* upper = frame.raw + rowOffset;
-      const uint8_t* lower = upper + stride;
-      for (size_t k = 0; k < groupCount; ++k) {
-        const int64_t group = grid.groupOffset[k];
-        const float upperLeft = static_cast<float>(Group::template Read<LeftPixel>(upper + group));
-        const float upperRight =
-            static_cast<float>(Group::template Read<LeftPixel + 1>(upper + group));
-        const float lowerLeft = static_cast<float>(Group::template Read<LeftPixel>(lower + group));
-        const float lowerRight =
-            static_cast<float>(Group::template Read<LeftPixel + 1>(lower + group));
-        float sum = upperLeft * wUpperLeft;
-        sum = sum + upperRight * wUpperRight;
-        sum = sum + lowerLeft * wLowerLeft;
-        sum = sum + lowerRight * wLowerRight;
+    int32_t runEnd = y + 1;
+    while (runEnd < kCropSide && grid.rowOffset[static_cast<size_t>(runEnd)] == rowOffset) {
+      ++runEnd;
+    }
+    if (runEnd < kCropSide) {
+      const uint8_t* nextUpper = frame.raw + grid.rowOffset[static_cast<size_t>(runEnd)];
+      PrefetchGroups<Bits, LeftPixel>(nextUpper, grid);
+      PrefetchGroups<Bits, LeftPixel>(nextUpper + stride, grid);
+    }
+    const uint8_t* upper = frame.raw + rowOffset;
+    const uint8_t* lower = upper + stride;
+    for (size_t k = 0; k < groupCount; ++k) {
+      const int64_t group = grid.groupOffset[k];
+      upperLeftCode[k] = Group::template Read<LeftPixel>(upper + group);
+      upperRightCode[k] = Group::template Read<LeftPixel + 1>(upper + group);
+      lowerLeftCode[k] = Group::template Read<LeftPixel>(lower + group);
+      lowerRightCode[k] = Group::template Read<LeftPixel + 1>(lower + group);
+    }
+    for (size_t block = 0; block < laneCount; block += kLanes) {
+      for (size_t lane = 0; lane < kLanes; ++lane) {
+        const size_t k = block + lane;
+        float sum = static_cast<float>(upperLeftCode[k]) * wUpperLeft;
+        sum = sum + static_cast<float>(upperRightCode[k]) * wUpperRight;
+        sum = sum + static_cast<float>(lowerLeftCode[k]) * wLowerLeft;
+        sum = sum + static_cast<float>(lowerRightCode[k]) * wLowerRight;
         lumaOfGroup[k] = static_cast<int32_t>(sum);
       }
-      for (size_t k = 0; k < groupCount; ++k) {
-        const int32_t code = lumaOfGroup[k];
-        // The weights add up to 1 within rounding, so the code stays within
-        // the table; the formula covers any rounding beyond it.
-        greyOfGroup[k] = code <= Group::kMaxCode ? gamma[code] : GreyFromLuma(code, reciprocal);
-      }
-      for (size_t x = 0; x < greyRow.size(); ++x) greyRow[x] = greyOfGroup[grid.groupOfColumn[x]];
-      rowOfGreyRow = rowOffset;
     }
-    uint8_t* out = slot + rotation.start + y * rotation.rowStep;
-    for (int32_t x = 0; x < kCropSide; ++x) out[x * colStep] = greyRow[static_cast<size_t>(x)];
+    for (size_t k = 0; k < groupCount; ++k) {
+      const int32_t code = lumaOfGroup[k];
+      // The weights add up to 1 within rounding, so the code stays within
+      // the table; the formula covers any rounding beyond it.
+      greyOfGroup[k] = code <= Group::kMaxCode ? gamma[code] : GreyFromLuma(code, reciprocal);
+    }
+    const uint8_t* rowValues = greyOfGroup.data();
+    if (groupCount < static_cast<size_t>(kCropSide)) {
+      for (size_t x = 0; x < greyRow.size(); ++x) greyRow[x] = greyOfGroup[grid.groupOfColumn[x]];
+      rowValues = greyRow.data();
+    }
+    for (; y < runEnd; ++y) {
+      uint8_t* out = slot + rotation.start + y * rotation.rowStep;
+      if (rotation.colStep == 1) {
+        std::memcpy(out, rowValues, static_cast<size_t>(kCropSide));
+      } else {
+        const int32_t colStep = rotation.colStep;
+        for (int32_t x = 0; x < kCropSide; ++x) out[x * colStep] = rowValues[x];
+      }
+    }
   }
 }
 
