@@ -5,7 +5,8 @@
 //
 // Every row times one call on the calling thread's CPU clock (manual time),
 // so that the figures are one core's work. A row "not cached" reads a buffer
-// several times the last-level cache between calls, outside the timing.
+// several times the last-level cache between calls, outside the timing, and
+// then zero-fills the grey buffer as the eye-open pass does.
 //
 // Counters of the library rows:
 // - floor_us: the bytes the crops must read (the distinct 64-byte lines that
@@ -321,7 +322,13 @@ void Run(benchmark::State& state, Conversion conversion, int32_t sizeIndex, bool
   double total = 0.0;
   int64_t calls = 0;
   for (auto _ : state) {
-    if (!cached) benchmark::DoNotOptimize(SumLargeBuffer());
+    if (!cached) {
+      benchmark::DoNotOptimize(SumLargeBuffer());
+      // Only the frame leaves the cache: the eye-open pass hands the
+      // conversion a grey buffer that it has just zero-filled.
+      std::fill(grey.begin(), grey.end(), uint8_t{0});
+      benchmark::ClobberMemory();
+    }
     const double start = ThreadSeconds();
     const int32_t count =
         reference ? ReferenceConvert(frame.data(), setup, faces, grey.data()) : library();
