@@ -201,43 +201,18 @@ uint32_t LoadWord(const uint8_t* bytes) {
   return word;
 }
 
-// Asks for the cache lines that SampleFace reads from the groups of one row:
-// the bytes of pixels LeftPixel and LeftPixel + 1, once per line. Which lines
-// they are depends on where the row starts, so the check is made on the
-// addresses.
-template <int Bits, int LeftPixel>
-void PrefetchGroups(const uint8_t* row, const SamplingGrid& grid) {
-  // First and last byte of the two pixels within a group.
-  constexpr int64_t kFirst = Bits == 10 ? LeftPixel : 3 * (LeftPixel / 2) + LeftPixel % 2;
-  constexpr int64_t kLast = Bits == 10 ? 4 : 3 * ((LeftPixel + 1) / 2) + 2;
-  if (grid.groupCount == 0) return;
-  uintptr_t asked = (reinterpret_cast<uintptr_t>(row + grid.groupOffset[0] + kFirst) >> 6) - 1;
-  for (size_t k = 0; k < grid.groupCount; ++k) {
-    const uint8_t* first = row + grid.groupOffset[k] + kFirst;
-    const uint8_t* last = row + grid.groupOffset[k] + kLast;
-    const uintptr_t firstLine = reinterpret_cast<uintptr_t>(first) >> 6;
-    const uintptr_t lastLine = reinterpret_cast<uintptr_t>(last) >> 6;
-    if (firstLine != asked) __builtin_prefetch(first);
-    if (lastLine != firstLine) __builtin_prefetch(last);
-    asked = lastLine;
-  }
-}
-
 // One face: group pixels LeftPixel and LeftPixel + 1 of the upper and lower
 // row give the four samples of each output pixel.
 //
 // Output rows that share a row pair share their values, so the work runs per
-// row pair: its groups are unpacked into four planes of codes, weighed into
-// luma in a loop over the planes that the compiler turns into vector code
-// (each lane keeps the products and the sums of the scalar form, in its
-// order), looked up in the gamma table and spread over the columns. While
-// one row pair is worked on, the lines of the next one are asked for, so that
-// a frame that is not in cache streams in behind the arithmetic. Kept out of
-// line: inlined into the face loop, its counters and weights lost their
-// registers to the surrounding code.
-// How many row pairs ahead of the one being worked on are asked for.
-constexpr size_t kPrefetchPairs = 3;
-
+// row pair: one word per group and row is gathered, the words are unpacked
+// and weighed into luma in a loop that the compiler turns into vector code
+// (each lane keeps the products and the sums of the scalar form, in their
+// order), and each group's grey is looked up and stored into its columns.
+// The row pairs are read in address order, which the hardware prefetchers
+// follow; explicit prefetches of the next row pairs measured slower. Kept
+// out of line: inlined into the face loop, its counters and weights lost
+// their registers to the surrounding code.
 template <int Bits, int LeftPixel>
 __attribute__((noinline)) void SampleFace(const Frame& frame, const SamplingGrid& grid,
                                           const float* weights, const Rotation& rotation,
@@ -293,15 +268,7 @@ __attribute__((noinline)) void SampleFace(const Frame& frame, const SamplingGrid
     }
   }
   pairStart[pairCount] = kCropSide;
-  const auto prefetchPair = [&](size_t pair) {
-    if (pair >= pairCount) return;
-    const uint8_t* pairUpper = frame.raw + pairOffset[pair];
-    PrefetchGroups<Bits, LeftPixel>(pairUpper, grid);
-    PrefetchGroups<Bits, LeftPixel>(pairUpper + stride, grid);
-  };
-  for (size_t pair = 0; pair < kPrefetchPairs; ++pair) prefetchPair(pair);
   for (size_t pair = 0; pair < pairCount; ++pair) {
-    prefetchPair(pair + kPrefetchPairs);
     const int64_t rowOffset = pairOffset[pair];
     int32_t y = pairStart[pair];
     const int32_t runEnd = pairStart[pair + 1];

@@ -96,16 +96,16 @@ struct FaceSize {
   int32_t width;
   int32_t height;
 };
+// "no_faces" is the call's own cost: the timing line, and in a row not
+// cached, the code and data of the call that the eviction took too.
 constexpr FaceSize kFaceSizes[] = {
-    {"224", 224, 224},
-    {"600", 600, 600},
-    {"900", 900, 900},
-    {"1333x1500", 1333, 1500},
-    {"whole_frame", kWidth, kHeight},
+    {"no_faces", 0, 0}, {"224", 224, 224},         {"600", 600, 600},
+    {"900", 900, 900},  {"1333x1500", 1333, 1500}, {"whole_frame", kWidth, kHeight},
 };
 
 Faces MakeFaces(const FaceSize& size) {
   Faces faces;
+  if (size.width == 0) return faces;
   if (size.width == kWidth && size.height == kHeight) {
     faces.count = 1;
     faces.rects[0] = {0, 0, kWidth - 1, kHeight - 1};
@@ -351,9 +351,11 @@ void Run(benchmark::State& state, Conversion conversion, int32_t sizeIndex, bool
   }
   const double floor = FloorBytes(frame.data(), setup, faces) / StreamingBandwidth();
   state.counters["floor_us"] = floor * 1e6;
-  state.counters["x_floor"] = mean / floor;
+  if (floor > 0.0) state.counters["x_floor"] = mean / floor;
   const auto powf = PowfSeconds().find(key);
-  if (powf != PowfSeconds().end()) state.counters["x_powf"] = powf->second / mean;
+  if (powf != PowfSeconds().end() && faces.count > 0) {
+    state.counters["x_powf"] = powf->second / mean;
+  }
 }
 
 void RegisterRows() {
