@@ -283,6 +283,7 @@ __attribute__((noinline)) void SampleFace(const Frame& frame, const SamplingGrid
         lowerExtra[k] = lower[word - 1];
       }
     }
+    int32_t highestLuma = 0;
     for (size_t block = 0; block < laneCount; block += kLanes) {
       for (size_t lane = 0; lane < kLanes; ++lane) {
         const size_t k = block + lane;
@@ -298,9 +299,17 @@ __attribute__((noinline)) void SampleFace(const Frame& frame, const SamplingGrid
         sum = sum + lowerLeft * wLowerLeft;
         sum = sum + lowerRight * wLowerRight;
         lumaOfGroup[k] = static_cast<int32_t>(sum);
+        highestLuma = std::max(highestLuma, lumaOfGroup[k]);
       }
     }
-    if (shortRuns) {
+    if (shortRuns && highestLuma <= Group::kMaxCode) {
+      uint8_t* column = greyRow.data();
+      for (size_t k = 0; k < groupCount; ++k) {
+        const uint64_t eight = uint64_t{gamma[lumaOfGroup[k]]} * 0x0101010101010101ull;
+        std::memcpy(column, &eight, sizeof(eight));
+        column += runOfGroup[k];
+      }
+    } else if (shortRuns) {
       uint8_t* column = greyRow.data();
       for (size_t k = 0; k < groupCount; ++k) {
         const uint64_t eight = uint64_t{GreyOfCode(lumaOfGroup[k])} * 0x0101010101010101ull;
