@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
 #else
                           // No blink detector configured: every frame counts 0.
                           EXPECT_FALSE(report["detectorReady"].get<bool>());
-                          EXPECT_EQ(report["detectorLibrary"], "");
+                          EXPECT_TRUE(report["detectorLibrary"].is_null());
                           for (const nlohmann::json& frame : report["frames"]) {
                             EXPECT_EQ(frame["openEyes"].get<int>(), 0);
                           }
