@@ -94,8 +94,10 @@ class FrameScore:
     """The second pass of one frame, on a handle of its own, as ``findsharp score`` runs it.
 
     Attributes:
-        result: what FindsharpframeProcessSencond returned (0: scored).
-        scored: the pass succeeded (and a handle was created).
+        result: what FindsharpframeProcessSencond returned.
+        scored: the frame got a score, as findsharp score tells it: a handle was created,
+            the call returned 0 and logged no ERROR line (some failures show only there).
+        failure: why it was not scored (the library's ERROR lines), or None.
         score_px: the frame's motion score (float32, px); NaN when not scored.
         calibration: the calibration in effect, a dict of the ``FindSharpAlgoInfo`` fields
             (None when not scored).
@@ -103,11 +105,14 @@ class FrameScore:
             ``records.SAMPLE``, shape (N,): x, y, z integrated angles in rad.
         ois_shifts: the OIS samples as conditioned, shape (M,): x, y (and z in mode 1)
             scaled by the calibration's gains to px; unchanged in mode 0.
+        errors: the library's ERROR log lines of the call (why a frame failed).
     """
 
-    def __init__(self, result, handle_created, calibration, score, gyro, ois):
+    def __init__(self, result, scored, calibration, score, gyro, ois, errors, failure):
         self.result = result
-        self.scored = handle_created and result == 0
+        self.errors = list(errors)
+        self.failure = failure
+        self.scored = scored
         self.score_px = np.float32(score) if self.scored else np.float32(np.nan)
         self.calibration = calibration_dict(from_bytes(calibration, CALIBRATION)[0]) \
             if self.scored else None

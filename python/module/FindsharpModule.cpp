@@ -22,6 +22,7 @@
 #include "BurstReplay.h"
 #include "BurstWriter.h"
 #include "CoreViews.h"
+#include "FrameReport.h"
 #include "InputError.h"
 #include "LibraryApi.h"
 #include "LibraryCommand.h"
@@ -192,11 +193,12 @@ std::pair<std::string, std::optional<float>> Select(const SharedBurst& burst, bo
 }
 
 // The second pass for one frame on a handle of its own, as findsharp score
-// runs it: the result, whether a handle was created, the calibration in
-// effect, the score, and the frame's gyro and OIS samples as the library
-// left them (integrated angles, scaled shifts).
-std::tuple<int, bool, py::bytes, float, py::bytes, py::bytes> Score(const SharedBurst& burst,
-                                                                    size_t index, bool log) {
+// runs it: the result, whether the frame was scored, the calibration in
+// effect, the score, the frame's gyro and OIS samples as the library left
+// them (integrated angles, scaled shifts) and the library's ERROR lines.
+std::tuple<int, bool, py::bytes, float, py::bytes, py::bytes, std::vector<std::string>,
+           std::optional<std::string>>
+Score(const SharedBurst& burst, size_t index, bool log) {
   const BurstFrame& frame = FrameAt(*burst, index);
   const LibraryEntryPoints& functions = LibraryFunctions();
   RequireExport(functions.processSecond != nullptr, "FindsharpframeProcessSencond", "score");
@@ -204,14 +206,20 @@ std::tuple<int, bool, py::bytes, float, py::bytes, py::bytes> Score(const Shared
   LibraryHandle handle(false);
   FrameCall call(frame);
   const FrameOutcome outcome = ScoreFrame(handle.get(), *burst, index, functions, &call);
+  // Scored or failed as findsharp score tells it: some failures show only
+  // in the library's log.
+  FrameReport report;
+  SetSecondPass(&report, handle.get() != nullptr, outcome);
   const GyroInfo* gyro = call.gyroInfo();
   const OisInfo* ois = call.oisInfo();
   return {outcome.secondPassResult,
-          handle.get() != nullptr,
+          report.scored,
           BytesFrom(&outcome.secondPass.algoInfo, sizeof(FindSharpAlgoInfo)),
           outcome.secondPass.angularVelocity,
           BytesFrom(gyro->data, static_cast<size_t>(gyro->num) * sizeof(SensorSample)),
-          BytesFrom(ois->data, static_cast<size_t>(ois->num) * sizeof(SensorSample))};
+          BytesFrom(ois->data, static_cast<size_t>(ois->num) * sizeof(SensorSample)),
+          outcome.secondPassErrors,
+          report.failure ? std::optional<std::string>(report.failure->reason) : std::nullopt};
 }
 
 // The tuning file as the library reads it: lamda, and every entry param0 to

@@ -58,6 +58,18 @@ def test_a_missing_burst_names_its_file(tmp_path):
     assert caught.value.line is None
 
 
+def test_a_frame_the_library_refuses_reports_its_reason():
+    # The second pass returns 0 for a frame without gyro samples and says why in its log.
+    burst = findsharp.make_burst(frames_with(0, gyro=np.zeros((0, 4))), "examples/tuning.xml")
+    scored = burst.score(0)
+    assert scored.result == 0 and not scored.scored
+    assert "pGyroInfo->data is null" in scored.failure
+    assert np.isnan(scored.score_px) and scored.calibration is None
+    selection = burst.select()
+    assert np.isnan(selection.motion_px[0]) and not selection.eligible[0]
+    assert selection.report["frames"][0]["failure"]["reason"] == scored.failure
+
+
 def test_a_tuning_file_the_library_cannot_load_is_refused(tmp_path):
     folder = copy_of_shaky(tmp_path)
     (tmp_path / "tuning.xml").write_text("<Config><unclosed></Config>")

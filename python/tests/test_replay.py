@@ -66,6 +66,7 @@ def test_score_equals_the_tools_json(example):
         assert scored.result == frame["secondPassResult"]
         assert scored.calibration == frame["calibration"]
         assert scored.score_px == np.float32(frame["motion"])
+        assert scored.errors == []
 
 
 def test_conditioned_gyro_samples_are_the_integrated_angles():

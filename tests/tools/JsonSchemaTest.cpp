@@ -78,8 +78,8 @@ TEST_P(JsonSchemaTest, DocumentHasTheGoldenShape) {
   Ordered golden =
       Ordered::parse(ReadText(std::string(FINDSHARP_GOLDEN) + "/" + c.golden + ".json"));
 #ifndef FINDSHARP_REFERENCE_DETECTOR
-  // A build whose library opens no detector here (the device path, as in the
-  // arm64 build) names none for the faces burst.
+  // A build without the reference detector (the arm64 cross build) opens no
+  // blink detector file: the eye-open pass names none.
   if (golden.contains("detectorLibrary") && golden["detectorLibrary"] == "string") {
     golden["detectorLibrary"] = "null";
   }
