@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "boundscheck/BoundsChecked.h"
+#include "boundscheck/CNumeric.h"
 #include "boundscheck/FormatGrammar.h"
 
 namespace findsharp {
@@ -401,6 +402,8 @@ void BuildFloatFormat(const FieldSpec& spec, bool longDouble, char* format) {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 template <typename Value>
 int PlatformFormat(char* buffer, size_t size, const char* format, Value value) {
+  // The decimal point is '.' whatever LC_NUMERIC the process has chosen.
+  ScopedCNumericLocale cLocale;
   return std::snprintf(buffer, size, format, value);
 }
 #pragma GCC diagnostic pop

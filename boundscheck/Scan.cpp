@@ -4,7 +4,6 @@
 // written past it. Integers are converted here; floating-point text is
 // collected and handed to the platform's decimal conversion.
 #include <bitset>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <type_traits>
 
 #include "boundscheck/BoundsChecked.h"
+#include "boundscheck/CNumeric.h"
 #include "boundscheck/FormatGrammar.h"
 #include "boundscheck/NumberText.h"
 
@@ -35,7 +35,10 @@ struct ScanSpec {
 
 using CharSet = std::bitset<256>;
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// The "C" locale's white space, whatever locale the process runs under.
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 bool IsWide(const ScanSpec& spec) {
   return spec.length == Length::kLong || spec.length == Length::kWide;
@@ -455,9 +458,9 @@ class Scanner {
     converted_ = true;
     if (dest != nullptr) {
       if (spec.length == Length::kLong || spec.length == Length::kLongDouble) {
-        *static_cast<double*>(dest) = std::strtod(numberText_.Text(), nullptr);
+        *static_cast<double*>(dest) = StrtodC(numberText_.Text(), nullptr);
       } else {
-        *static_cast<float*>(dest) = std::strtof(numberText_.Text(), nullptr);
+        *static_cast<float*>(dest) = StrtofC(numberText_.Text(), nullptr);
       }
       ++assigned_;
     }

@@ -51,6 +51,10 @@ int32_t TuneFrame(TuningCache& cache, const char* xmlPath, const ImageInfo* imag
                   const GyroInfo* gyroInfo, int32_t entryCount, TuningValues* values) {
   const XmlConfig* document = cache.Load(xmlPath);
   if (document == nullptr) {
+    // A file refused before it was read says why, ahead of the usual line.
+    if (const char* refusal = cache.Document().LoadRefusal()) {
+      FS_LOG_AT(ANDROID_LOG_ERROR, "LoadCfgFromXml", 17, "tuning file %s %s", xmlPath, refusal);
+    }
     FS_LOG_AT(ANDROID_LOG_ERROR, "LoadCfgFromXml", 18,
               "LoadCfgFromXml mXmlConfig.LoadConfig failed");
     return kNoFrame;

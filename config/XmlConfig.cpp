@@ -1,10 +1,19 @@
 #include "config/XmlConfig.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "boundscheck/BoundsChecked.h"
+#include "boundscheck/CNumeric.h"
 
 namespace findsharp {
 namespace {
@@ -82,7 +91,7 @@ bool ParseNumber(const char* begin, const char* end, float* value) {
   // The token ends at white space or the terminator, where the conversion
   // stops as well.
   char* stop = nullptr;
-  const float converted = std::strtof(begin, &stop);
+  const float converted = StrtofC(begin, &stop);
   // The grammar above admits no infinity, so an infinite result is an overflow.
   if (stop != end || std::isinf(converted)) {
     return false;
@@ -101,9 +110,77 @@ const char* ElementText(const tinyxml2::XMLElement* element) {
   return (child != nullptr && child->ToText() != nullptr) ? child->Value() : nullptr;
 }
 
+// Closes the descriptor on every way out of the scope, exceptions included.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : mFd(fd) {}
+  ~FileDescriptor() {
+    if (mFd >= 0) ::close(mFd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return mFd; }
+
+ private:
+  int mFd;
+};
+
+// Why a tuning file was not read, for the caller's log line; empty when
+// the file could not be opened (the caller's own line says enough) or was read.
+using Refusal = char[XmlConfig::kRefusalSize];
+
+// The whole tuning file, read through one descriptor. The file is opened
+// without blocking (a FIFO or a device must not stall the camera) and only a
+// regular file of at most XmlConfig::kMaxFileSize bytes is read. Bytes past
+// `*length` are not part of the text.
+bool ReadTuningFile(const char* path, std::unique_ptr<char[]>* bytes, size_t* length,
+                    Refusal refusal) {
+  FileDescriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.Get() < 0) {
+    return false;
+  }
+  struct stat info;
+  if (::fstat(file.Get(), &info) != 0) {
+    std::snprintf(refusal, sizeof(Refusal), "cannot be examined: %s", std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    std::snprintf(refusal, sizeof(Refusal), "is not a regular file");
+    return false;
+  }
+  if (info.st_size > XmlConfig::kMaxFileSize) {
+    std::snprintf(refusal, sizeof(Refusal), "is %" PRIdMAX " bytes, more than %d",
+                  static_cast<intmax_t>(info.st_size), XmlConfig::kMaxFileSize);
+    return false;
+  }
+  // One byte more than the size, to notice a file that grows while it is read.
+  const size_t capacity = static_cast<size_t>(info.st_size) + 1;
+  bytes->reset(new char[capacity]);
+  size_t filled = 0;
+  while (filled < capacity) {
+    const ssize_t step = ::read(file.Get(), bytes->get() + filled, capacity - filled);
+    if (step < 0) {
+      if (errno == EINTR) continue;
+      std::snprintf(refusal, sizeof(Refusal), "cannot be read: %s", std::strerror(errno));
+      return false;
+    }
+    if (step == 0) break;
+    filled += static_cast<size_t>(step);
+  }
+  if (filled == capacity) {
+    std::snprintf(refusal, sizeof(Refusal), "grew while it was read");
+    return false;
+  }
+  *length = filled;
+  return true;
+}
+
 }  // namespace
 
-XmlConfig::XmlConfig() : mRoot(nullptr) { std::memset(mFileName, 0, sizeof(mFileName)); }
+XmlConfig::XmlConfig() : mRoot(nullptr) {
+  std::memset(mFileName, 0, sizeof(mFileName));
+  std::memset(mRefusal, 0, sizeof(mRefusal));
+}
 
 bool XmlConfig::LoadConfig(const char* path) {
   if (path == nullptr || strnlen(path, sizeof(mFileName)) >= sizeof(mFileName)) {
@@ -116,7 +193,15 @@ bool XmlConfig::LoadConfig(const char* path) {
   // nothing may keep pointing into it.
   mRoot = nullptr;
   std::memset(mFileName, 0, sizeof(mFileName));
-  if (mDoc.LoadFile(path) != tinyxml2::XML_SUCCESS) {
+  std::memset(mRefusal, 0, sizeof(mRefusal));
+  mDoc.Clear();
+  std::unique_ptr<char[]> bytes;
+  size_t length = 0;
+  if (!ReadTuningFile(path, &bytes, &length, mRefusal)) {
+    return false;
+  }
+  // Parse copies the text: the file's bytes go as soon as it is done.
+  if (mDoc.Parse(bytes.get(), length) != tinyxml2::XML_SUCCESS) {
     return false;
   }
   tinyxml2::XMLElement* root = mDoc.FirstChildElement();

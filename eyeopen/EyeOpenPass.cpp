@@ -13,6 +13,7 @@
 #include "diag/DebugSwitches.h"
 #include "diag/DumpFile.h"
 #include "diag/Log.h"
+#include "diag/ResultCodes.h"
 #include "diag/Timing.h"
 #include "diag/Trace.h"
 #include "eyeopen/BlinkDetector.h"
@@ -86,10 +87,12 @@ int32_t CalcFrameEyeOpen(DetectorSession& detector, const FaceLimits& limits,
   const size_t greyBytes = static_cast<size_t>(faceNum > 0 ? faceNum : 0) * kGreySlotBytes;
   std::unique_ptr<uint8_t[]> grey(new (std::nothrow) uint8_t[greyBytes]());
   if (grey == nullptr) {
-    // Without a crop buffer the frame is judged on its motion alone.
+    // Without a crop buffer the detection cannot run: the frame fails like
+    // any other frame the pass cannot judge, rather than counting as one
+    // without open eyes.
     FS_LOG_AT(ANDROID_LOG_ERROR, "CalcFrameEyeOpen", 133, "grey buffer malloc failed, size = %zu",
               greyBytes);
-    return 0;
+    return kNoFrame;
   }
 
   const int32_t cropCount =

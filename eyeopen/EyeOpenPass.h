@@ -29,9 +29,10 @@ struct EyeOpenFrame {
 
 // CalcFrameEyeOpen: crops the faces that the limits accept and returns how
 // many of them the detector finds with open eyes (0 without a crop, or when
-// the detector's call fails). With the dump switch on, writes the RAW frame
-// and the crop buffer to dump files. May throw std::bad_alloc (the
-// detector's symbol lookup).
+// the detector's call fails), or kNoFrame when the crop buffer cannot be
+// allocated and the detection cannot run. With the dump switch on, writes
+// the RAW frame and the crop buffer to dump files. May throw std::bad_alloc
+// (the detector's symbol lookup).
 int32_t CalcFrameEyeOpen(DetectorSession& detector, const FaceLimits& limits,
                          const EyeOpenFrame& frame);
 

@@ -5,14 +5,30 @@
 // must be handed exactly the faces that pass the screening (aligned box at
 // least 224 x 224, yaw and pitch within their limits), all of its crop bytes
 // must be readable, and the frame's open-eye count must be the detector's.
+//
+// With the dump switch on (FINDSHARP_FUZZ_DUMPS=1) the input also plants an
+// entry at each dump name of a call (an older dump, links to a file, to
+// nothing and to a directory, a directory, a FIFO): a link is never
+// followed, a planted entry that is not a regular file stays as it was, a
+// written dump has mode 0600 and exactly the frame's bytes, and no
+// temporary file is left behind.
+#include <dirent.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #include <findsharpframe/findsharpframe.h>
 
+#include "diag/DebugSwitches.h"
+#include "diag/DumpFile.h"
 #include "handle/FrameSelectHandle.h"
 #include "inputs/FaceCropInput.h"
 #include "support/FakeDetector.h"
@@ -102,6 +118,136 @@ bool ReachesCrops(const CropCall& call) {
          call.framesNum <= 10 && call.imageW >= 160 && call.imageH >= 160;
 }
 
+// ---- What stands at the dump names ----
+
+constexpr char kVictimText[] = "victim";
+constexpr char kOlderText[] = "older";
+
+bool gDumps = false;
+std::string gDumpDir;  // kDumpDirectory
+std::string gOutside;  // the links' targets, beside it
+
+std::string FileText(const std::string& path) {
+  std::string text;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[64];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0 && text.size() < 64) {
+      text.append(buffer, n);
+    }
+    std::fclose(file);
+  }
+  return text;
+}
+
+void WriteText(const std::string& path, const char* text, mode_t mode) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || std::fputs(text, file) < 0 || std::fclose(file) != 0) {
+    Fail("cannot write %s: %s", path.c_str(), std::strerror(errno));
+  }
+  ::chmod(path.c_str(), mode);
+}
+
+void PrepareDumpFolders() {
+  gDumps = GetDebugSwitches().dumpfileEnable;
+  if (!gDumps) return;
+  gDumpDir = kDumpDirectory;
+  gOutside = gDumpDir.substr(0, gDumpDir.size() - 1) + ".outside/";
+  for (const std::string& dir : {gDumpDir, gOutside, gOutside + "victimdir/"}) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+      Fail("cannot make %s: %s", dir.c_str(), std::strerror(errno));
+    }
+  }
+  WriteText(gOutside + "victim", kVictimText, 0644);
+}
+
+void RemoveEntry(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && (errno == EISDIR || errno == EPERM)) ::rmdir(path.c_str());
+}
+
+void Plant(DumpPlant plant, const std::string& path) {
+  RemoveEntry(path);
+  int rc = 0;
+  switch (plant) {
+    case DumpPlant::kNothing:
+      break;
+    case DumpPlant::kOlderDump:
+      WriteText(path, kOlderText, 0644);
+      break;
+    case DumpPlant::kLinkToFile:
+      rc = ::symlink((gOutside + "victim").c_str(), path.c_str());
+      break;
+    case DumpPlant::kDanglingLink:
+      rc = ::symlink((gOutside + "created").c_str(), path.c_str());
+      break;
+    case DumpPlant::kLinkToDirectory:
+      rc = ::symlink((gOutside + "victimdir").c_str(), path.c_str());
+      break;
+    case DumpPlant::kDirectory:
+      rc = ::mkdir(path.c_str(), 0700);
+      break;
+    case DumpPlant::kFifo:
+      rc = ::mkfifo(path.c_str(), 0600);
+      break;
+  }
+  if (rc != 0) Fail("cannot plant at %s: %s", path.c_str(), std::strerror(errno));
+}
+
+// After the call: the entry at `path` is what was planted, or a dump of
+// `dumpBytes` bytes written by the library where a dump may replace it.
+void CheckPlant(DumpPlant plant, const std::string& path, int64_t dumpBytes) {
+  struct stat info;
+  const bool exists = ::lstat(path.c_str(), &info) == 0;
+  const bool mayBeDump = plant == DumpPlant::kNothing || plant == DumpPlant::kOlderDump;
+  if (mayBeDump) {
+    if (!exists) {
+      if (plant == DumpPlant::kOlderDump) Fail("the older dump %s is gone", path.c_str());
+      return;
+    }
+    if (!S_ISREG(info.st_mode)) Fail("%s is no regular file after the call", path.c_str());
+    const bool older = plant == DumpPlant::kOlderDump && (info.st_mode & 07777) == 0644 &&
+                       FileText(path) == kOlderText;
+    if (!older && ((info.st_mode & 07777) != 0600 || info.st_size != dumpBytes)) {
+      Fail("the dump %s has mode %o and %lld bytes; expected 0600 and %lld", path.c_str(),
+           static_cast<unsigned>(info.st_mode & 07777), static_cast<long long>(info.st_size),
+           static_cast<long long>(dumpBytes));
+    }
+    return;
+  }
+  if (!exists) Fail("the planted entry %s is gone", path.c_str());
+  const bool link = plant == DumpPlant::kLinkToFile || plant == DumpPlant::kDanglingLink ||
+                    plant == DumpPlant::kLinkToDirectory;
+  const bool same =
+      link ? S_ISLNK(info.st_mode)
+           : (plant == DumpPlant::kDirectory ? S_ISDIR(info.st_mode) : S_ISFIFO(info.st_mode));
+  if (!same) Fail("the planted entry %s was replaced", path.c_str());
+}
+
+// The links' targets are untouched, and no temporary file stays behind.
+void CheckFolders() {
+  struct stat info;
+  if (FileText(gOutside + "victim") != kVictimText ||
+      ::stat((gOutside + "victim").c_str(), &info) != 0 || (info.st_mode & 07777) != 0644) {
+    Fail("a dump wrote through a link to %svictim", gOutside.c_str());
+  }
+  if (::lstat((gOutside + "created").c_str(), &info) == 0) {
+    Fail("a dump created the target of a dangling link");
+  }
+  for (const std::string& dir : {gOutside + "victimdir", gDumpDir}) {
+    DIR* folder = ::opendir(dir.c_str());
+    if (folder == nullptr) Fail("cannot read %s", dir.c_str());
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (dir != gDumpDir || name[0] == '.') {
+        ::closedir(folder);
+        Fail("%s/%s should not exist", dir.c_str(), name.c_str());
+      }
+    }
+    ::closedir(folder);
+  }
+}
+
 void RunCropCall(const CropCall& crop) {
   PassCall call;
   call.kind = PassKind::kEyeOpen;
@@ -121,9 +267,30 @@ void RunCropCall(const CropCall& crop) {
   call.gyro.samples = SteadyHand(call.image.frameTimeUs);
   call.faces = crop.faces;
 
+  // The dump names of this call: the frame's position in the burst.
+  const std::string rawDump =
+      gDumpDir + "inputRaw" + std::to_string(gHandle->Burst().FrameCount()) + ".raw";
+  const std::string greyDump =
+      gDumpDir + "faceRectCrop_" + std::to_string(gHandle->Burst().FrameCount()) + ".gray";
+  if (gDumps) {
+    Plant(crop.rawPlant, rawDump);
+    Plant(crop.greyPlant, greyDump);
+  }
+
   const test::LastProcess before = gDetector->State().last;
   RunPassCall(gHandle, call);
   const test::LastProcess after = gDetector->State().last;
+
+  if (gDumps) {
+    const int64_t rawBytes = static_cast<int64_t>(crop.imageW) * crop.faces.rawBit / 8 *
+                             static_cast<int64_t>(crop.imageH);
+    const int64_t greyBytes = static_cast<int64_t>(std::max(crop.faces.faceNum, 0)) * 224 * 224;
+    CheckPlant(crop.rawPlant, rawDump, rawBytes);
+    CheckPlant(crop.greyPlant, greyDump, greyBytes);
+    CheckFolders();
+    RemoveEntry(rawDump);
+    RemoveEntry(greyDump);
+  }
 
   const bool called = after.processCalls != before.processCalls;
   const int32_t expected = ScreenedFaces(crop);
@@ -154,6 +321,7 @@ void RunCropCall(const CropCall& crop) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   findsharp::fuzz::StartLibraryWithDiagnostics();
   findsharp::fuzz::MakeHandle();
+  findsharp::fuzz::PrepareDumpFolders();
   return 0;
 }
 

@@ -3,9 +3,23 @@
 // copy calls the maths library for every fused multiply-add; the instruction
 // gives the same bits, a fused multiply-add being exactly rounded either way.
 // Other targets (arm64) always have the instruction and need no copy.
+//
+// ThreadSanitizer builds have no copies: the copy picker runs while the
+// library is being relocated, before the sanitizer's runtime is ready, and
+// its instrumented code crashes there.
 #pragma once
 
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FINDSHARP_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define FINDSHARP_THREAD_SANITIZER 1
+#endif
+
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && \
+    !defined(FINDSHARP_THREAD_SANITIZER)
 #define FINDSHARP_FMA_CLONES __attribute__((target_clones("fma", "default")))
 #else
 #define FINDSHARP_FMA_CLONES

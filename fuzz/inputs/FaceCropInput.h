@@ -11,12 +11,27 @@
 
 namespace findsharp::fuzz {
 
+// What stands at a dump name before a call, with the dump switch on.
+enum class DumpPlant : uint8_t {
+  kNothing,
+  kOlderDump,  // a regular file of an earlier run
+  kLinkToFile,
+  kDanglingLink,
+  kLinkToDirectory,
+  kDirectory,
+  kFifo,
+  kLast = kFifo,
+};
+
 struct CropCall {
   int32_t framesNum = 3;
   int32_t frameNo = 0;
   int32_t imageW = 640;
   int32_t imageH = 480;
   FaceInput faces;
+  // At the call's "inputRaw<n>.raw" and "faceRectCrop_<n>.gray".
+  DumpPlant rawPlant = DumpPlant::kNothing;
+  DumpPlant greyPlant = DumpPlant::kNothing;
 };
 
 struct FaceCropInput {
@@ -39,6 +54,15 @@ void TransferFaceCropInput(IO& io, FaceCropInput& input) {
   input.calls.resize(count);
   for (CropCall& call : input.calls) {
     TransferCropCall(io, call);
+  }
+  // Drawn after all calls, so that earlier inputs keep the calls they had.
+  for (CropCall& call : input.calls) {
+    auto raw = static_cast<uint8_t>(call.rawPlant);
+    auto grey = static_cast<uint8_t>(call.greyPlant);
+    io.Int(raw, uint8_t{0}, static_cast<uint8_t>(DumpPlant::kLast));
+    io.Int(grey, uint8_t{0}, static_cast<uint8_t>(DumpPlant::kLast));
+    call.rawPlant = static_cast<DumpPlant>(raw);
+    call.greyPlant = static_cast<DumpPlant>(grey);
   }
 }
 

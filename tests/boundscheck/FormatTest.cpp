@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "boundscheck/BoundsChecked.h"
+#include "support/CLocale.h"
 
 // These tests hand non-literal formats and this library's own conversions
 // (%C, %S, I64, ...) to the formatter on purpose.
@@ -221,11 +222,16 @@ TEST(SprintfTest, TextThatDoesNotFitIsNeverCut) {
 // snprintf writes it, with the same count, and one byte less fails.
 template <typename... Args>
 void ExpectSameAsSnprintf(const std::string& format, Args... args) {
-  const int length = std::snprintf(nullptr, 0, format.c_str(), args...);
-  ASSERT_GE(length, 0) << format;
-  const size_t size = static_cast<size_t>(length) + 1;
-  std::vector<char> referenceText(size);
-  std::snprintf(referenceText.data(), size, format.c_str(), args...);
+  int length = -1;
+  std::vector<char> referenceText;
+  {
+    test::CLocaleScope cLocale;  // the reference is the "C" locale's text
+    length = std::snprintf(nullptr, 0, format.c_str(), args...);
+    ASSERT_GE(length, 0) << format;
+    referenceText.resize(static_cast<size_t>(length) + 1);
+    std::snprintf(referenceText.data(), referenceText.size(), format.c_str(), args...);
+  }
+  const size_t size = referenceText.size();
   const char* reference = referenceText.data();
   Destination exact(size);
   ASSERT_EQ(sprintf_s(exact.data(), size, format.c_str(), args...), length) << format;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "boundscheck/BoundsChecked.h"
+#include "support/CLocale.h"
 
 namespace findsharp {
 namespace {
@@ -329,6 +330,17 @@ TEST(SscanfTest, FloatingFieldsStoreTheirPrecision) {
   }
 }
 
+// The C library's conversions as in the "C" locale.
+double ReferenceStrtod(const char* text) {
+  test::CLocaleScope cLocale;
+  return std::strtod(text, nullptr);
+}
+
+float ReferenceStrtof(const char* text) {
+  test::CLocaleScope cLocale;
+  return std::strtof(text, nullptr);
+}
+
 // Floating text longer than the first number buffer grows it and converts
 // the whole text.
 TEST(SscanfTest, LongFloatingTextConvertsWhole) {
@@ -337,11 +349,11 @@ TEST(SscanfTest, LongFloatingTextConvertsWhole) {
     std::string text = "0." + std::string(digits - 3, '0') + "1";
     double value = 0.0;
     EXPECT_EQ(sscanf_s(text.c_str(), "%lf", &value), 1);
-    EXPECT_EQ(value, std::strtod(text.c_str(), nullptr));
+    EXPECT_EQ(value, ReferenceStrtod(text.c_str()));
     std::string wholeDigits(digits, '9');
     float single = 0.0f;
     EXPECT_EQ(sscanf_s(wholeDigits.c_str(), "%f", &single), 1);
-    EXPECT_EQ(single, std::strtof(wholeDigits.c_str(), nullptr));
+    EXPECT_EQ(single, ReferenceStrtof(wholeDigits.c_str()));
   }
 }
 
@@ -422,6 +434,7 @@ void ExpectNumberScanSameAsSscanf(const std::string& format, const char* input) 
   std::memset(ours, 0x5A, sizeof(ours));
   std::memset(theirs, 0x5A, sizeof(theirs));
   const int ourResult = sscanf_s(input, format.c_str(), &ours[0]);
+  test::CLocaleScope cLocale;  // the reference reads as in the "C" locale
   const int theirResult = std::sscanf(input, format.c_str(), &theirs[0]);
   EXPECT_EQ(ourResult, theirResult) << format << " of \"" << input << "\"";
   EXPECT_EQ(std::memcmp(ours, theirs, sizeof(ours)), 0) << format << " of \"" << input << "\"";
@@ -433,6 +446,7 @@ void ExpectTextScanSameAsSscanf(const char* format, const char* input) {
   std::memset(ours, kMark, sizeof(ours));
   std::memset(theirs, kMark, sizeof(theirs));
   const int ourResult = sscanf_s(input, format, ours, 32u);
+  test::CLocaleScope cLocale;
   const int theirResult = std::sscanf(input, format, theirs);
   EXPECT_EQ(ourResult, theirResult) << format << " of \"" << input << "\"";
   EXPECT_EQ(std::string(ours, 32), std::string(theirs, 32)) << format << " of \"" << input << "\"";
@@ -567,8 +581,13 @@ TEST(SscanfDifferentialTest, SeveralFieldsMatchTheCLibrary) {
     std::memset(theirText, kMark, sizeof(theirText));
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    EXPECT_EQ(sscanf_s(c.input, c.format, &ourInt, &ourFloat, ourText, 16u),
-              std::sscanf(c.input, c.format, &theirInt, &theirFloat, theirText));
+    const int ours = sscanf_s(c.input, c.format, &ourInt, &ourFloat, ourText, 16u);
+    int theirs = 0;
+    {
+      test::CLocaleScope cLocale;
+      theirs = std::sscanf(c.input, c.format, &theirInt, &theirFloat, theirText);
+    }
+    EXPECT_EQ(ours, theirs);
 #pragma GCC diagnostic pop
     EXPECT_EQ(ourInt, theirInt);
     EXPECT_EQ(ourFloat, theirFloat);

@@ -330,6 +330,28 @@ TEST_F(ParameterSetTest, UnusableFileFailsWith255AndKeepsTheLastParameters) {
   }
 }
 
+// A path the reader refuses before reading names its cause in a line of its
+// own, before the usual failure line.
+TEST_F(ParameterSetTest, RefusedFileNamesTheCauseAndFailsWith255) {
+  const std::string good =
+      Write("tuning.xml", TuningXml({{0, Entry("2 0 1", 4, "SENSOR x")}}, "1.5"));
+  ASSERT_EQ(Load(good, kBack), 0);
+  const FindSharpAlgoInfo before = handle_.CalibrationBlock();
+  const std::string oversize = Write("big.xml", std::string(4 * 1024 * 1024 + 7, ' '));
+  const std::pair<std::string, std::string> cases[] = {
+      {dir_, "is not a regular file"},
+      {"/dev/null", "is not a regular file"},
+      {oversize, "is 4194311 bytes, more than 4194304"}};
+  for (const auto& [path, cause] : cases) {
+    test::ClearLog();
+    EXPECT_EQ(Load(path, kBack), 255) << path;
+    EXPECT_EQ(LoggedMessages(),
+              (Messages{"E LoadCfgFromXml: tuning file " + path + " " + cause, kLoadFailed[0]}))
+        << path;
+    EXPECT_BLOCK(handle_.CalibrationBlock(), before);
+  }
+}
+
 TEST_F(ParameterSetTest, NullPathFailsWith255) {
   ImageInfo image{};
   GyroInfo gyro{};

@@ -1,12 +1,17 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "config/XmlConfig.h"
+#include "support/LogAssertions.h"
 #include "support/TuningFiles.h"
 
 namespace findsharp {
@@ -166,6 +171,98 @@ TEST_F(XmlConfigLoadTest, MissingFileAndFolderFail) {
   EXPECT_FALSE(config_.LoadConfig(PathOf("missing.xml").c_str()));
   EXPECT_FALSE(config_.LoadConfig(dir_.c_str()));
   EXPECT_EQ(config_.FindNode("/Config"), nullptr);
+}
+
+// ---- Files that are not tuning files ----
+
+// Kills the process if the scope takes longer than a few seconds: a load
+// that blocks would otherwise hang the suite until its timeout.
+class Watchdog {
+ public:
+  Watchdog() { ::alarm(10); }
+  ~Watchdog() { ::alarm(0); }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+};
+
+// A file of `size` bytes: a valid document padded with blanks.
+std::string PaddedXml(size_t size) {
+  std::string xml = ValueXml("4");
+  xml.resize(size, ' ');
+  return xml;
+}
+
+// Writes content to path; returns the path, or "" when it could not.
+std::string Put(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+  return out.good() ? path : "";
+}
+
+struct SpecialPath {
+  const char* name;
+  // Makes the path in the test's directory (ending in '/'); "" to skip.
+  std::string (*make)(const std::string& dir);
+  const char* cause;  // LoadRefusal() after the failed load
+};
+
+class XmlConfigSpecialPathTest : public test::TuningFileTest,
+                                 public testing::WithParamInterface<SpecialPath> {};
+
+TEST_P(XmlConfigSpecialPathTest, FailsAtOnceNamingTheCauseAndDiscardsTheEarlierDocument) {
+  XmlConfig config;
+  ASSERT_TRUE(config.LoadConfig(Write("good.xml", ValueXml("1")).c_str()));
+  const std::string path = GetParam().make(dir_);
+  if (path.empty()) GTEST_SKIP() << "the special file is not available here";
+  test::ClearLog();
+  {
+    Watchdog watchdog;
+    EXPECT_FALSE(config.LoadConfig(path.c_str()));
+  }
+  ASSERT_NE(config.LoadRefusal(), nullptr);
+  EXPECT_STREQ(config.LoadRefusal(), GetParam().cause);
+  EXPECT_TRUE(test::LoggedMessages().empty()) << "the caller logs the refusal";
+  EXPECT_EQ(config.FindNode("/Config"), nullptr);
+  // The next load that gets as far as the file clears the refusal.
+  EXPECT_FALSE(config.LoadConfig(PathOf("missing.xml").c_str()));
+  EXPECT_EQ(config.LoadRefusal(), nullptr);
+}
+
+std::string Device(const char* path) { return ::access(path, R_OK) == 0 ? path : ""; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, XmlConfigSpecialPathTest,
+    testing::Values(SpecialPath{"FifoWithoutWriter",
+                                [](const std::string& dir) {
+                                  const std::string path = dir + "tuning.fifo";
+                                  return ::mkfifo(path.c_str(), 0600) == 0 ? path : "";
+                                },
+                                "is not a regular file"},
+                    SpecialPath{"DevNull", [](const std::string&) { return Device("/dev/null"); },
+                                "is not a regular file"},
+                    SpecialPath{"DevZero", [](const std::string&) { return Device("/dev/zero"); },
+                                "is not a regular file"},
+                    SpecialPath{"Directory", [](const std::string& dir) { return dir; },
+                                "is not a regular file"},
+                    SpecialPath{"OneByteOverTheLimit",
+                                [](const std::string& dir) {
+                                  return Put(dir + "big.xml",
+                                             PaddedXml(XmlConfig::kMaxFileSize + 1));
+                                },
+                                "is 4194305 bytes, more than 4194304"},
+                    SpecialPath{"OneGigabyteSparse",
+                                [](const std::string& dir) {
+                                  const std::string path = Put(dir + "huge.xml", ValueXml("1"));
+                                  return !path.empty() && ::truncate(path.c_str(), 1L << 30) == 0
+                                             ? path
+                                             : "";
+                                },
+                                "is 1073741824 bytes, more than 4194304"}),
+    test::CaseName());
+
+TEST_F(XmlConfigLoadTest, FileOfExactlyTheLimitLoads) {
+  ASSERT_TRUE(config_.LoadConfig(Write("limit.xml", PaddedXml(XmlConfig::kMaxFileSize)).c_str()));
+  EXPECT_EQ(Value(), 4.0f);
 }
 
 // ---- FindNode ----

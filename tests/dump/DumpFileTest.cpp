@@ -1,9 +1,13 @@
 #include <android/log.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -188,22 +193,270 @@ TEST_F(DumpFileTest, NullDataWithBytesToWriteIsRefused) {
   EXPECT_FALSE(Exists(path));
 }
 
-TEST_F(DumpFileTest, ShortWriteReportsBothCounts) {
+// ---- Where the dump lands ----
+
+// Names parameterised cases by their `name` field.
+struct ByName {
+  template <class Case>
+  std::string operator()(const testing::TestParamInfo<Case>& info) const {
+    return info.param.name;
+  }
+};
+
+// The entries of a directory, hidden ones included.
+std::vector<std::string> Entries(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+TEST_F(DumpFileTest, NewAndReplacedFilesAreReadableByTheOwnerOnly) {
+  FINDSHARP_REQUIRE_SWITCH(dumpfileEnable, true);
+  const std::string fresh = mDir + "inputRaw0.raw";
+  const std::string older = mDir + "inputRaw1.raw";
+  Put(older, "older");
+  ASSERT_EQ(::chmod(older.c_str(), 0644), 0);
+  const mode_t previous = ::umask(0);  // the mode must not depend on a lax umask
+  const int32_t freshResult = WriteFile(fresh.c_str(), "raw", 3);
+  const int32_t olderResult = WriteFile(older.c_str(), "newer", 5);
+  ::umask(previous);
+  EXPECT_EQ(freshResult, 0);
+  EXPECT_EQ(olderResult, 0);
+  EXPECT_EQ(ModeOf(fresh), 0600u);
+  EXPECT_EQ(ModeOf(older), 0600u);
+  EXPECT_EQ(Contents(older), "newer");
+  EXPECT_EQ(Entries(mDir), (std::vector<std::string>{"inputRaw0.raw", "inputRaw1.raw"}));
+}
+
+// Something that is not a regular file already stands at a dump name: the
+// dump is refused and neither the entry nor what it points to changes.
+enum class Planted { kLinkToFile, kDanglingLink, kLinkToDirectory, kDirectory, kFifo };
+
+struct PlantedCase {
+  const char* name;
+  Planted planted;
+};
+
+class PlantedEntryTest : public DumpFileTest,
+                         public testing::WithParamInterface<std::tuple<PlantedCase, const char*>> {
+};
+
+TEST_P(PlantedEntryTest, DumpIsRefusedAndTheTargetIsUntouched) {
+  FINDSHARP_REQUIRE_SWITCH(dumpfileEnable, true);
+  const Planted planted = std::get<0>(GetParam()).planted;
+  const std::string dumpName = std::get<1>(GetParam());
+  // The targets live outside the dump directory.
+  const std::string outside = mDir + "outside/";
+  ASSERT_EQ(::mkdir(outside.c_str(), 0700), 0);
+  const std::string targetFile = outside + "victim";
+  const std::string targetDirectory = outside + "victimdir";
+  Put(targetFile, "precious");
+  ASSERT_EQ(::chmod(targetFile.c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir(targetDirectory.c_str(), 0700), 0);
+  const std::string dumpDir = mDir + "dumps/";
+  ASSERT_EQ(::mkdir(dumpDir.c_str(), 0700), 0);
+  const std::string dumpPath = dumpDir + dumpName;
+  switch (planted) {
+    case Planted::kLinkToFile:
+      ASSERT_EQ(::symlink(targetFile.c_str(), dumpPath.c_str()), 0);
+      break;
+    case Planted::kDanglingLink:
+      ASSERT_EQ(::symlink((outside + "created").c_str(), dumpPath.c_str()), 0);
+      break;
+    case Planted::kLinkToDirectory:
+      ASSERT_EQ(::symlink(targetDirectory.c_str(), dumpPath.c_str()), 0);
+      break;
+    case Planted::kDirectory:
+      ASSERT_EQ(::mkdir(dumpPath.c_str(), 0700), 0);
+      break;
+    case Planted::kFifo:
+      ASSERT_EQ(::mkfifo(dumpPath.c_str(), 0600), 0);
+      break;
+  }
+  test::ClearLog();
+
+  const std::string bytes(5000, 'f');
+  EXPECT_EQ(WriteFile(dumpPath.c_str(), bytes.data(), static_cast<int32_t>(bytes.size())),
+            kRefused);
+
+  EXPECT_EQ(test::LoggedMessages(),
+            std::vector<std::string>{"E WriteFile: file " + dumpPath +
+                                     " refused: it exists and is not a regular file"});
+  EXPECT_EQ(Contents(targetFile), "precious");
+  EXPECT_EQ(ModeOf(targetFile), 0644u);
+  EXPECT_FALSE(Exists(outside + "created"));
+  EXPECT_TRUE(Entries(targetDirectory).empty());
+  EXPECT_EQ(Entries(outside), (std::vector<std::string>{"victim", "victimdir"}));
+  // The planted entry stays what it was, and nothing else appeared beside it.
+  EXPECT_EQ(Entries(dumpDir), std::vector<std::string>{dumpName});
+  struct stat info;
+  ASSERT_EQ(::lstat(dumpPath.c_str(), &info), 0);
+  const bool isLink = planted == Planted::kLinkToFile || planted == Planted::kDanglingLink ||
+                      planted == Planted::kLinkToDirectory;
+  EXPECT_EQ(S_ISLNK(info.st_mode), isLink);
+}
+
+// The names the eye-open pass writes, at the first and a later burst position.
+INSTANTIATE_TEST_SUITE_P(
+    AtEveryDumpName, PlantedEntryTest,
+    testing::Combine(testing::Values(PlantedCase{"LinkToFile", Planted::kLinkToFile},
+                                     PlantedCase{"DanglingLink", Planted::kDanglingLink},
+                                     PlantedCase{"LinkToDirectory", Planted::kLinkToDirectory},
+                                     PlantedCase{"Directory", Planted::kDirectory},
+                                     PlantedCase{"Fifo", Planted::kFifo}),
+                     testing::Values("inputRaw0.raw", "faceRectCrop_0.gray", "inputRaw9.raw",
+                                     "faceRectCrop_9.gray")),
+    [](const testing::TestParamInfo<PlantedEntryTest::ParamType>& param) {
+      std::string name =
+          std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param);
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
+
+TEST_F(DumpFileTest, DeviceAtTheDumpNameIsRefusedWithoutWriting) {
   FINDSHARP_REQUIRE_SWITCH(dumpfileEnable, true);
   if (!Exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
-  // Larger than any stdio buffer, so the failure shows in the write itself.
-  const int32_t size = 1 << 20;
-  std::vector<char> bytes(static_cast<size_t>(size), 'r');
-  EXPECT_EQ(WriteFile("/dev/full", bytes.data(), size), kShort);
-  const std::vector<test::LogLine> log = test::RecordedLog();
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].priority, ANDROID_LOG_ERROR);
-  EXPECT_EQ(log[0].Function(), "WriteFile");
-  const std::string prefix = "write file Error:/dev/full! size = 1048576, write = ";
-  const std::string message = log[0].Message();
-  ASSERT_EQ(message.rfind(prefix, 0), 0u) << message;
-  EXPECT_LT(std::atoll(message.substr(prefix.size()).c_str()), size);
+  EXPECT_EQ(WriteFile("/dev/full", "data", 4), kRefused);
+  EXPECT_EQ(test::LoggedMessages(),
+            std::vector<std::string>{
+                "E WriteFile: file /dev/full refused: it exists and is not a regular file"});
 }
+
+// The directory the dump goes to must be a real directory that others cannot
+// write to; otherwise nothing is created in it.
+struct DirectoryCase {
+  const char* name;
+  const char* reason;  // null: the open fails with the system's text for ENOTDIR
+  void (*make)(const std::string& base, const std::string& directory);
+};
+
+class DumpDirectoryTest : public DumpFileTest, public testing::WithParamInterface<DirectoryCase> {};
+
+TEST_P(DumpDirectoryTest, NothingIsCreated) {
+  FINDSHARP_REQUIRE_SWITCH(dumpfileEnable, true);
+  const std::string directory = mDir + "dumps";
+  ASSERT_EQ(::mkdir((mDir + "real").c_str(), 0700), 0);
+  GetParam().make(mDir, directory);
+  const std::string path = directory + "/inputRaw0.raw";
+  test::ClearLog();
+  EXPECT_EQ(WriteFile(path.c_str(), "data", 4), kRefused);
+  const std::string expected =
+      GetParam().reason != nullptr
+          ? "E WriteFile: file " + path + " refused: " + GetParam().reason
+          : "E WriteFile: open file[" + path + "] Error:" + std::strerror(ENOTDIR) + "!";
+  EXPECT_EQ(test::LoggedMessages(), std::vector<std::string>{expected});
+  EXPECT_TRUE(Entries(mDir + "real").empty());
+}
+
+constexpr char kNotOwnersOnly[] = "its directory is not a directory only its owner can write to";
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, DumpDirectoryTest,
+    testing::Values(DirectoryCase{"LinkToADirectory", nullptr,
+                                  [](const std::string& base, const std::string& directory) {
+                                    ASSERT_EQ(::symlink((base + "real").c_str(), directory.c_str()),
+                                              0);
+                                  }},
+                    DirectoryCase{"WritableByOthers", kNotOwnersOnly,
+                                  [](const std::string&, const std::string& directory) {
+                                    ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+                                    ASSERT_EQ(::chmod(directory.c_str(), 0777), 0);
+                                  }},
+                    DirectoryCase{"WritableByOthersWithStickyBit", kNotOwnersOnly,
+                                  [](const std::string&, const std::string& directory) {
+                                    ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+                                    ASSERT_EQ(::chmod(directory.c_str(), 01777), 0);
+                                  }},
+                    DirectoryCase{"RegularFile", nullptr,
+                                  [](const std::string&, const std::string& directory) {
+                                    Put(directory, "not a directory");
+                                  }}),
+    ByName());
+
+// ---- A full disk ----
+
+// Lowers the file-size limit of the process for one scope, with SIGXFSZ
+// ignored so that crossing it fails the write with EFBIG instead of ending
+// the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    mPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &mPrevious);
+    struct rlimit lowered = mPrevious;
+    lowered.rlim_cur = bytes;
+    mApplied = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &mPrevious);
+    std::signal(SIGXFSZ, mPreviousHandler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool Applied() const { return mApplied; }
+
+ private:
+  struct rlimit mPrevious {};
+  void (*mPreviousHandler)(int) = SIG_DFL;
+  bool mApplied = false;
+};
+
+struct FullDiskCase {
+  const char* name;
+  rlim_t room;   // bytes the file system still takes
+  int32_t size;  // bytes of the dump
+};
+
+class FullDiskTest : public DumpFileTest, public testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(FullDiskTest, DumpFailsAndLeavesNoPartialFile) {
+  FINDSHARP_REQUIRE_SWITCH(dumpfileEnable, true);
+  const FullDiskCase& c = GetParam();
+  const std::string fresh = mDir + "faceRectCrop_0.gray";
+  const std::string older = mDir + "inputRaw0.raw";
+  Put(older, "older dump");
+  const std::vector<char> bytes(static_cast<size_t>(c.size), 'd');
+  test::ClearLog();
+  int32_t freshResult = 0;
+  int32_t olderResult = 0;
+  {
+    FileSizeLimit limit(c.room);
+    ASSERT_TRUE(limit.Applied());
+    freshResult = WriteFile(fresh.c_str(), bytes.data(), c.size);
+    olderResult = WriteFile(older.c_str(), bytes.data(), c.size);
+  }
+  EXPECT_EQ(freshResult, kShort);
+  EXPECT_EQ(olderResult, kShort);
+  // No partial file, no leftover temporary; an older dump stays as it was.
+  EXPECT_EQ(Entries(mDir), std::vector<std::string>{"inputRaw0.raw"});
+  EXPECT_EQ(Contents(older), "older dump");
+  const std::string count = std::to_string(c.room);
+  const std::string tooLarge = std::strerror(EFBIG);
+  EXPECT_EQ(
+      test::LoggedMessages(),
+      (std::vector<std::string>{"E WriteFile: write file Error:" + fresh +
+                                    "! size = " + std::to_string(c.size) + ", write = " + count,
+                                "E WriteFile: write file[" + fresh + "] Error:" + tooLarge + "!",
+                                "E WriteFile: write file Error:" + older +
+                                    "! size = " + std::to_string(c.size) + ", write = " + count,
+                                "E WriteFile: write file[" + older + "] Error:" + tooLarge + "!"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dumps, FullDiskTest,
+                         testing::Values(FullDiskCase{"NoRoomForASmallDump", 0, 100},
+                                         FullDiskCase{"SmallDumpCutShort", 10, 100},
+                                         FullDiskCase{"LargeDumpCutShort", 64 * 1024, 1 << 20}),
+                         ByName());
 
 }  // namespace
 }  // namespace findsharp

@@ -138,12 +138,13 @@ void HandleRelease::operator()(FrameSelectHandle* handle) const {
 }
 
 HandlePtr MakeHandle(const char* detectorPath) {
-  auto* handle = new FrameSelectHandle();
+  // Owned from the start: a set-up step that throws releases the handle.
+  HandlePtr handle(new FrameSelectHandle());
   FindshrpeframeInitParams params{};
   params.pAllocator = &gAllocator;
   if (detectorPath != nullptr) handle->Detection().SetLibraryPath(detectorPath);
   handle->Init(detectorPath != nullptr ? &params : nullptr);
-  return HandlePtr(handle);
+  return handle;
 }
 
 }  // namespace findsharp::test

@@ -14,6 +14,7 @@
 #include "EyeOpenBurst.h"
 #include "diag/DebugSwitches.h"
 #include "recording/RecordingLog.h"
+#include "support/CLocale.h"
 #include "support/LogAssertions.h"
 #include "support/Switches.h"
 
@@ -28,6 +29,7 @@ using Messages = std::vector<std::string>;
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
   char text[1024];
+  test::CLocaleScope cLocale;  // as the library's log lines print it
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);

@@ -1,5 +1,5 @@
-// Failed allocations in the eye-open pass: a missing grey crop buffer leaves
-// the frame without open eyes, and one that throws inside the pass stays
+// Failed allocations in the eye-open pass: a missing grey crop buffer fails
+// the frame, which is not counted, and one that throws inside the pass stays
 // behind the entry point. This process replaces the global allocation
 // functions, all of them so that every block is freed by the allocator that
 // made it.
@@ -73,7 +73,9 @@ class EyeOpenOutOfMemoryTest : public testing::Test {
   test::FakeDetector fake_{FINDSHARP_FAKE_DETECTOR};
 };
 
-TEST_F(EyeOpenOutOfMemoryTest, WithoutAGreyBufferTheFrameCountsNoOpenEyes) {
+// The detection could not run: the frame fails like any frame the pass
+// cannot judge, and is not ranked as one without open eyes.
+TEST_F(EyeOpenOutOfMemoryTest, WithoutAGreyBufferTheFrameFailsAndIsNotCounted) {
   test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
   BurstFrame frame(1, test::kSharpRate, 1);
   frame.faceNum = 3;  // a buffer size nothing else asks for
@@ -83,12 +85,21 @@ TEST_F(EyeOpenOutOfMemoryTest, WithoutAGreyBufferTheFrameCountsNoOpenEyes) {
   EXPECT_EQ(test::Submit(handle.get(), tuning_, frame, 2), 255);
   ASSERT_TRUE(gAllocationFailed) << "the grey buffer was not allocated";
 
+  const std::vector<std::string> messages = LoggedMessages();
   EXPECT_TRUE(test::Logged(ANDROID_LOG_ERROR, "CalcFrameEyeOpen",
                            "grey buffer malloc failed, size = 150528"))
-      << testing::PrintToString(LoggedMessages());
+      << testing::PrintToString(messages);
+  EXPECT_TRUE(test::Logged(ANDROID_LOG_ERROR, "FindsharpframeWithEyeOpen",
+                           "DoEyeOpenDetect is faild, eyeOpenNum = 255"))
+      << testing::PrintToString(messages);
   EXPECT_TRUE(fake_.State().processes.empty());
+  EXPECT_TRUE(handle->Burst().Records().empty()) << "the frame must not be counted";
+
+  // The next frame is the burst's first.
+  BurstFrame next(2, test::kSharpRate, 2);
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, next, 2), 255);
   ASSERT_EQ(handle->Burst().Records().size(), 1u);
-  EXPECT_EQ(handle->Burst().Records()[0].faceEyeOpen, 0);
+  EXPECT_EQ(handle->Burst().Records()[0].faceEyeOpen, 2);
 }
 
 TEST_F(EyeOpenOutOfMemoryTest, AnAllocationThatThrowsInsideThePassFailsOnlyThatFrame) {

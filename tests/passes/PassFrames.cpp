@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "recording/RecordingLog.h"
+#include "support/CLocale.h"
 #include "support/LogAssertions.h"
 
 namespace findsharp::test {
@@ -45,6 +46,7 @@ std::string TuningFiles::Write(const std::string& name, const Calibration& calib
   TuningEntry entry;
   entry.oisMode = calibration.oisflag;
   char lamda[32];
+  test::CLocaleScope cLocale;  // a tuning file's numbers have a decimal point
   std::snprintf(lamda, sizeof(lamda), "%g", static_cast<double>(calibration.lamda));
   return mFolder.Write(name + ".xml", TuningXml({{0, entry.Text()}}, lamda));
 }
@@ -56,6 +58,7 @@ const TuningFiles& Files() {
 
 std::string Fixed(double score) {
   char text[32];
+  test::CLocaleScope cLocale;  // as the library's log lines print it
   std::snprintf(text, sizeof(text), "%f", static_cast<double>(static_cast<float>(score)));
   return text;
 }

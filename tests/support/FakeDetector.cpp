@@ -7,6 +7,8 @@
 //   FAKE_ANSWER=<EyeAnswer>  the answer it starts with (kFixed: every eye open)
 //   FAKE_LONG_RUN            starts without recording
 //   FAKE_FUZZ                starts failing marked frames and aborting on broken records
+//   FAKE_SHARED              records nothing, not even the last call or the counts
+//                            seen: handles on several threads can share it
 // A test changes any of it at run time through FakeDetectorState().
 #include "support/FakeDetector.h"
 
@@ -54,7 +56,7 @@ DetectorState InitialState() {
   state.processResult = FAKE_PROCESS_RESULT;
   std::fill(std::begin(state.eyeStates), std::end(state.eyeStates), kBlinkEyesOpen);
   state.answer = findsharp::test::EyeAnswer::FAKE_ANSWER;
-#ifdef FAKE_LONG_RUN
+#if defined(FAKE_LONG_RUN) || defined(FAKE_SHARED)
   state.record = false;
 #endif
 #ifdef FAKE_FUZZ
@@ -213,6 +215,7 @@ FAKE_EXPORT int32_t FaceAttributeBlinkProcess(void* instance, BlinkProcessParam*
   }
   int32_t rc = gState.processResult;
   if (gState.failMarkedFrames && bytes != nullptr && crops >= 1 && bytes[0] == 0x5A) rc = 1;
+#ifndef FAKE_SHARED
   gState.seen.crops += crops;
   gState.seen.openEyes += openEyes;
   findsharp::test::LastProcess& last = gState.last;
@@ -222,6 +225,7 @@ FAKE_EXPORT int32_t FaceAttributeBlinkProcess(void* instance, BlinkProcessParam*
   last.frameNo = param->frameNo;
   last.openEyes = openEyes;
   last.result = rc;
+#endif
   return rc;
 }
 static_assert(std::is_same_v<decltype(&FaceAttributeBlinkProcess), BlinkProcessFunction>);

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "support/CLocale.h"
+
 namespace findsharp::test {
 namespace {
 
@@ -52,6 +54,7 @@ namespace {
 
 std::string FormatList(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 std::string FormatList(const char* format, va_list args) {
+  CLocaleScope cLocale;  // as the library's log lines print numbers
   va_list copy;
   va_copy(copy, args);
   const int length = std::vsnprintf(nullptr, 0, format, copy);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/CLocale.h"
+
 namespace findsharp::test {
 
 void TuningFileTest::SetUp() {
@@ -74,6 +76,7 @@ std::string TuningFolder::Write(const std::string& name, const std::string& cont
 
 std::string TuningEntry::Text() const {
   char text[256];
+  CLocaleScope cLocale;  // a tuning file's numbers have a decimal point
   std::snprintf(
       text, sizeof(text), "%g %g %g %g %g %g %g %g %d %d %s %s", static_cast<double>(deviceType),
       static_cast<double>(frontFlag), static_cast<double>(cameraID), static_cast<double>(gainX),

@@ -103,7 +103,8 @@ TEST(CommandLineTest, UsageErrorsExitWithTwoAndOneMessage) {
       {"--frob", "findsharp: unknown option --frob"},
       {"help frob", "findsharp: help: no command 'frob'"},
       {"select", "findsharp: select: BURST is required"},
-      {"select a b", "findsharp: select: unexpected argument 'b'"},
+      // Many bursts: each path must exist.
+      {"select a b", "findsharp: no such file or folder: a"},
       {"score --frame x burst", "findsharp: score: --frame expects a whole number"},
       {"score --frame 2147483648 burst", "findsharp: score: --frame expects a whole number"},
       {"score --frame burst", "findsharp: score: "},

@@ -75,8 +75,15 @@ TEST_P(JsonSchemaTest, DocumentHasTheGoldenShape) {
   EXPECT_EQ(document["schema"], 1);
   EXPECT_EQ(document["toolVersion"], ToolVersion());
   EXPECT_EQ(document["libraryVersion"], LibraryVersion());
-  const Ordered golden =
+  Ordered golden =
       Ordered::parse(ReadText(std::string(FINDSHARP_GOLDEN) + "/" + c.golden + ".json"));
+#ifndef FINDSHARP_REFERENCE_DETECTOR
+  // A build without the reference detector (the arm64 cross build) opens no
+  // blink detector file: the eye-open pass names none.
+  if (golden.contains("detectorLibrary") && golden["detectorLibrary"] == "string") {
+    golden["detectorLibrary"] = "null";
+  }
+#endif
   const Ordered shape = Shape(document, "");
   EXPECT_EQ(shape, golden) << "the document of '" << c.arguments << "' now has the shape\n"
                            << shape.dump(2);

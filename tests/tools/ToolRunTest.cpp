@@ -185,6 +185,16 @@ TEST_P(ExampleBurstTest, ChoiceAndScoresAreTheLibrarys) {
   EXPECT_NE(table.out.find("chosen frame: " + std::to_string(direct.result) + "\n"),
             std::string::npos)
       << table.out;
+  // And which blink detector the library opened.
+  if (c.eyeOpen) {
+#ifdef FINDSHARP_REFERENCE_DETECTOR
+    EXPECT_NE(table.out.find("\nblink detector ready, " FINDSHARP_REFERENCE_DETECTOR "\n"),
+              std::string::npos)
+        << table.out;
+#else
+    EXPECT_NE(table.out.find("\nblink detector not available"), std::string::npos) << table.out;
+#endif
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -230,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
 #else
                           // No blink detector configured: every frame counts 0.
                           EXPECT_FALSE(report["detectorReady"].get<bool>());
-                          EXPECT_EQ(report["detectorLibrary"], "");
+                          EXPECT_TRUE(report["detectorLibrary"].is_null());
                           for (const nlohmann::json& frame : report["frames"]) {
                             EXPECT_EQ(frame["openEyes"].get<int>(), 0);
                           }

@@ -190,6 +190,8 @@ std::unique_ptr<CLI::App> BuildCommandLine() {
   AddScoreCommand(*app);
   AddCheckTuningCommand(*app);
   AddSynthCommand(*app);
+  AddCompareCommand(*app);
+  AddSummarizeCommand(*app);
   AddEvaluateCommand(*app);
   AddPreviewCommand(*app);
   AddImportCommand(*app);

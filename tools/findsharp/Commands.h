@@ -41,6 +41,8 @@ void AddSelectCommand(CLI::App& app);
 void AddScoreCommand(CLI::App& app);
 void AddCheckTuningCommand(CLI::App& app);
 void AddSynthCommand(CLI::App& app);
+void AddCompareCommand(CLI::App& app);
+void AddSummarizeCommand(CLI::App& app);
 void AddEvaluateCommand(CLI::App& app);
 void AddPreviewCommand(CLI::App& app);
 void AddImportCommand(CLI::App& app);

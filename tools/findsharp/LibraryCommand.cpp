@@ -53,6 +53,12 @@ void AddLibraryOptions(CLI::App& command, LibraryCommandOptions* options) {
       ->type_name("FILE");
   command.add_flag("--json", options->json, "print the result as JSON (docs/json-schema.md)");
   command.add_flag("--quiet", options->quiet, "do not pass the library's log lines on to stderr");
+  command
+      .add_option_function<std::string>(
+          "--log", [options](const std::string& path) { options->logFile = path; },
+          "write the library's log lines to this file instead of stderr (with many bursts "
+          "each line starts with its burst; without --log they go nowhere then)")
+      ->type_name("FILE");
   command.add_flag("--strict", options->strict,
                    "exit 2 when there is any warning (partial sample coverage, no tuning entry "
                    "for the camera, ...)");
@@ -117,7 +123,7 @@ std::vector<Warning> CoverageWarnings(const std::vector<FrameReport>& frames) {
   return warnings;
 }
 
-void StartLibrary(const LibraryCommandOptions& options) {
+void StartLibrary(const LibraryCommandOptions& options, bool silent) {
   if (options.switches.dumpFile) {
     std::error_code error;
     const std::filesystem::path folder(kDumpFolder);
@@ -141,7 +147,15 @@ void StartLibrary(const LibraryCommandOptions& options) {
   }
   SetSwitchProperties(options.switches);
   LogOptions logOptions;
-  logOptions.quiet = options.quiet;
+  logOptions.quiet = options.quiet || silent;
+  if (options.logFile) {
+    // Open for the life of the process: the logger may write to it until
+    // the end.
+    logOptions.file = std::fopen(options.logFile->c_str(), "we");
+    if (logOptions.file == nullptr) {
+      throw UsageError("--log: cannot write " + *options.logFile + ": " + std::strerror(errno));
+    }
+  }
   InstallLibraryLogger(logOptions);
 }
 

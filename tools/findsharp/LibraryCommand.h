@@ -25,7 +25,8 @@ struct LibraryCommandOptions {
   bool quiet = false;
   bool strict = false;  // warnings end in exit 2
   SwitchRequest switches;
-  std::optional<std::string> tuning;  // replaces the manifest's tuning file
+  std::optional<std::string> tuning;   // replaces the manifest's tuning file
+  std::optional<std::string> logFile;  // the library's log goes there instead of stderr
 };
 
 // --tuning, --json, --quiet, --strict and the debug switches, with their help
@@ -53,9 +54,11 @@ std::vector<Warning> DefaultsWarnings(const Burst& burst, const std::vector<Fram
 std::vector<Warning> CoverageWarnings(const std::vector<FrameReport>& frames);
 
 // Sets the switch properties and installs the log observer; before the
-// first library call of the process. Creates the dump folder for --dump
+// first library call of the process. With logFile the library's lines go
+// to that file (UsageError when it cannot be opened); with silent and no
+// logFile they go nowhere. Creates the dump folder for --dump
 // and says on stderr what --systrace does on this host.
-void StartLibrary(const LibraryCommandOptions& options);
+void StartLibrary(const LibraryCommandOptions& options, bool silent = false);
 
 // After the library's calls with --dump: the files written into the dump
 // folder since `since`, or why there are none.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace findsharp::tool {
 namespace {
@@ -21,8 +22,35 @@ constexpr char kLibraryLoadedText[] = "success to load lib ";
 constexpr size_t kMaxErrorsKept = 16;
 
 LogOptions gOptions;
-int gMuted = 0;
-CallObservations gCollected;
+std::mutex gFileLock;
+thread_local int gMuted = 0;
+thread_local CallObservations gCollected;
+thread_local std::string gLabel;
+
+char PriorityLetter(int priority) {
+  switch (priority) {
+    case ANDROID_LOG_VERBOSE:
+      return 'V';
+    case ANDROID_LOG_DEBUG:
+      return 'D';
+    case ANDROID_LOG_INFO:
+      return 'I';
+    case ANDROID_LOG_WARN:
+      return 'W';
+    case ANDROID_LOG_ERROR:
+      return 'E';
+    case ANDROID_LOG_FATAL:
+      return 'F';
+    default:
+      return '?';
+  }
+}
+
+void WriteToFile(const struct __android_logger_data* data, const char* message) {
+  const std::lock_guard<std::mutex> lock(gFileLock);
+  std::fprintf(gOptions.file, "%s%s%c %s: %s\n", gLabel.c_str(), gLabel.empty() ? "" : ": ",
+               PriorityLetter(data->priority), data->tag != nullptr ? data->tag : "", message);
+}
 
 void Observe(const char* message) {
   if (std::optional<int> count = EyeOpenCountOfLine(message)) gCollected.eyeOpenCount = count;
@@ -40,7 +68,11 @@ void ToolLogger(const struct __android_logger_data* data, const char* message) {
       gCollected.errors.push_back(WithoutLinePrefix(message));
     }
   }
-  if (!gOptions.quiet) __android_log_stderr_logger(data, message);
+  if (gOptions.file != nullptr) {
+    WriteToFile(data, message);
+  } else if (!gOptions.quiet) {
+    __android_log_stderr_logger(data, message);
+  }
 }
 
 }  // namespace
@@ -85,5 +117,7 @@ void BeginCall() {
 }
 
 const CallObservations& Collected() { return gCollected; }
+
+void SetLogLabel(const std::string& label) { gLabel = label; }
 
 }  // namespace findsharp::tool

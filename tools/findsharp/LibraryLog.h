@@ -4,6 +4,7 @@
 // count that each frame was ranked with.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@ namespace findsharp::tool {
 
 struct LogOptions {
   bool quiet = false;  // pass nothing on to stderr
+  // When set, the lines go to this file instead of stderr (quiet or not),
+  // each after the label of the thread that logged it (SetLogLabel). The
+  // file stays open for the life of the process.
+  std::FILE* file = nullptr;
 };
 
 // Installs the logger and lets every priority through liblog's filter, so
@@ -41,8 +46,14 @@ class MutedLibraryLog {
 };
 
 // Starts collecting for the next call; Collected() gives what it logged.
+// Both are per thread: a library call logs on the thread that made it, so
+// bursts replayed on separate threads collect separately.
 void BeginCall();
 const CallObservations& Collected();
+
+// What the lines logged on this thread are labelled with in the log file
+// (the burst being replayed); empty: no label.
+void SetLogLabel(const std::string& label);
 
 // The message without its "[Function.line ] " prefix and trailing blanks.
 std::string WithoutLinePrefix(const std::string& message);

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 
+#include "BatchRunner.h"
 #include "BurstReplay.h"
 #include "Commands.h"
 #include "FrameReport.h"
@@ -21,7 +22,7 @@ struct SelectOptions {
   LibraryCommandOptions library;
   bool firstPassOnly = false;
   bool explain = false;
-  std::string manifest;
+  BatchOptions batch;  // its paths: the bursts
 };
 
 std::string Cell(const std::optional<int>& value) { return value ? std::to_string(*value) : "-"; }
@@ -137,7 +138,14 @@ void PrintExplanation(const Explanation& explanation, const std::vector<FrameRep
 
 int RunSelect(const SelectOptions& selectOptions) {
   const LibraryCommandOptions& options = selectOptions.library;
-  const Burst burst = LoadBurst(selectOptions.manifest, options);
+  if (WantsBatch(selectOptions.batch)) {
+    const bool firstPassOnly = selectOptions.firstPassOnly;
+    return RunBatch("select", selectOptions.batch, options,
+                    [firstPassOnly](Burst burst, const LibraryCommandOptions& burstOptions) {
+                      return SelectBurstDocument(std::move(burst), burstOptions, firstPassOnly);
+                    });
+  }
+  const Burst burst = LoadBurst(selectOptions.batch.paths.front(), options);
   const SelectReport report = SelectFrame(burst, selectOptions.firstPassOnly, options);
   const ReplayOutcome& outcome = report.outcome;
   const std::vector<FrameReport>& rows = report.rows;
@@ -192,6 +200,12 @@ int RunSelect(const SelectOptions& selectOptions) {
 
 }  // namespace
 
+BurstDocument SelectBurstDocument(Burst burst, const LibraryCommandOptions& options,
+                                  bool firstPassOnly) {
+  const SelectReport report = SelectFrame(burst, firstPassOnly, options, false);
+  return BurstDocument{SelectJson(burst, report), report.chosen ? 0 : 1};
+}
+
 void AddSelectCommand(CLI::App& app) {
   auto options = std::make_shared<SelectOptions>();
   CLI::App* command = app.add_subcommand(
@@ -199,14 +213,23 @@ void AddSelectCommand(CLI::App& app) {
   SetCommandDetails(*command,
                     "Replays a burst through the library: one row per frame and the chosen frame.\n"
                     "Bursts with RAW frames and faces go through the eye-open pass unless\n"
-                    "--first-pass is given. Exit 0 when a frame was chosen, 1 when none was.");
-  command->add_option("BURST", options->manifest, "the burst's folder or its manifest")->required();
+                    "--first-pass is given. Exit 0 when a frame was chosen, 1 when none was.\n"
+                    "Many bursts (several paths, a folder of bursts, or any of -j, --jsonl,\n"
+                    "--summary, --set, --sweep): one line per burst in the order of their\n"
+                    "manifests' paths, then a summary; the library's log goes to --log's file\n"
+                    "or nowhere. Exit 0 when every burst got a frame, 1 when one did not.");
+  command
+      ->add_option("BURST", options->batch.paths,
+                   "the burst's folder or its manifest; several, or folders searched for "
+                   "burst.json, for many bursts")
+      ->required();
   AddLibraryOptions(*command, &options->library);
   command->add_flag("--first-pass", options->firstPassOnly,
                     "replay through FindsharpframeProcess even when the frames carry faces");
   command->add_flag("--explain", options->explain,
                     "show how the ranking came to the chosen frame: the best score, the "
                     "threshold, each frame's eligibility, the order and any tie");
+  AddBatchOptions(*command, &options->batch, true);
   SetJsonSkeleton(*command, &BurstReportSkeleton);
   SetCommandAction(*command, [options] { return RunSelect(*options); });
 }

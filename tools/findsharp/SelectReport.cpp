@@ -6,7 +6,7 @@
 namespace findsharp::tool {
 
 SelectReport SelectFrame(const Burst& burst, bool firstPassOnly,
-                         const LibraryCommandOptions& options) {
+                         const LibraryCommandOptions& options, bool startLibrary) {
   if (burst.frames.size() < static_cast<size_t>(kMinBurstFrames)) {
     throw InputError(burst.manifestPath, burst.framesLine, "frames",
                      "select needs a burst of 2 to 10 frames; score takes a single frame");
@@ -29,7 +29,7 @@ SelectReport SelectFrame(const Burst& burst, bool firstPassOnly,
                 "the per-frame scores");
 
   const std::time_t started = std::time(nullptr);
-  StartLibrary(options);
+  if (startLibrary) StartLibrary(options);
   report.outcome = ReplayBurst(burst, report.pass, functions);
   const ReplayOutcome& outcome = report.outcome;
 

@@ -35,8 +35,10 @@ struct SelectReport {
 // frame, with the options' switches and log settings (StartLibrary).
 // InputError for a burst of fewer than 2 frames, a tuning file that the
 // library cannot load or an entry point that the library lacks.
+// startLibrary false: the library was started already (many bursts start
+// it once, before their threads).
 SelectReport SelectFrame(const Burst& burst, bool firstPassOnly,
-                         const LibraryCommandOptions& options);
+                         const LibraryCommandOptions& options, bool startLibrary = true);
 
 // The document that select --json prints.
 OrderedJson SelectJson(const Burst& burst, const SelectReport& report);

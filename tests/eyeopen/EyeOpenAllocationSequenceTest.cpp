@@ -1,0 +1,141 @@
+// One whole burst through the eye-open pass (a handle with the test
+// detector, the tuning file's first load, two frames, the release), run once
+// for every allocation in it with that allocation failing. Whatever fails,
+// no descriptor outlives the sequence and no frame whose detection could not
+// run is ranked as a frame without open eyes. This process replaces the
+// global allocation functions; a second run has the dump switch on, so that
+// the dump writer's descriptors are counted as well.
+#include <dirent.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include <findsharpframe/findsharpframe.h>
+#include <gtest/gtest.h>
+
+#include "EyeOpenBurst.h"
+#include "diag/DebugSwitches.h"
+#include "diag/DumpFile.h"
+#include "recording/RecordingLog.h"
+#include "support/FakeDetector.h"
+#include "support/LogAssertions.h"
+#include "support/Switches.h"
+
+namespace {
+
+long gAllocations = 0;
+long gFailAt = 0;  // 0: never
+bool gFailed = false;
+
+void* Allocate(std::size_t size) {
+  if (gFailAt != 0 && ++gAllocations == gFailAt) {
+    gFailed = true;
+    return nullptr;
+  }
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void* AllocateOrThrow(std::size_t size) {
+  if (void* memory = Allocate(size)) return memory;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+
+namespace findsharp {
+namespace {
+
+using test::BurstFrame;
+
+// Open descriptors of the process, counted without allocating through new.
+int OpenDescriptors() {
+  DIR* directory = ::opendir("/proc/self/fd");
+  if (directory == nullptr) return -1;
+  int count = 0;
+  while (const dirent* entry = ::readdir(directory)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  ::closedir(directory);
+  return count - 1;  // the directory's own
+}
+
+// What one run of the sequence ended with.
+struct Outcome {
+  bool created = false;        // the handle exists
+  bool detectorReady = false;  // and has its detector
+  int result = -1;             // of the burst's last frame
+};
+
+TEST(EyeOpenAllocationSequenceTest, AnyFailedAllocationLeaksNoDescriptorAndMisranksNoFrame) {
+  FINDSHARP_REQUIRE_SWITCH(bypass, false);
+  test::FakeDetector fake(FINDSHARP_FAKE_DETECTOR);
+  ASSERT_TRUE(fake.Attached());
+  if (GetDebugSwitches().dumpfileEnable) {
+    std::error_code error;
+    std::filesystem::create_directories(kDumpDirectory, error);
+    ASSERT_FALSE(error) << kDumpDirectory << ": " << error.message();
+  }
+  // The sharper frame's one face is turned away (screened out, 0 open eyes);
+  // the other has two with open eyes and wins while the detector runs.
+  // Ranked with 0 open eyes, it would lose.
+  BurstFrame faceless(1, test::kSharperRate, 1);
+  faceless.faceNum = 1;
+  faceless.angles[0].faceYaw = 50.0f;
+  BurstFrame withFaces(2, test::kSharpRate, 2);
+  test::TuningFile tuning;
+
+  bool reachedTheEnd = false;
+  long failures = 0;
+  for (long failAt = 1; !reachedTheEnd && failAt < 100000; ++failAt) {
+    fake.Reset();
+    std::fill(std::begin(fake.State().eyeStates), std::end(fake.State().eyeStates), 1);
+    test::ClearLog();
+    const int before = OpenDescriptors();
+    Outcome outcome;
+    gAllocations = 0;
+    gFailed = false;
+    gFailAt = failAt;
+    try {
+      test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
+      outcome.created = true;
+      outcome.detectorReady = handle->Detection().Ready();
+      test::Submit(handle.get(), tuning, faceless, 2);
+      outcome.result = test::Submit(handle.get(), tuning, withFaces, 2);
+    } catch (const std::bad_alloc&) {
+      // Only the test's own handle set-up lets an allocation failure out.
+      EXPECT_FALSE(outcome.created) << "allocation " << failAt;
+    }
+    gFailAt = 0;
+    reachedTheEnd = !gFailed;
+    failures += gFailed ? 1 : 0;
+    EXPECT_EQ(OpenDescriptors(), before) << "allocation " << failAt;
+    if (reachedTheEnd) {
+      EXPECT_TRUE(outcome.detectorReady);
+      EXPECT_EQ(outcome.result, 2)
+          << "the burst without a failure: " << testing::PrintToString(test::LoggedMessages());
+    } else if (outcome.created) {
+      // 255: a frame failed and was not counted, so the burst is not complete.
+      const int ranked = outcome.detectorReady ? 2 : 1;
+      EXPECT_TRUE(outcome.result == ranked || outcome.result == 255)
+          << "allocation " << failAt << ": frame " << outcome.result;
+    }
+  }
+  EXPECT_TRUE(reachedTheEnd);
+  EXPECT_GT(failures, 0);
+}
+
+}  // namespace
+}  // namespace findsharp
