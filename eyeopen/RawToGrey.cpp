@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "diag/DebugSwitches.h"
 #include "diag/Log.h"
@@ -152,62 +153,185 @@ SamplingGrid MakeSamplingGrid(const Frame& frame, Layout layout, const CropBox& 
   return grid;
 }
 
+// The bytes of a group that hold pixels LeftPixel and LeftPixel + 1, as one
+// little-endian word of four bytes from kStart in the group, plus one byte
+// before it where the two pixels span five bytes (12 bits, pixels 1 and 2).
+// Gives the same codes as PackedGroup<Bits>::Read, from bytes gathered once
+// per group so that the unpacking runs as vector code over a row pair.
+template <int Bits, int LeftPixel>
+struct PixelPair;
+
+template <>
+struct PixelPair<10, 2> {  // bytes 2, 3 and 4
+  static constexpr int64_t kStart = 1;
+  static constexpr bool kExtra = false;
+  static int32_t Left(uint32_t w, uint32_t) { return ((w >> 6) & 0x3FC) | ((w >> 26) & 0x3); }
+  static int32_t Right(uint32_t w, uint32_t) { return ((w >> 14) & 0x3FC) | ((w >> 24) & 0x3); }
+};
+
+template <>
+struct PixelPair<10, 1> {  // bytes 1, 2 and 4
+  static constexpr int64_t kStart = 1;
+  static constexpr bool kExtra = false;
+  static int32_t Left(uint32_t w, uint32_t) { return ((w << 2) & 0x3FC) | ((w >> 28) & 0x3); }
+  static int32_t Right(uint32_t w, uint32_t) { return ((w >> 6) & 0x3FC) | ((w >> 26) & 0x3); }
+};
+
+template <>
+struct PixelPair<12, 2> {  // bytes 3, 4 and 5
+  static constexpr int64_t kStart = 2;
+  static constexpr bool kExtra = false;
+  static int32_t Left(uint32_t w, uint32_t) { return ((w >> 4) & 0xFF0) | ((w >> 28) & 0xF); }
+  static int32_t Right(uint32_t w, uint32_t) { return ((w >> 12) & 0xFF0) | ((w >> 24) & 0xF); }
+};
+
+template <>
+struct PixelPair<12, 1> {  // bytes 1, 2, 3 and 5
+  static constexpr int64_t kStart = 2;
+  static constexpr bool kExtra = true;  // byte 1
+  static int32_t Left(uint32_t w, uint32_t extra) { return ((extra << 4) & 0xFF0) | (w & 0xF); }
+  static int32_t Right(uint32_t w, uint32_t) { return ((w >> 4) & 0xFF0) | ((w >> 28) & 0xF); }
+};
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words are read little-endian");
+
+uint32_t LoadWord(const uint8_t* bytes) {
+  uint32_t word;
+  std::memcpy(&word, bytes, sizeof(word));
+  return word;
+}
+
 // One face: group pixels LeftPixel and LeftPixel + 1 of the upper and lower
 // row give the four samples of each output pixel.
 //
-// A row's luma values are worked out first and looked up afterwards: with no
-// byte stores in the arithmetic loop, the compiler need not assume that they
-// overwrite the weights or the offsets and can keep them in registers. Kept
-// out of line for the same reason: inlined into the face loop, its counters
-// and weights lost their registers to the surrounding code.
+// Output rows that share a row pair share their values, so the work runs per
+// row pair: one word per group and row is gathered, the words are unpacked
+// and weighed into luma in a loop that the compiler turns into vector code
+// (each lane keeps the products and the sums of the scalar form, in their
+// order), and each group's grey is looked up and stored into its columns.
+// The row pairs are read in address order, which the hardware prefetchers
+// follow; explicit prefetches of the next row pairs measured slower. Kept
+// out of line: inlined into the face loop, its counters and weights lost
+// their registers to the surrounding code.
 template <int Bits, int LeftPixel>
 __attribute__((noinline)) void SampleFace(const Frame& frame, const SamplingGrid& grid,
                                           const float* weights, const Rotation& rotation,
                                           uint8_t* slot) {
   using Group = PackedGroup<Bits>;
+  using Pair = PixelPair<Bits, LeftPixel>;
   const uint8_t* gamma = GammaTable(Bits);
   const float reciprocal = 1.0f / static_cast<float>(Group::kMaxCode);
   const float wUpperLeft = weights[0];
   const float wUpperRight = weights[1];
   const float wLowerLeft = weights[2];
   const float wLowerRight = weights[3];
-  const int32_t colStep = rotation.colStep;
   const int64_t stride = frame.stride;
   const size_t groupCount = grid.groupCount;
-  std::array<int32_t, kCropSide> lumaOfGroup;
+  // The weights add up to 1 within rounding, so the code stays within the
+  // table; the formula covers any rounding beyond it.
+  const auto GreyOfCode = [gamma, reciprocal](int32_t code) {
+    return code <= Group::kMaxCode ? gamma[code] : GreyFromLuma(code, reciprocal);
+  };
+  // The luma loop runs over whole blocks of lanes; the words past groupCount
+  // are set to zero and their results are never read.
+  constexpr size_t kLanes = 8;
+  const size_t laneCount = (groupCount + kLanes - 1) / kLanes * kLanes;
+  alignas(32) std::array<uint32_t, kCropSide> upperWord;
+  alignas(32) std::array<uint32_t, kCropSide> lowerWord;
+  alignas(32) std::array<uint32_t, kCropSide> upperExtra;
+  alignas(32) std::array<uint32_t, kCropSide> lowerExtra;
+  alignas(32) std::array<int32_t, kCropSide> lumaOfGroup;
+  for (size_t k = groupCount; k < laneCount; ++k) {
+    upperWord[k] = lowerWord[k] = upperExtra[k] = lowerExtra[k] = 0;
+  }
+  // A row's values, with room for the last eight-byte store of a run.
+  std::array<uint8_t, kCropSide + 8> greyRow;
   std::array<uint8_t, kCropSide> greyOfGroup;
-  std::array<uint8_t, kCropSide> greyRow;
-  int64_t rowOfGreyRow = -1;
+  // How many columns each group gives its value to. Runs of up to eight
+  // columns (every face of at least 224 / 8 pixels) are stored eight bytes
+  // at a time, each store overwritten past its run by the next.
+  std::array<uint8_t, kCropSide> runOfGroup{};
+  for (size_t x = 0; x < static_cast<size_t>(kCropSide); ++x) ++runOfGroup[grid.groupOfColumn[x]];
+  const bool shortRuns =
+      *std::max_element(runOfGroup.begin(), runOfGroup.begin() + groupCount) <= 8;
+  // The row pairs in output order, each once (rows never go back), and the
+  // output row where each starts.
+  std::array<int64_t, kCropSide> pairOffset;
+  std::array<int32_t, kCropSide + 1> pairStart;
+  size_t pairCount = 0;
   for (int32_t y = 0; y < kCropSide; ++y) {
-    const int64_t rowOffset = grid.rowOffset[static_cast<size_t>(y)];
-    if (rowOffset != rowOfGreyRow) {
-      const uint8_t* upper = frame.raw + rowOffset;
-      const uint8_t* lower = upper + stride;
-      for (size_t k = 0; k < groupCount; ++k) {
-        const int64_t group = grid.groupOffset[k];
-        const float upperLeft = static_cast<float>(Group::template Read<LeftPixel>(upper + group));
-        const float upperRight =
-            static_cast<float>(Group::template Read<LeftPixel + 1>(upper + group));
-        const float lowerLeft = static_cast<float>(Group::template Read<LeftPixel>(lower + group));
-        const float lowerRight =
-            static_cast<float>(Group::template Read<LeftPixel + 1>(lower + group));
+    const int64_t offset = grid.rowOffset[static_cast<size_t>(y)];
+    if (pairCount == 0 || pairOffset[pairCount - 1] != offset) {
+      pairOffset[pairCount] = offset;
+      pairStart[pairCount] = y;
+      ++pairCount;
+    }
+  }
+  pairStart[pairCount] = kCropSide;
+  for (size_t pair = 0; pair < pairCount; ++pair) {
+    const int64_t rowOffset = pairOffset[pair];
+    int32_t y = pairStart[pair];
+    const int32_t runEnd = pairStart[pair + 1];
+    const uint8_t* upper = frame.raw + rowOffset;
+    const uint8_t* lower = upper + stride;
+    for (size_t k = 0; k < groupCount; ++k) {
+      const int64_t word = grid.groupOffset[k] + Pair::kStart;
+      upperWord[k] = LoadWord(upper + word);
+      lowerWord[k] = LoadWord(lower + word);
+      if (Pair::kExtra) {
+        upperExtra[k] = upper[word - 1];
+        lowerExtra[k] = lower[word - 1];
+      }
+    }
+    int32_t highestLuma = 0;
+    for (size_t block = 0; block < laneCount; block += kLanes) {
+      for (size_t lane = 0; lane < kLanes; ++lane) {
+        const size_t k = block + lane;
+        // Only the five-byte pairs read the byte before the word.
+        const uint32_t upperByte = Pair::kExtra ? upperExtra[k] : 0u;
+        const uint32_t lowerByte = Pair::kExtra ? lowerExtra[k] : 0u;
+        const float upperLeft = static_cast<float>(Pair::Left(upperWord[k], upperByte));
+        const float upperRight = static_cast<float>(Pair::Right(upperWord[k], upperByte));
+        const float lowerLeft = static_cast<float>(Pair::Left(lowerWord[k], lowerByte));
+        const float lowerRight = static_cast<float>(Pair::Right(lowerWord[k], lowerByte));
         float sum = upperLeft * wUpperLeft;
         sum = sum + upperRight * wUpperRight;
         sum = sum + lowerLeft * wLowerLeft;
         sum = sum + lowerRight * wLowerRight;
         lumaOfGroup[k] = static_cast<int32_t>(sum);
+        highestLuma = std::max(highestLuma, lumaOfGroup[k]);
       }
-      for (size_t k = 0; k < groupCount; ++k) {
-        const int32_t code = lumaOfGroup[k];
-        // The weights add up to 1 within rounding, so the code stays within
-        // the table; the formula covers any rounding beyond it.
-        greyOfGroup[k] = code <= Group::kMaxCode ? gamma[code] : GreyFromLuma(code, reciprocal);
-      }
-      for (size_t x = 0; x < greyRow.size(); ++x) greyRow[x] = greyOfGroup[grid.groupOfColumn[x]];
-      rowOfGreyRow = rowOffset;
     }
-    uint8_t* out = slot + rotation.start + y * rotation.rowStep;
-    for (int32_t x = 0; x < kCropSide; ++x) out[x * colStep] = greyRow[static_cast<size_t>(x)];
+    if (shortRuns && highestLuma <= Group::kMaxCode) {
+      uint8_t* column = greyRow.data();
+      for (size_t k = 0; k < groupCount; ++k) {
+        const uint64_t eight = uint64_t{gamma[lumaOfGroup[k]]} * 0x0101010101010101ull;
+        std::memcpy(column, &eight, sizeof(eight));
+        column += runOfGroup[k];
+      }
+    } else if (shortRuns) {
+      uint8_t* column = greyRow.data();
+      for (size_t k = 0; k < groupCount; ++k) {
+        const uint64_t eight = uint64_t{GreyOfCode(lumaOfGroup[k])} * 0x0101010101010101ull;
+        std::memcpy(column, &eight, sizeof(eight));
+        column += runOfGroup[k];
+      }
+    } else {
+      for (size_t k = 0; k < groupCount; ++k) greyOfGroup[k] = GreyOfCode(lumaOfGroup[k]);
+      for (size_t x = 0; x < static_cast<size_t>(kCropSide); ++x) {
+        greyRow[x] = greyOfGroup[grid.groupOfColumn[x]];
+      }
+    }
+    const uint8_t* rowValues = greyRow.data();
+    for (; y < runEnd; ++y) {
+      uint8_t* out = slot + rotation.start + y * rotation.rowStep;
+      if (rotation.colStep == 1) {
+        std::memcpy(out, rowValues, static_cast<size_t>(kCropSide));
+      } else {
+        const int32_t colStep = rotation.colStep;
+        for (int32_t x = 0; x < kCropSide; ++x) out[x * colStep] = rowValues[x];
+      }
+    }
   }
 }
 
