@@ -1,17 +1,18 @@
-// calibrate in a build without the renderer's image measures (no OpenCV).
-#include "Commands.h"
+// calibrate in a build without the renderer's image measures (no OpenCV):
+// the command and its options stay, and running it says what is missing.
+#include "CalibrateEstimate.h"
+#include "CalibratePlot.h"
 #include "InputError.h"
 
 namespace findsharp::tool {
 
-void AddCalibrateCommand(CLI::App& app) {
-  CLI::App* c = app.add_subcommand(
-      "calibrate", "estimate the tuning's gyroOffsetUs from bursts with RAW frames");
-  SetCommandDetails(*c, "Needs a findsharp built with OpenCV (libopencv-dev).");
-  c->allow_extras();
-  SetCommandAction(*c, []() -> int {
-    throw UsageError("calibrate needs a findsharp built with OpenCV (libopencv-dev)");
-  });
+CalibrationOutcome Calibrate(const std::vector<Burst>&, const std::vector<FindSharpAlgoInfo>&,
+                             const CalibrationSettings&, bool) {
+  throw UsageError("calibrate needs a findsharp built with OpenCV (libopencv-dev)");
+}
+
+void WriteCalibrationPlot(const CalibrationOutcome&, const std::string&) {
+  throw UsageError("calibrate needs a findsharp built with OpenCV (libopencv-dev)");
 }
 
 }  // namespace findsharp::tool
