@@ -16,9 +16,9 @@
 #include <benchmark/benchmark.h>
 #include <findsharpframe/findsharpframe.h>
 
-namespace {
+#include "BenchmarkFrame.h"
 
-constexpr int64_t kFrameTimeUs = 5000000000;
+namespace {
 
 enum Order : int64_t {
   kInOrder,
@@ -64,42 +64,11 @@ const std::string& TuningPath() {
   return path;
 }
 
-struct HostileFrame {
-  ImageInfo image{};
-  std::vector<SensorSample> gyroOriginal;
-  std::vector<SensorSample> oisOriginal;
-  std::vector<SensorSample> gyro;
-  std::vector<SensorSample> ois;
-  GyroInfo gyroInfo{};
-  OisInfo oisInfo{};
-
-  // num gyro and OIS samples spread evenly over 40 ms before to 40 ms after
-  // the frame time (every cell of a normal frame is covered), then put in
-  // the given order.
-  HostileFrame(int32_t num, Order order, int32_t imageH, float readoutTimeUs) {
-    image.frameNo = 1;
-    image.frameTimeUs = kFrameTimeUs;
-    image.exposureTimeUs = 20000;
-    image.readoutTimeUs = readoutTimeUs;
-    image.imageW = 4000;
-    image.imageH = imageH;
+// A benchmark frame whose samples are then put in the given order.
+struct HostileFrame : findsharp::benchmarks::BenchmarkFrame {
+  HostileFrame(int32_t num, Order order, int32_t imageH, float readoutTimeUs)
+      : BenchmarkFrame(num, imageH, readoutTimeUs) {
     std::mt19937 random(static_cast<uint32_t>(num));
-    std::uniform_real_distribution<float> rate(-0.08f, 0.08f);
-    std::uniform_real_distribution<float> lens(-20.0f, 20.0f);
-    const int64_t first = kFrameTimeUs - 40000;
-    const double step = 80000.0 / num;
-    for (int32_t n = 0; n < num; ++n) {
-      SensorSample sample;
-      sample.timestampUs = static_cast<uint64_t>(first + static_cast<int64_t>(n * step));
-      sample.x = rate(random);
-      sample.y = rate(random);
-      sample.z = rate(random);
-      gyroOriginal.push_back(sample);
-      sample.x = lens(random);
-      sample.y = lens(random);
-      sample.z = lens(random);
-      oisOriginal.push_back(sample);
-    }
     for (std::vector<SensorSample>* samples : {&gyroOriginal, &oisOriginal}) {
       switch (order) {
         case kInOrder:
@@ -114,23 +83,12 @@ struct HostileFrame {
           std::shuffle(samples->begin(), samples->end(), random);
           break;
         case kOneFarSample:
-          (*samples)[samples->size() / 3].timestampUs = kFrameTimeUs + 50000000;
+          (*samples)[samples->size() / 3].timestampUs =
+              findsharp::benchmarks::kFrameTimeUs + 50000000;
           break;
       }
     }
     Restore();
-  }
-
-  // Scoring rewrites the samples in place: every call starts from the
-  // caller's original values.
-  void Restore() {
-    gyro = gyroOriginal;
-    ois = oisOriginal;
-    gyroInfo.deviceName = "icm42688";
-    gyroInfo.data = gyro.data();
-    gyroInfo.num = static_cast<int32_t>(gyro.size());
-    oisInfo.data = ois.data();
-    oisInfo.num = static_cast<int32_t>(ois.size());
   }
 };
 

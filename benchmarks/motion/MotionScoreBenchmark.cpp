@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkFrame.h"
 #include "handle/FrameSelectHandle.h"
 #include "motion/MotionScore.h"
 #include "motion/SampleConditioning.h"
@@ -13,57 +14,7 @@
 namespace findsharp {
 namespace {
 
-constexpr int64_t kFrameTimeUs = 5000000000;
-
-struct BenchmarkFrame {
-  ImageInfo image{};
-  std::vector<SensorSample> gyroOriginal;
-  std::vector<SensorSample> oisOriginal;
-  std::vector<SensorSample> gyro;
-  std::vector<SensorSample> ois;
-  GyroInfo gyroInfo{};
-  OisInfo oisInfo{};
-
-  // num samples of each kind, evenly spread over 40 ms before to 40 ms after
-  // the frame time: every cell of the frame is covered.
-  explicit BenchmarkFrame(int32_t num) {
-    image.frameNo = 1;
-    image.frameTimeUs = kFrameTimeUs;
-    image.exposureTimeUs = 20000;
-    image.readoutTimeUs = 30000.0f;
-    image.imageW = 4000;
-    image.imageH = 3000;
-    std::mt19937 random(static_cast<uint32_t>(num));
-    std::uniform_real_distribution<float> rate(-0.08f, 0.08f);
-    std::uniform_real_distribution<float> lens(-20.0f, 20.0f);
-    const int64_t first = kFrameTimeUs - 40000;
-    const double step = 80000.0 / num;
-    for (int32_t n = 0; n < num; ++n) {
-      SensorSample sample;
-      sample.timestampUs = static_cast<uint64_t>(first + static_cast<int64_t>(n * step));
-      sample.x = rate(random);
-      sample.y = rate(random);
-      sample.z = rate(random);
-      gyroOriginal.push_back(sample);
-      sample.x = lens(random);
-      sample.y = lens(random);
-      sample.z = lens(random);
-      oisOriginal.push_back(sample);
-    }
-    Restore();
-  }
-
-  // Scoring rewrites the samples in place: every iteration starts from the
-  // caller's original values.
-  void Restore() {
-    gyro = gyroOriginal;
-    ois = oisOriginal;
-    gyroInfo.data = gyro.data();
-    gyroInfo.num = static_cast<int32_t>(gyro.size());
-    oisInfo.data = ois.data();
-    oisInfo.num = static_cast<int32_t>(ois.size());
-  }
-};
+using benchmarks::BenchmarkFrame;
 
 void Calibrate(FrameSelectHandle& handle) {
   handle.Tuning().calibration.mGainX = 0.3f;
