@@ -17,6 +17,7 @@
 #include "eyeopen/FaceScreening.h"
 #include "eyeopen/GammaTable.h"
 #include "eyeopen/PackedRaw.h"
+#include "platform/CpuClones.h"
 
 namespace findsharp {
 namespace {
@@ -209,16 +210,22 @@ uint32_t LoadWord(const uint8_t* bytes) {
 // and weighed into luma in a loop that the compiler turns into vector code
 // (each lane keeps the products and the sums of the scalar form, in their
 // order), and each group's grey is looked up and stored into its columns.
-// The row pairs are read in address order, which the hardware prefetchers
-// follow; explicit prefetches of the next row pairs measured slower. Kept
-// out of line: inlined into the face loop, its counters and weights lost
-// their registers to the surrounding code.
+// The lines of the row pair after next are prefetched while a pair is
+// worked: a large face reads a short stretch of each of many rows, too
+// little of any one row for the hardware prefetchers to follow. Kept out of
+// line: inlined into the face loop, its counters and weights lost their
+// registers to the surrounding code.
 template <int Bits, int LeftPixel>
-__attribute__((noinline)) void SampleFace(const Frame& frame, const SamplingGrid& grid,
-                                          const float* weights, const Rotation& rotation,
-                                          uint8_t* slot) {
+__attribute__((noinline)) FINDSHARP_AVX2_CLONES void SampleFace(const Frame& frame,
+                                                                const SamplingGrid& grid,
+                                                                const float* weights,
+                                                                const Rotation& rotation,
+                                                                uint8_t* slot) {
   using Group = PackedGroup<Bits>;
   using Pair = PixelPair<Bits, LeftPixel>;
+  // Row pairs ahead of the one being worked: one pair ahead left the loads
+  // waiting, more than two measured no better.
+  constexpr size_t kPrefetchAhead = 2;
   const uint8_t* gamma = GammaTable(Bits);
   const float reciprocal = 1.0f / static_cast<float>(Group::kMaxCode);
   const float wUpperLeft = weights[0];
@@ -254,6 +261,8 @@ __attribute__((noinline)) void SampleFace(const Frame& frame, const SamplingGrid
   for (size_t x = 0; x < static_cast<size_t>(kCropSide); ++x) ++runOfGroup[grid.groupOfColumn[x]];
   const bool shortRuns =
       *std::max_element(runOfGroup.begin(), runOfGroup.begin() + groupCount) <= 8;
+  // Large faces: a group of its own for every column.
+  const bool singleColumns = groupCount == static_cast<size_t>(kCropSide);
   // The row pairs in output order, each once (rows never go back), and the
   // output row where each starts.
   std::array<int64_t, kCropSide> pairOffset;
@@ -268,12 +277,26 @@ __attribute__((noinline)) void SampleFace(const Frame& frame, const SamplingGrid
     }
   }
   pairStart[pairCount] = kCropSide;
+  // Each row of a pair is read from the first group's word to the last
+  // group's; prefetches never fault, so the addresses are only worked out.
+  const uintptr_t rawAddress = reinterpret_cast<uintptr_t>(frame.raw);
+  const uintptr_t readFrom = static_cast<uintptr_t>(grid.groupOffset[0]);
+  const uintptr_t readTo = static_cast<uintptr_t>(grid.groupOffset[groupCount - 1]) + 8;
+  const auto PrefetchPair = [&](size_t pair) {
+    const uintptr_t upperRow = rawAddress + static_cast<uintptr_t>(pairOffset[pair]);
+    for (uintptr_t row : {upperRow, upperRow + static_cast<uintptr_t>(stride)}) {
+      for (uintptr_t line = (row + readFrom) & ~uintptr_t{63}; line < row + readTo; line += 64) {
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+      }
+    }
+  };
   for (size_t pair = 0; pair < pairCount; ++pair) {
     const int64_t rowOffset = pairOffset[pair];
     int32_t y = pairStart[pair];
     const int32_t runEnd = pairStart[pair + 1];
     const uint8_t* upper = frame.raw + rowOffset;
     const uint8_t* lower = upper + stride;
+    if (pair + kPrefetchAhead < pairCount) PrefetchPair(pair + kPrefetchAhead);
     for (size_t k = 0; k < groupCount; ++k) {
       const int64_t word = grid.groupOffset[k] + Pair::kStart;
       upperWord[k] = LoadWord(upper + word);
@@ -283,7 +306,9 @@ __attribute__((noinline)) void SampleFace(const Frame& frame, const SamplingGrid
         lowerExtra[k] = lower[word - 1];
       }
     }
-    int32_t highestLuma = 0;
+    // Codes and weights are not negative, so no luma is: every luma is
+    // within the table exactly when their bits together are.
+    int32_t lumaBits = 0;
     for (size_t block = 0; block < laneCount; block += kLanes) {
       for (size_t lane = 0; lane < kLanes; ++lane) {
         const size_t k = block + lane;
@@ -299,10 +324,14 @@ __attribute__((noinline)) void SampleFace(const Frame& frame, const SamplingGrid
         sum = sum + lowerLeft * wLowerLeft;
         sum = sum + lowerRight * wLowerRight;
         lumaOfGroup[k] = static_cast<int32_t>(sum);
-        highestLuma = std::max(highestLuma, lumaOfGroup[k]);
+        lumaBits |= lumaOfGroup[k];
       }
     }
-    if (shortRuns && highestLuma <= Group::kMaxCode) {
+    const bool inTable = lumaBits <= Group::kMaxCode;
+    const uint8_t* rowValues = greyRow.data();
+    if (singleColumns && inTable) {
+      for (size_t k = 0; k < groupCount; ++k) greyRow[k] = gamma[lumaOfGroup[k]];
+    } else if (shortRuns && inTable) {
       uint8_t* column = greyRow.data();
       for (size_t k = 0; k < groupCount; ++k) {
         const uint64_t eight = uint64_t{gamma[lumaOfGroup[k]]} * 0x0101010101010101ull;
@@ -322,7 +351,6 @@ __attribute__((noinline)) void SampleFace(const Frame& frame, const SamplingGrid
         greyRow[x] = greyOfGroup[grid.groupOfColumn[x]];
       }
     }
-    const uint8_t* rowValues = greyRow.data();
     for (; y < runEnd; ++y) {
       uint8_t* out = slot + rotation.start + y * rotation.rowStep;
       if (rotation.colStep == 1) {

@@ -11,7 +11,7 @@
 #include "diag/Log.h"
 #include "diag/ResultCodes.h"
 #include "motion/RowGrid.h"
-#include "platform/FmaClones.h"
+#include "platform/CpuClones.h"
 #include "platform/PortableNan.h"
 
 namespace findsharp {

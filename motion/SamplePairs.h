@@ -7,7 +7,7 @@
 #include <findsharpframe/findsharpframe.h>
 
 #include "motion/PairRunIndex.h"
-#include "platform/FmaClones.h"
+#include "platform/CpuClones.h"
 
 namespace findsharp {
 
