@@ -1,6 +1,7 @@
 #include "CalibrateEstimate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -35,22 +36,103 @@ constexpr double kFlatSpreadPx2 = 1e-6;
 // 1 / (w + b). Chosen on rendered bursts; 1 to 8 px move the estimate by
 // less than 0.4 ms there.
 constexpr double kEdgeWidthPx = 6.0;
+constexpr double kPi = 3.14159265358979323846;
+// The measured side's spectra: the rows transformed per band (a band's time
+// is that of its first row: centred on it), the highest frequency used
+// (cycles per green-plane pixel), and the blocks the bins are pooled into:
+// rings (cycles per frame pixel) times orientation sectors.
+constexpr int kSpectrumRows = 32;
+constexpr double kSpectrumCycles = 0.25;
+constexpr double kRings[] = {0.01, 0.025, 0.05, 0.085, 0.125};
+constexpr int kSectors = 8;
+// A block is used when its power over the frames averages at least this
+// many times the noise's; its noise is taken off each frame's power, which
+// is kept above kNoiseKept times the noise.
+constexpr double kBlockSignalToNoise = 2.0;
+constexpr double kNoiseKept = 0.1;
+// The smear transfer's floor: a block's power never drops to nothing (the
+// window's leakage, the track's bends).
+constexpr double kTransferFloor = 0.02;
 
 struct PreparedFrame {
   const BurstFrame* frame = nullptr;
+  int slices = 0;  // the score's S
   std::vector<render::RowBand> rows;
-  std::vector<render::AxisEnergy> energy;  // per band
+  std::vector<render::AxisEnergy> energy;     // per band, for the plot
+  std::vector<render::BandSpectrum> spectra;  // per band
+};
+
+// One block of a band's spectrum: its bins, and per frame the measured
+// log(power - noise), less its mean over the frames.
+struct SpectralBlock {
+  std::vector<size_t> bins;
+  std::vector<double> measured;
 };
 
 struct PreparedBurst {
   const Burst* burst = nullptr;
   std::vector<PreparedFrame> frames;
+  std::vector<std::vector<SpectralBlock>> blocks;  // per band
 };
+
+// The blocks of every band whose spectra all frames have.
+void PoolBlocks(PreparedBurst* burst) {
+  const size_t frames = burst->frames.size();
+  const size_t bands = burst->frames.front().spectra.size();
+  constexpr size_t kRingCount = sizeof(kRings) / sizeof(kRings[0]) - 1;
+  burst->blocks.assign(bands, {});
+  for (size_t k = 0; k < bands; ++k) {
+    const render::BandSpectrum& first = burst->frames.front().spectra[k];
+    bool complete = first.samples > 0 && !first.u.empty();
+    double noise = HUGE_VAL;
+    for (const PreparedFrame& frame : burst->frames) {
+      const render::BandSpectrum& spectrum = frame.spectra[k];
+      complete = complete && spectrum.samples > 0 && spectrum.u.size() == first.u.size();
+      noise = std::min(noise, spectrum.noise);
+    }
+    if (!complete) continue;
+    std::vector<SpectralBlock> blocks(kRingCount * kSectors);
+    for (size_t bin = 0; bin < first.u.size(); ++bin) {
+      const double radius = std::hypot(first.u[bin], first.v[bin]);
+      size_t ring = 0;
+      while (ring < kRingCount && !(radius >= kRings[ring] && radius < kRings[ring + 1])) ++ring;
+      if (ring == kRingCount) continue;
+      double angle = std::atan2(first.v[bin], first.u[bin]);
+      if (angle < 0.0) angle += kPi;
+      const size_t sector =
+          std::min<size_t>(kSectors - 1, static_cast<size_t>(angle / kPi * kSectors));
+      blocks[ring * kSectors + sector].bins.push_back(bin);
+    }
+    for (SpectralBlock& block : blocks) {
+      if (block.bins.size() < 2) continue;
+      const double blockNoise = noise * static_cast<double>(block.bins.size());
+      std::vector<double> power(frames, 0.0);
+      double mean = 0.0;
+      for (size_t f = 0; f < frames; ++f) {
+        for (const size_t bin : block.bins) power[f] += burst->frames[f].spectra[k].power[bin];
+        mean += power[f] / static_cast<double>(frames);
+      }
+      if (!(mean >= kBlockSignalToNoise * blockNoise) || !(mean > 0.0)) continue;
+      block.measured.resize(frames);
+      double meanLog = 0.0;
+      for (size_t f = 0; f < frames; ++f) {
+        block.measured[f] =
+            std::log(std::max(power[f] - blockNoise, kNoiseKept * blockNoise + 1e-30));
+        meanLog += block.measured[f] / static_cast<double>(frames);
+      }
+      for (double& m : block.measured) m -= meanLog;
+      burst->blocks[k].push_back(std::move(block));
+    }
+  }
+}
 
 // The residual and total sums of squares of one burst at one trial.
 struct BurstCost {
   double sse = 0.0;
   double sst = 0.0;
+  // Per band, the sums of the slope's fit (sxx, sxm, smm), for resampling
+  // the bands within the burst.
+  std::vector<std::array<double, 3>> bands;
   bool covered = true;  // every cell of every frame had its samples
   bool scored = true;
 };
@@ -62,8 +144,15 @@ struct TrialCosts {
 };
 
 // The library's score of one frame with the trial's values, and its record.
+// With `slices` (the grid's S, ScoreDiagnostics::cols) above 0, the frame's
+// exposure is shortened to E S / (S + 1) and its time moved E / (S + 1)
+// earlier, so that each band's S + 1 slices span exactly the rows' true
+// exposure [t - E, t] instead of reaching one slice past it: the smear
+// predicted is then the one the pixels saw, and the offset that matches it
+// is the one the score needs, not one shifted by E / (2 S) per exposure.
 bool ScoreTrial(const BurstFrame& frame, FindSharpAlgoInfo calibration,
-                const CalibrationTrial& trial, ScoreDiagnostics* diagnostics, bool* covered) {
+                const CalibrationTrial& trial, ScoreDiagnostics* diagnostics, bool* covered,
+                int slices = 0) {
   // Fresh copies: scoring rewrites the samples in place.
   std::vector<SensorSample> gyro = frame.gyro;
   std::vector<SensorSample> ois = frame.ois;
@@ -72,6 +161,11 @@ bool ScoreTrial(const BurstFrame& frame, FindSharpAlgoInfo calibration,
   OisInfo oisInfo{nullptr, ois.empty() ? nullptr : ois.data(), static_cast<int32_t>(ois.size())};
   ImageInfo image = frame.imageInfo;
   image.readoutTimeUs = static_cast<float>(image.readoutTimeUs * trial.readoutScale);
+  if (slices > 0 && image.exposureTimeUs > 0) {
+    const double exposure = static_cast<double>(image.exposureTimeUs) * slices / (slices + 1.0);
+    image.exposureTimeUs = std::max<int32_t>(1, static_cast<int32_t>(std::lround(exposure)));
+    image.frameTimeUs -= std::lround(static_cast<double>(image.exposureTimeUs) / slices);
+  }
   calibration.gyroOffsetUs = static_cast<float>(trial.gyroOffsetUs);
   calibration.oisOffsetUs = static_cast<float>(trial.oisOffsetUs);
   RowGrid grid;
@@ -91,45 +185,69 @@ bool ScoreTrial(const BurstFrame& frame, FindSharpAlgoInfo calibration,
   return true;
 }
 
-// Matches one burst at one trial; with `matches`, also the bands read back.
-BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibration,
-                 const CalibrationTrial& trial, BurstMatch* matches) {
-  BurstCost cost;
+// predicted[axis][band][frame]: the track box's width (0) and height (1).
+using Predicted = std::vector<std::vector<std::vector<double>>>;
+
+// The squared transfer of a straight smear of (dx, dy) frame pixels at
+// (u, v) cycles per frame pixel: sinc^2 of pi (u dx + v dy).
+double SmearTransfer(double u, double v, double dx, double dy) {
+  const double phase = kPi * (u * dx + v * dy);
+  if (std::fabs(phase) < 1e-6) return 1.0;
+  const double s = std::sin(phase) / phase;
+  return s * s;
+}
+
+// The measured side against the predicted smears, blur consistency without
+// a scene model: per band, block and frame, log(power - noise) of the
+// band's spectrum (measured) and log(mean transfer of the predicted smear +
+// floor) over the block's bins (predicted), each less its mean over the
+// frames, so the scene's spectrum cancels; one slope (at least 0) for the
+// burst, fitted by least squares; the residual and total sums of squares.
+// The blocks and the bins used depend on the measured side only, so every
+// candidate is judged on the same numbers.
+void SpectralCost(const PreparedBurst& burst, const Predicted& predicted,
+                  const std::vector<std::vector<double>>& signs, BurstCost* cost) {
+  const size_t frames = burst.frames.size();
+  double sxx = 0.0, sxm = 0.0, smm = 0.0;
+  std::vector<double> x(frames);
+  cost->bands.assign(burst.blocks.size(), {0.0, 0.0, 0.0});
+  for (size_t k = 0; k < burst.blocks.size(); ++k) {
+    const double bandSxx = sxx, bandSxm = sxm, bandSmm = smm;
+    for (const SpectralBlock& block : burst.blocks[k]) {
+      double meanX = 0.0;
+      for (size_t f = 0; f < frames; ++f) {
+        const render::BandSpectrum& spectrum = burst.frames[f].spectra[k];
+        const double dx = predicted[0][k][f];
+        const double dy = predicted[1][k][f] * signs[k][f];
+        double transfer = 0.0;
+        for (const size_t bin : block.bins) {
+          transfer += SmearTransfer(spectrum.u[bin], spectrum.v[bin], dx, dy);
+        }
+        x[f] = std::log(transfer / static_cast<double>(block.bins.size()) + kTransferFloor);
+        meanX += x[f];
+      }
+      meanX /= static_cast<double>(frames);
+      for (size_t f = 0; f < frames; ++f) {
+        const double dx = x[f] - meanX, dm = block.measured[f];
+        sxx += dx * dx;
+        sxm += dx * dm;
+        smm += dm * dm;
+      }
+    }
+    cost->bands[k] = {sxx - bandSxx, sxm - bandSxm, smm - bandSmm};
+  }
+  cost->sst = smm;
+  cost->sse = smm;
+  if (sxx > kFlatSpreadPx2 && sxm > 0.0) cost->sse = std::max(0.0, smm - sxm * sxm / sxx);
+}
+
+// For the plot, each band's smear as its gradient energies read it: per
+// band and axis, -log(energy) against log(w + predicted smear) over the
+// frames (each less its mean: the scene cancels), one slope for the burst,
+// and the measured energies read back through it.
+void ReadBack(const PreparedBurst& burst, const Predicted& predicted, BurstMatch* matches) {
   const size_t frames = burst.frames.size();
   const size_t bands = burst.frames.front().rows.size();
-  // predicted[axis][band][frame]
-  std::vector<std::vector<std::vector<double>>> predicted(
-      2, std::vector<std::vector<double>>(bands, std::vector<double>(frames, 0.0)));
-  for (size_t f = 0; f < frames; ++f) {
-    ScoreDiagnostics diagnostics;
-    bool covered = false;
-    if (!ScoreTrial(*burst.frames[f].frame, calibration, trial, &diagnostics, &covered) ||
-        diagnostics.bands.size() != bands) {
-      cost.scored = false;
-      return cost;
-    }
-    cost.covered = cost.covered && covered;
-    for (size_t k = 0; k < bands; ++k) {
-      const BandDiagnostics& band = diagnostics.bands[k];
-      predicted[0][k][f] = static_cast<double>(band.xMax) - band.xMin;
-      predicted[1][k][f] = static_cast<double>(band.yMax) - band.yMin;
-    }
-    if (matches) {
-      FrameMatch frame;
-      frame.frameNo = burst.frames[f].frame->imageInfo.frameNo;
-      frame.score = diagnostics.score;
-      for (size_t k = 0; k < bands; ++k) {
-        BandMatch match;
-        match.band = static_cast<int>(k);
-        match.firstRow = burst.frames[f].rows[k].first;
-        match.lastRow = burst.frames[f].rows[k].last;
-        match.predictedX = predicted[0][k][f];
-        match.predictedY = predicted[1][k][f];
-        frame.bands.push_back(match);
-      }
-      matches->frames.push_back(frame);
-    }
-  }
   // Per band and axis, over the frames: the inverse energy's logarithm
   // (measured) and log(w + predicted smear), both less their mean over the
   // frames, which takes the scene's share out. One slope for the burst.
@@ -169,11 +287,8 @@ BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibratio
       series.push_back(std::move(one));
     }
   }
-  cost.sst = smm;
-  cost.sse = smm;
   const bool sloped = sxx > kFlatSpreadPx2 && sxm > 0.0;
-  if (sloped) cost.sse = std::max(0.0, smm - sxm * sxm / sxx);
-  if (matches && sloped) {
+  if (sloped) {
     const double slope = sxm / sxx;
     for (const Series& one : series) {
       for (size_t f = 0; f < frames; ++f) {
@@ -183,6 +298,55 @@ BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibratio
       }
     }
   }
+}
+
+// Matches one burst at one trial; with `matches`, also the bands read back.
+BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibration,
+                 const CalibrationTrial& trial, BurstMatch* matches) {
+  BurstCost cost;
+  const size_t frames = burst.frames.size();
+  const size_t bands = burst.frames.front().rows.size();
+  // predicted[axis][band][frame]
+  Predicted predicted(2, std::vector<std::vector<double>>(bands, std::vector<double>(frames, 0.0)));
+  // Per band and frame, whether the track runs along the box's diagonal
+  // (+1: from a corner at xMin, yMin or xMax, yMax) or across it (-1).
+  std::vector<std::vector<double>> signs(bands, std::vector<double>(frames, 1.0));
+  for (size_t f = 0; f < frames; ++f) {
+    ScoreDiagnostics diagnostics;
+    bool covered = false;
+    if (!ScoreTrial(*burst.frames[f].frame, calibration, trial, &diagnostics, &covered,
+                    burst.frames[f].slices) ||
+        diagnostics.bands.size() != bands) {
+      cost.scored = false;
+      return cost;
+    }
+    cost.covered = cost.covered && covered;
+    for (size_t k = 0; k < bands; ++k) {
+      const BandDiagnostics& band = diagnostics.bands[k];
+      predicted[0][k][f] = static_cast<double>(band.xMax) - band.xMin;
+      predicted[1][k][f] = static_cast<double>(band.yMax) - band.yMin;
+      const bool fromLeft = band.startX - band.xMin <= band.xMax - band.startX;
+      const bool fromTop = band.startY - band.yMin <= band.yMax - band.startY;
+      signs[k][f] = fromLeft == fromTop ? 1.0 : -1.0;
+    }
+    if (matches) {
+      FrameMatch frame;
+      frame.frameNo = burst.frames[f].frame->imageInfo.frameNo;
+      frame.score = diagnostics.score;
+      for (size_t k = 0; k < bands; ++k) {
+        BandMatch match;
+        match.band = static_cast<int>(k);
+        match.firstRow = burst.frames[f].rows[k].first;
+        match.lastRow = burst.frames[f].rows[k].last;
+        match.predictedX = predicted[0][k][f];
+        match.predictedY = predicted[1][k][f];
+        frame.bands.push_back(match);
+      }
+      matches->frames.push_back(frame);
+    }
+  }
+  SpectralCost(burst, predicted, signs, &cost);
+  if (matches) ReadBack(burst, predicted, matches);
   return cost;
 }
 
@@ -201,12 +365,34 @@ CalibrationTrial With(CalibrationTrial trial, CalibratedValue which, double valu
   return trial;
 }
 
-double TotalCost(const TrialCosts& trial, const std::vector<double>* weights = nullptr) {
+// A resampling: how often each burst, and within it each band, is drawn.
+struct Resampling {
+  std::vector<double> bursts;
+  std::vector<std::vector<double>> bands;  // per burst
+};
+
+double TotalCost(const TrialCosts& trial, const Resampling* weights = nullptr) {
   double sse = 0.0, sst = 0.0;
   for (size_t b = 0; b < trial.bursts.size(); ++b) {
-    const double w = weights ? (*weights)[b] : 1.0;
-    sse += w * trial.bursts[b].sse;
-    sst += w * trial.bursts[b].sst;
+    const BurstCost& burst = trial.bursts[b];
+    if (!weights) {
+      sse += burst.sse;
+      sst += burst.sst;
+      continue;
+    }
+    const double w = weights->bursts[b];
+    if (w == 0.0) continue;
+    const std::vector<double>& drawn = weights->bands[b];
+    double sxx = 0.0, sxm = 0.0, smm = 0.0;
+    for (size_t k = 0; k < burst.bands.size() && k < drawn.size(); ++k) {
+      sxx += drawn[k] * burst.bands[k][0];
+      sxm += drawn[k] * burst.bands[k][1];
+      smm += drawn[k] * burst.bands[k][2];
+    }
+    double residual = smm;
+    if (sxx > kFlatSpreadPx2 && sxm > 0.0) residual = std::max(0.0, smm - sxm * sxm / sxx);
+    sse += w * residual;
+    sst += w * smm;
   }
   return sst > 0.0 ? sse / sst : 1.0;
 }
@@ -252,8 +438,8 @@ std::vector<double> Grid(double from, double to, double step) {
 // The minimum of the usable trials' cost (with weights per burst): the
 // vertex of the parabola through the best point and its two neighbours,
 // kept between them. Absent without usable trials.
-std::optional<double> MinimumOf(const std::vector<TrialCosts>& tried,
-                                const std::vector<double>* weights, size_t* bestIndex = nullptr) {
+std::optional<double> MinimumOf(const std::vector<TrialCosts>& tried, const Resampling* weights,
+                                size_t* bestIndex = nullptr) {
   std::vector<size_t> usable;
   for (size_t i = 0; i < tried.size(); ++i) {
     if (tried[i].usable) usable.push_back(i);
@@ -366,10 +552,28 @@ void Interval(const Searched& searched, size_t bursts, const CalibrationSettings
   std::mt19937_64 random(seed);
   std::uniform_int_distribution<size_t> pick(0, bursts - 1);
   std::vector<double> minima;
-  std::vector<double> weights(bursts);
+  // The bands of each burst as the first usable trial has them.
+  std::vector<size_t> bandCounts(bursts, 0);
+  for (const TrialCosts& trial : searched.tried) {
+    if (!trial.usable) continue;
+    for (size_t b = 0; b < bursts && b < trial.bursts.size(); ++b) {
+      bandCounts[b] = trial.bursts[b].bands.size();
+    }
+    break;
+  }
+  Resampling weights;
+  weights.bursts.assign(bursts, 0.0);
+  weights.bands.resize(bursts);
   for (int r = 0; r < settings.resamples; ++r) {
-    std::fill(weights.begin(), weights.end(), 0.0);
-    for (size_t b = 0; b < bursts; ++b) weights[pick(random)] += 1.0;
+    std::fill(weights.bursts.begin(), weights.bursts.end(), 0.0);
+    for (size_t b = 0; b < bursts; ++b) weights.bursts[pick(random)] += 1.0;
+    // Two levels: the bursts, then the bands within each burst drawn.
+    for (size_t b = 0; b < bursts; ++b) {
+      weights.bands[b].assign(bandCounts[b], 0.0);
+      if (weights.bursts[b] == 0.0 || bandCounts[b] == 0) continue;
+      std::uniform_int_distribution<size_t> band(0, bandCounts[b] - 1);
+      for (size_t k = 0; k < bandCounts[b]; ++k) weights.bands[b][band(random)] += 1.0;
+    }
     if (const std::optional<double> m = MinimumOf(searched.tried, &weights)) {
       minima.push_back(*m);
     }
@@ -466,6 +670,7 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
       }
       PreparedFrame p;
       p.frame = &frame;
+      p.slices = diagnostics.cols;
       const ImageInfo& info = frame.imageInfo;
       // The band's time is that of its first row: measured over the rows
       // centred on it, a band high.
@@ -496,14 +701,29 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
       const std::vector<uint8_t> raw = frame.raw.empty() ? LoadRawFrame(frame) : frame.raw;
       const std::vector<uint16_t> codes =
           UnpackRaw(raw, info.imageW, info.imageH, burst.rawFormat->rawBit);
-      p.energy =
-          render::BandAxisEnergy(render::CodesImage(codes, info.imageW, info.imageH),
-                                 burst.rawFormat->bayerPattern, burst.rawFormat->rawBit, p.rows);
+      const cv::Mat image = render::CodesImage(codes, info.imageW, info.imageH);
+      p.energy = render::BandAxisEnergy(image, burst.rawFormat->bayerPattern,
+                                        burst.rawFormat->rawBit, p.rows);
+      // The spectra over rows centred on each band's first row, the plane's
+      // full width; those reaching past the frame are clipped to it.
+      const cv::Mat green =
+          render::GreenPlane(image, burst.rawFormat->bayerPattern, burst.rawFormat->rawBit);
+      const int step = render::GreenPlaneStep(burst.rawFormat->bayerPattern);
+      std::vector<cv::Rect> areas;
+      for (const BandDiagnostics& band : diagnostics.bands) {
+        const int64_t half = std::max<int64_t>(kSpectrumRows, band.lastRow - band.firstRow + 1) / 2;
+        const int64_t first = std::clamp<int64_t>((band.firstRow - half) / step, 0, green.rows);
+        const int64_t last =
+            std::clamp<int64_t>((band.firstRow + half) / step, 0, green.rows);  // exclusive
+        areas.emplace_back(0, static_cast<int>(first), green.cols, static_cast<int>(last - first));
+      }
+      p.spectra = render::PlaneSpectra(green, step, areas, kSpectrumCycles);
       ready.frames.push_back(std::move(p));
     }
     double widest = 0.0;
     for (size_t i = 0; i < least.size(); ++i) widest = std::max(widest, most[i] - least[i]);
     if (widest >= kMinMotionSpreadPx) ++moving;
+    PoolBlocks(&ready);
     outcome.framesUsed += static_cast<int>(ready.frames.size());
     prepared.push_back(std::move(ready));
   }
