@@ -2,7 +2,6 @@
 // colour filter, a turn of known angle smears a point by f tan(angle), the
 // blur grows with the shake, and bad sources and settings are refused with
 // a message.
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -204,58 +203,6 @@ TEST(RenderTest, SharpnessOverRegionsLooksOnlyThere) {
   EXPECT_GT(both, right);
   EXPECT_LT(both, left);
   EXPECT_NEAR(Tenengrad(codes, 2, 10), Tenengrad(codes, 2, 10, {cv::Rect(0, 0, 128, 96)}), 1e-12);
-}
-
-// The spectrum of a horizontally smeared texture against the sharp one:
-// bins along x drop by the box's sinc^2, bins along y keep their power, and
-// areas that do not fit the plane give no spectrum.
-TEST(RenderTest, PlaneSpectraShowASmearAsItsTransfer) {
-  cv::Mat sharp(96, 192, CV_32F);
-  cv::RNG random(7);
-  random.fill(sharp, cv::RNG::UNIFORM, 0.0, 1.0);
-  constexpr int kSmear = 5;
-  cv::Mat blurred;
-  const cv::Mat box = cv::Mat::ones(1, kSmear, CV_32F) / static_cast<float>(kSmear);
-  cv::filter2D(sharp, blurred, -1, box, cv::Point(-1, -1), 0, cv::BORDER_REFLECT);
-  const std::vector<cv::Rect> areas = {cv::Rect(0, 32, 192, 32), cv::Rect(0, 80, 192, 32),
-                                       cv::Rect(0, 0, 192, 3)};
-  const std::vector<BandSpectrum> a = PlaneSpectra(sharp, 2, areas, 0.25);
-  const std::vector<BandSpectrum> b = PlaneSpectra(blurred, 2, areas, 0.25);
-  ASSERT_EQ(a.size(), 3u);
-  ASSERT_EQ(b.size(), 3u);
-  EXPECT_GT(a[0].samples, 0);
-  EXPECT_EQ(a[1].samples, 0);  // reaches past the plane's last row
-  EXPECT_EQ(a[2].samples, 0);  // too low to transform
-  EXPECT_TRUE(a[1].power.empty());
-  ASSERT_EQ(a[0].u.size(), b[0].u.size());
-  ASSERT_FALSE(a[0].u.empty());
-  // Median log ratios per group of bins: those along x (|v| small) where
-  // the transfer is well above its zeros, and those along y (u = 0).
-  std::vector<double> alongX, alongY;
-  for (size_t i = 0; i < a[0].u.size(); ++i) {
-    // Frequencies in cycles per frame pixel, two frame pixels per plane pixel.
-    const double u = a[0].u[i] * 2.0, v = a[0].v[i] * 2.0;
-    EXPECT_LE(std::hypot(u, v), 0.25 + 1e-6);
-    const double logRatio = std::log(b[0].power[i] / a[0].power[i]);
-    if (u == 0.0 && v > 0.0) alongY.push_back(logRatio);
-    const double phase = 3.14159265358979 * u * kSmear;
-    const double transfer = std::pow(std::sin(phase) / phase, 2.0);
-    if (std::fabs(v) < 0.05 && u > 0.02 && transfer > 0.3) {
-      alongX.push_back(logRatio - std::log(transfer));
-    }
-  }
-  const auto median = [](std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-  };
-  ASSERT_GE(alongX.size(), 10u);
-  ASSERT_GE(alongY.size(), 3u);
-  EXPECT_NEAR(median(alongX), 0.0, 0.15);
-  EXPECT_NEAR(median(alongY), 0.0, 0.15);
-  // White noise: the power beyond 0.35 cycles is as high as below.
-  double mean = 0.0;
-  for (const float p : a[0].power) mean += p / static_cast<double>(a[0].power.size());
-  EXPECT_NEAR(a[0].noise / mean, 1.0, 0.25);
 }
 
 TEST(RenderTest, NoiseFollowsTheSensorModel) {

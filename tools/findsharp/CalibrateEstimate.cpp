@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 
+#include <opencv2/imgproc.hpp>
+
 #include "BurstManifest.h"
 #include "ColourFilter.h"
 #include "ImageSharpness.h"
@@ -36,92 +38,77 @@ constexpr double kFlatSpreadPx2 = 1e-6;
 // 1 / (w + b). Chosen on rendered bursts; 1 to 8 px move the estimate by
 // less than 0.4 ms there.
 constexpr double kEdgeWidthPx = 6.0;
-constexpr double kPi = 3.14159265358979323846;
-// The measured side's spectra: the rows transformed per band (a band's time
-// is that of its first row: centred on it), the highest frequency used
-// (cycles per green-plane pixel), and the blocks the bins are pooled into:
-// rings (cycles per frame pixel) times orientation sectors.
-constexpr int kSpectrumRows = 32;
-constexpr double kSpectrumCycles = 0.25;
-constexpr double kRings[] = {0.01, 0.025, 0.05, 0.085, 0.125};
-constexpr int kSectors = 8;
-// A block is used when its power over the frames averages at least this
-// many times the noise's; its noise is taken off each frame's power, which
-// is kept above kNoiseKept times the noise.
-constexpr double kBlockSignalToNoise = 2.0;
-constexpr double kNoiseKept = 0.1;
-// The smear transfer's floor: a block's power never drops to nothing (the
-// window's leakage, the track's bends).
-constexpr double kTransferFloor = 0.02;
 
 struct PreparedFrame {
   const BurstFrame* frame = nullptr;
-  int slices = 0;  // the score's S
   std::vector<render::RowBand> rows;
-  std::vector<render::AxisEnergy> energy;     // per band, for the plot
-  std::vector<render::BandSpectrum> spectra;  // per band
-};
-
-// One block of a band's spectrum: its bins, and per frame the measured
-// log(power - noise), less its mean over the frames.
-struct SpectralBlock {
-  std::vector<size_t> bins;
-  std::vector<double> measured;
+  std::vector<render::AxisEnergy> energy;  // per band
+  // Per band of the reference frame, where its part of the scene lies in
+  // this frame's bands: between band `source` and the next, `weight` of the
+  // way (the camera moves between frames, and the energies are measured on
+  // the same part of the scene in every frame).
+  std::vector<size_t> source;
+  std::vector<double> weight;
 };
 
 struct PreparedBurst {
   const Burst* burst = nullptr;
   std::vector<PreparedFrame> frames;
-  std::vector<std::vector<SpectralBlock>> blocks;  // per band
 };
 
-// The blocks of every band whose spectra all frames have.
-void PoolBlocks(PreparedBurst* burst) {
-  const size_t frames = burst->frames.size();
-  const size_t bands = burst->frames.front().spectra.size();
-  constexpr size_t kRingCount = sizeof(kRings) / sizeof(kRings[0]) - 1;
-  burst->blocks.assign(bands, {});
+// The bands' gradient energies, each frame's measured where the reference
+// frame's band lies in it: the shift of every frame against the reference
+// (the first) is the phase correlation of their green planes, and a band
+// whose rows leave a frame is measured in none.
+void AlignedEnergies(const std::vector<cv::Mat>& images, const RawFormat& format, int64_t bandRows,
+                     PreparedBurst* burst) {
+  const size_t frames = images.size();
+  const int step = render::GreenPlaneStep(format.bayerPattern);
+  std::vector<cv::Mat> greens;
+  for (const cv::Mat& image : images) {
+    greens.push_back(render::GreenPlane(image, format.bayerPattern, format.rawBit));
+  }
+  const cv::Mat& reference = greens.front();
+  std::vector<int> shifts(frames, 0);  // frame rows
+  if (reference.cols >= 8 && reference.rows >= 8 && bandRows > 0) {
+    cv::Mat window;
+    cv::createHanningWindow(window, reference.size(), CV_32F);
+    for (size_t f = 1; f < frames; ++f) {
+      if (greens[f].size() != reference.size()) continue;
+      const cv::Point2d shift = cv::phaseCorrelate(reference, greens[f], window);
+      if (std::isfinite(shift.y)) shifts[f] = static_cast<int>(std::lround(shift.y * step));
+    }
+  }
+  const size_t bands = burst->frames.front().rows.size();
+  std::vector<bool> inside(bands, true);
+  const int height = images.front().rows;
   for (size_t k = 0; k < bands; ++k) {
-    const render::BandSpectrum& first = burst->frames.front().spectra[k];
-    bool complete = first.samples > 0 && !first.u.empty();
-    double noise = HUGE_VAL;
-    for (const PreparedFrame& frame : burst->frames) {
-      const render::BandSpectrum& spectrum = frame.spectra[k];
-      complete = complete && spectrum.samples > 0 && spectrum.u.size() == first.u.size();
-      noise = std::min(noise, spectrum.noise);
-    }
-    if (!complete) continue;
-    std::vector<SpectralBlock> blocks(kRingCount * kSectors);
-    for (size_t bin = 0; bin < first.u.size(); ++bin) {
-      const double radius = std::hypot(first.u[bin], first.v[bin]);
-      size_t ring = 0;
-      while (ring < kRingCount && !(radius >= kRings[ring] && radius < kRings[ring + 1])) ++ring;
-      if (ring == kRingCount) continue;
-      double angle = std::atan2(first.v[bin], first.u[bin]);
-      if (angle < 0.0) angle += kPi;
-      const size_t sector =
-          std::min<size_t>(kSectors - 1, static_cast<size_t>(angle / kPi * kSectors));
-      blocks[ring * kSectors + sector].bins.push_back(bin);
-    }
-    for (SpectralBlock& block : blocks) {
-      if (block.bins.size() < 2) continue;
-      const double blockNoise = noise * static_cast<double>(block.bins.size());
-      std::vector<double> power(frames, 0.0);
-      double mean = 0.0;
-      for (size_t f = 0; f < frames; ++f) {
-        for (const size_t bin : block.bins) power[f] += burst->frames[f].spectra[k].power[bin];
-        mean += power[f] / static_cast<double>(frames);
+    for (size_t f = 0; f < frames; ++f) {
+      const render::RowBand& rows = burst->frames.front().rows[k];
+      if (rows.first + shifts[f] < 0 || rows.last + shifts[f] > height - 1 ||
+          rows.last < rows.first) {
+        inside[k] = false;
       }
-      if (!(mean >= kBlockSignalToNoise * blockNoise) || !(mean > 0.0)) continue;
-      block.measured.resize(frames);
-      double meanLog = 0.0;
-      for (size_t f = 0; f < frames; ++f) {
-        block.measured[f] =
-            std::log(std::max(power[f] - blockNoise, kNoiseKept * blockNoise + 1e-30));
-        meanLog += block.measured[f] / static_cast<double>(frames);
-      }
-      for (double& m : block.measured) m -= meanLog;
-      burst->blocks[k].push_back(std::move(block));
+    }
+  }
+  const std::vector<render::RowBand> referenceRows = burst->frames.front().rows;
+  for (size_t f = 0; f < frames; ++f) {
+    PreparedFrame& frame = burst->frames[f];
+    std::vector<render::RowBand> rows = referenceRows;
+    frame.source.assign(bands, 0);
+    frame.weight.assign(bands, 0.0);
+    for (size_t k = 0; k < bands; ++k) {
+      rows[k].first += shifts[f];
+      rows[k].last += shifts[f];
+      const double position =
+          std::clamp(static_cast<double>(k) + static_cast<double>(shifts[f]) / bandRows, 0.0,
+                     static_cast<double>(bands - 1));
+      frame.source[k] = std::min(bands - 1, static_cast<size_t>(std::floor(position)));
+      frame.weight[k] = frame.source[k] + 1 < bands ? position - frame.source[k] : 0.0;
+    }
+    frame.energy = render::BandAxisEnergy(images[f], format.bayerPattern, format.rawBit, rows);
+    for (size_t k = 0; k < bands; ++k) {
+      if (!inside[k]) frame.energy[k] = render::AxisEnergy{};
     }
   }
 }
@@ -130,8 +117,8 @@ void PoolBlocks(PreparedBurst* burst) {
 struct BurstCost {
   double sse = 0.0;
   double sst = 0.0;
-  // Per band, the sums of the slope's fit (sxx, sxm, smm), for resampling
-  // the bands within the burst.
+  // Per band, its share of the slope's sums (sxx, sxm, smm): the interval
+  // resamples the bands within a burst as well.
   std::vector<std::array<double, 3>> bands;
   bool covered = true;  // every cell of every frame had its samples
   bool scored = true;
@@ -144,15 +131,8 @@ struct TrialCosts {
 };
 
 // The library's score of one frame with the trial's values, and its record.
-// With `slices` (the grid's S, ScoreDiagnostics::cols) above 0, the frame's
-// exposure is shortened to E S / (S + 1) and its time moved E / (S + 1)
-// earlier, so that each band's S + 1 slices span exactly the rows' true
-// exposure [t - E, t] instead of reaching one slice past it: the smear
-// predicted is then the one the pixels saw, and the offset that matches it
-// is the one the score needs, not one shifted by E / (2 S) per exposure.
 bool ScoreTrial(const BurstFrame& frame, FindSharpAlgoInfo calibration,
-                const CalibrationTrial& trial, ScoreDiagnostics* diagnostics, bool* covered,
-                int slices = 0) {
+                const CalibrationTrial& trial, ScoreDiagnostics* diagnostics, bool* covered) {
   // Fresh copies: scoring rewrites the samples in place.
   std::vector<SensorSample> gyro = frame.gyro;
   std::vector<SensorSample> ois = frame.ois;
@@ -161,11 +141,6 @@ bool ScoreTrial(const BurstFrame& frame, FindSharpAlgoInfo calibration,
   OisInfo oisInfo{nullptr, ois.empty() ? nullptr : ois.data(), static_cast<int32_t>(ois.size())};
   ImageInfo image = frame.imageInfo;
   image.readoutTimeUs = static_cast<float>(image.readoutTimeUs * trial.readoutScale);
-  if (slices > 0 && image.exposureTimeUs > 0) {
-    const double exposure = static_cast<double>(image.exposureTimeUs) * slices / (slices + 1.0);
-    image.exposureTimeUs = std::max<int32_t>(1, static_cast<int32_t>(std::lround(exposure)));
-    image.frameTimeUs -= std::lround(static_cast<double>(image.exposureTimeUs) / slices);
-  }
   calibration.gyroOffsetUs = static_cast<float>(trial.gyroOffsetUs);
   calibration.oisOffsetUs = static_cast<float>(trial.oisOffsetUs);
   RowGrid grid;
@@ -185,121 +160,6 @@ bool ScoreTrial(const BurstFrame& frame, FindSharpAlgoInfo calibration,
   return true;
 }
 
-// predicted[axis][band][frame]: the track box's width (0) and height (1).
-using Predicted = std::vector<std::vector<std::vector<double>>>;
-
-// The squared transfer of a straight smear of (dx, dy) frame pixels at
-// (u, v) cycles per frame pixel: sinc^2 of pi (u dx + v dy).
-double SmearTransfer(double u, double v, double dx, double dy) {
-  const double phase = kPi * (u * dx + v * dy);
-  if (std::fabs(phase) < 1e-6) return 1.0;
-  const double s = std::sin(phase) / phase;
-  return s * s;
-}
-
-// The measured side against the predicted smears, blur consistency without
-// a scene model: per band, block and frame, log(power - noise) of the
-// band's spectrum (measured) and log(mean transfer of the predicted smear +
-// floor) over the block's bins (predicted), each less its mean over the
-// frames, so the scene's spectrum cancels; one slope (at least 0) for the
-// burst, fitted by least squares; the residual and total sums of squares.
-// The blocks and the bins used depend on the measured side only, so every
-// candidate is judged on the same numbers.
-void SpectralCost(const PreparedBurst& burst, const Predicted& predicted,
-                  const std::vector<std::vector<double>>& signs, BurstCost* cost) {
-  const size_t frames = burst.frames.size();
-  double sxx = 0.0, sxm = 0.0, smm = 0.0;
-  std::vector<double> x(frames);
-  cost->bands.assign(burst.blocks.size(), {0.0, 0.0, 0.0});
-  for (size_t k = 0; k < burst.blocks.size(); ++k) {
-    const double bandSxx = sxx, bandSxm = sxm, bandSmm = smm;
-    for (const SpectralBlock& block : burst.blocks[k]) {
-      double meanX = 0.0;
-      for (size_t f = 0; f < frames; ++f) {
-        const render::BandSpectrum& spectrum = burst.frames[f].spectra[k];
-        const double dx = predicted[0][k][f];
-        const double dy = predicted[1][k][f] * signs[k][f];
-        double transfer = 0.0;
-        for (const size_t bin : block.bins) {
-          transfer += SmearTransfer(spectrum.u[bin], spectrum.v[bin], dx, dy);
-        }
-        x[f] = std::log(transfer / static_cast<double>(block.bins.size()) + kTransferFloor);
-        meanX += x[f];
-      }
-      meanX /= static_cast<double>(frames);
-      for (size_t f = 0; f < frames; ++f) {
-        const double dx = x[f] - meanX, dm = block.measured[f];
-        sxx += dx * dx;
-        sxm += dx * dm;
-        smm += dm * dm;
-      }
-    }
-    cost->bands[k] = {sxx - bandSxx, sxm - bandSxm, smm - bandSmm};
-  }
-  cost->sst = smm;
-  cost->sse = smm;
-  if (sxx > kFlatSpreadPx2 && sxm > 0.0) cost->sse = std::max(0.0, smm - sxm * sxm / sxx);
-}
-
-// For the plot, each band's smear as its gradient energies read it: per
-// band and axis, -log(energy) against log(w + predicted smear) over the
-// frames (each less its mean: the scene cancels), one slope for the burst,
-// and the measured energies read back through it.
-void ReadBack(const PreparedBurst& burst, const Predicted& predicted, BurstMatch* matches) {
-  const size_t frames = burst.frames.size();
-  const size_t bands = burst.frames.front().rows.size();
-  // Per band and axis, over the frames: the inverse energy's logarithm
-  // (measured) and log(w + predicted smear), both less their mean over the
-  // frames, which takes the scene's share out. One slope for the burst.
-  struct Series {
-    size_t band = 0;
-    int axis = 0;
-    double meanX = 0.0, meanM = 0.0;
-    std::vector<double> x, m;
-  };
-  std::vector<Series> series;
-  double sxx = 0.0, sxm = 0.0, smm = 0.0;
-  for (size_t k = 0; k < bands; ++k) {
-    for (int axis = 0; axis < 2; ++axis) {
-      Series one{k, axis, 0.0, 0.0, std::vector<double>(frames), std::vector<double>(frames)};
-      bool measured = true;
-      for (size_t f = 0; f < frames; ++f) {
-        const render::AxisEnergy& e = burst.frames[f].energy[k];
-        const double energy = axis == 0 ? e.x : e.y;
-        if (e.samples == 0 || !(energy > 0.0)) {
-          measured = false;
-          break;
-        }
-        one.m[f] = -std::log(energy);
-        one.x[f] = std::log(kEdgeWidthPx + predicted[axis][k][f]);
-        one.meanM += one.m[f];
-        one.meanX += one.x[f];
-      }
-      if (!measured) continue;
-      one.meanM /= static_cast<double>(frames);
-      one.meanX /= static_cast<double>(frames);
-      for (size_t f = 0; f < frames; ++f) {
-        const double dx = one.x[f] - one.meanX, dm = one.m[f] - one.meanM;
-        sxx += dx * dx;
-        sxm += dx * dm;
-        smm += dm * dm;
-      }
-      series.push_back(std::move(one));
-    }
-  }
-  const bool sloped = sxx > kFlatSpreadPx2 && sxm > 0.0;
-  if (sloped) {
-    const double slope = sxm / sxx;
-    for (const Series& one : series) {
-      for (size_t f = 0; f < frames; ++f) {
-        const double back = std::exp(one.meanX + (one.m[f] - one.meanM) / slope) - kEdgeWidthPx;
-        BandMatch& band = matches->frames[f].bands[one.band];
-        (one.axis == 0 ? band.measuredX : band.measuredY) = back;
-      }
-    }
-  }
-}
-
 // Matches one burst at one trial; with `matches`, also the bands read back.
 BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibration,
                  const CalibrationTrial& trial, BurstMatch* matches) {
@@ -307,15 +167,12 @@ BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibratio
   const size_t frames = burst.frames.size();
   const size_t bands = burst.frames.front().rows.size();
   // predicted[axis][band][frame]
-  Predicted predicted(2, std::vector<std::vector<double>>(bands, std::vector<double>(frames, 0.0)));
-  // Per band and frame, whether the track runs along the box's diagonal
-  // (+1: from a corner at xMin, yMin or xMax, yMax) or across it (-1).
-  std::vector<std::vector<double>> signs(bands, std::vector<double>(frames, 1.0));
+  std::vector<std::vector<std::vector<double>>> predicted(
+      2, std::vector<std::vector<double>>(bands, std::vector<double>(frames, 0.0)));
   for (size_t f = 0; f < frames; ++f) {
     ScoreDiagnostics diagnostics;
     bool covered = false;
-    if (!ScoreTrial(*burst.frames[f].frame, calibration, trial, &diagnostics, &covered,
-                    burst.frames[f].slices) ||
+    if (!ScoreTrial(*burst.frames[f].frame, calibration, trial, &diagnostics, &covered) ||
         diagnostics.bands.size() != bands) {
       cost.scored = false;
       return cost;
@@ -325,9 +182,6 @@ BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibratio
       const BandDiagnostics& band = diagnostics.bands[k];
       predicted[0][k][f] = static_cast<double>(band.xMax) - band.xMin;
       predicted[1][k][f] = static_cast<double>(band.yMax) - band.yMin;
-      const bool fromLeft = band.startX - band.xMin <= band.xMax - band.startX;
-      const bool fromTop = band.startY - band.yMin <= band.yMax - band.startY;
-      signs[k][f] = fromLeft == fromTop ? 1.0 : -1.0;
     }
     if (matches) {
       FrameMatch frame;
@@ -345,8 +199,67 @@ BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibratio
       matches->frames.push_back(frame);
     }
   }
-  SpectralCost(burst, predicted, signs, &cost);
-  if (matches) ReadBack(burst, predicted, matches);
+  // Per band and axis, over the frames: the inverse energy's logarithm
+  // (measured) and log(w + predicted smear), both less their mean over the
+  // frames, which takes the scene's share out. One slope for the burst.
+  struct Series {
+    size_t band = 0;
+    int axis = 0;
+    double meanX = 0.0, meanM = 0.0;
+    std::vector<double> x, m;
+  };
+  std::vector<Series> series;
+  double sxx = 0.0, sxm = 0.0, smm = 0.0;
+  cost.bands.assign(bands, {0.0, 0.0, 0.0});
+  for (size_t k = 0; k < bands; ++k) {
+    const double bandSxx = sxx, bandSxm = sxm, bandSmm = smm;
+    for (int axis = 0; axis < 2; ++axis) {
+      Series one{k, axis, 0.0, 0.0, std::vector<double>(frames), std::vector<double>(frames)};
+      bool measured = true;
+      for (size_t f = 0; f < frames; ++f) {
+        const render::AxisEnergy& e = burst.frames[f].energy[k];
+        const double energy = axis == 0 ? e.x : e.y;
+        if (e.samples == 0 || !(energy > 0.0)) {
+          measured = false;
+          break;
+        }
+        one.m[f] = -std::log(energy);
+        const PreparedFrame& frame = burst.frames[f];
+        const size_t j = frame.source.empty() ? k : frame.source[k];
+        const double w = frame.weight.empty() ? 0.0 : frame.weight[k];
+        const size_t next = std::min(j + 1, bands - 1);
+        const double smear = (1.0 - w) * predicted[axis][j][f] + w * predicted[axis][next][f];
+        one.x[f] = std::log(kEdgeWidthPx + smear);
+        one.meanM += one.m[f];
+        one.meanX += one.x[f];
+      }
+      if (!measured) continue;
+      one.meanM /= static_cast<double>(frames);
+      one.meanX /= static_cast<double>(frames);
+      for (size_t f = 0; f < frames; ++f) {
+        const double dx = one.x[f] - one.meanX, dm = one.m[f] - one.meanM;
+        sxx += dx * dx;
+        sxm += dx * dm;
+        smm += dm * dm;
+      }
+      series.push_back(std::move(one));
+    }
+    cost.bands[k] = {sxx - bandSxx, sxm - bandSxm, smm - bandSmm};
+  }
+  cost.sst = smm;
+  cost.sse = smm;
+  const bool sloped = sxx > kFlatSpreadPx2 && sxm > 0.0;
+  if (sloped) cost.sse = std::max(0.0, smm - sxm * sxm / sxx);
+  if (matches && sloped) {
+    const double slope = sxm / sxx;
+    for (const Series& one : series) {
+      for (size_t f = 0; f < frames; ++f) {
+        const double back = std::exp(one.meanX + (one.m[f] - one.meanM) / slope) - kEdgeWidthPx;
+        BandMatch& band = matches->frames[f].bands[one.band];
+        (one.axis == 0 ? band.measuredX : band.measuredY) = back;
+      }
+    }
+  }
   return cost;
 }
 
@@ -371,6 +284,8 @@ struct Resampling {
   std::vector<std::vector<double>> bands;  // per burst
 };
 
+// The match cost of a trial; resampled, each burst's slope is fitted again
+// to the bands drawn.
 double TotalCost(const TrialCosts& trial, const Resampling* weights = nullptr) {
   double sse = 0.0, sst = 0.0;
   for (size_t b = 0; b < trial.bursts.size(); ++b) {
@@ -552,14 +467,12 @@ void Interval(const Searched& searched, size_t bursts, const CalibrationSettings
   std::mt19937_64 random(seed);
   std::uniform_int_distribution<size_t> pick(0, bursts - 1);
   std::vector<double> minima;
-  // The bands of each burst as the first usable trial has them.
+  // The bands of each burst (the same at every trial).
   std::vector<size_t> bandCounts(bursts, 0);
   for (const TrialCosts& trial : searched.tried) {
-    if (!trial.usable) continue;
     for (size_t b = 0; b < bursts && b < trial.bursts.size(); ++b) {
-      bandCounts[b] = trial.bursts[b].bands.size();
+      bandCounts[b] = std::max(bandCounts[b], trial.bursts[b].bands.size());
     }
-    break;
   }
   Resampling weights;
   weights.bursts.assign(bursts, 0.0);
@@ -567,7 +480,7 @@ void Interval(const Searched& searched, size_t bursts, const CalibrationSettings
   for (int r = 0; r < settings.resamples; ++r) {
     std::fill(weights.bursts.begin(), weights.bursts.end(), 0.0);
     for (size_t b = 0; b < bursts; ++b) weights.bursts[pick(random)] += 1.0;
-    // Two levels: the bursts, then the bands within each burst drawn.
+    // Two levels: the bursts drawn, then the bands within each of them.
     for (size_t b = 0; b < bursts; ++b) {
       weights.bands[b].assign(bandCounts[b], 0.0);
       if (weights.bursts[b] == 0.0 || bandCounts[b] == 0) continue;
@@ -661,6 +574,8 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
     ready.burst = &burst;
     // Per band and axis, the least and the most predicted smear over the frames.
     std::vector<double> least, most;
+    std::vector<cv::Mat> images;  // the frames' RAW codes
+    int64_t bandRows = 0;
     for (const BurstFrame& frame : burst.frames) {
       ScoreDiagnostics diagnostics;
       bool covered = false;
@@ -670,7 +585,6 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
       }
       PreparedFrame p;
       p.frame = &frame;
-      p.slices = diagnostics.cols;
       const ImageInfo& info = frame.imageInfo;
       // The band's time is that of its first row: measured over the rows
       // centred on it, a band high.
@@ -701,29 +615,16 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
       const std::vector<uint8_t> raw = frame.raw.empty() ? LoadRawFrame(frame) : frame.raw;
       const std::vector<uint16_t> codes =
           UnpackRaw(raw, info.imageW, info.imageH, burst.rawFormat->rawBit);
-      const cv::Mat image = render::CodesImage(codes, info.imageW, info.imageH);
-      p.energy = render::BandAxisEnergy(image, burst.rawFormat->bayerPattern,
-                                        burst.rawFormat->rawBit, p.rows);
-      // The spectra over rows centred on each band's first row, the plane's
-      // full width; those reaching past the frame are clipped to it.
-      const cv::Mat green =
-          render::GreenPlane(image, burst.rawFormat->bayerPattern, burst.rawFormat->rawBit);
-      const int step = render::GreenPlaneStep(burst.rawFormat->bayerPattern);
-      std::vector<cv::Rect> areas;
-      for (const BandDiagnostics& band : diagnostics.bands) {
-        const int64_t half = std::max<int64_t>(kSpectrumRows, band.lastRow - band.firstRow + 1) / 2;
-        const int64_t first = std::clamp<int64_t>((band.firstRow - half) / step, 0, green.rows);
-        const int64_t last =
-            std::clamp<int64_t>((band.firstRow + half) / step, 0, green.rows);  // exclusive
-        areas.emplace_back(0, static_cast<int>(first), green.cols, static_cast<int>(last - first));
+      images.push_back(render::CodesImage(codes, info.imageW, info.imageH));
+      if (bandRows == 0 && !diagnostics.bands.empty()) {
+        bandRows = diagnostics.bands.front().lastRow - diagnostics.bands.front().firstRow + 1;
       }
-      p.spectra = render::PlaneSpectra(green, step, areas, kSpectrumCycles);
       ready.frames.push_back(std::move(p));
     }
+    AlignedEnergies(images, *burst.rawFormat, bandRows, &ready);
     double widest = 0.0;
     for (size_t i = 0; i < least.size(); ++i) widest = std::max(widest, most[i] - least[i]);
     if (widest >= kMinMotionSpreadPx) ++moving;
-    PoolBlocks(&ready);
     outcome.framesUsed += static_cast<int>(ready.frames.size());
     prepared.push_back(std::move(ready));
   }

@@ -1,7 +1,6 @@
 #include "ImageSharpness.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <opencv2/imgproc.hpp>
 
@@ -60,52 +59,6 @@ std::vector<AxisEnergy> BandAxisEnergy(const cv::Mat& codes, int bayerPattern, i
     energies[i].samples = area.area();
   }
   return energies;
-}
-
-std::vector<BandSpectrum> PlaneSpectra(const cv::Mat& green, int step,
-                                       const std::vector<cv::Rect>& areas, double maxCycles) {
-  std::vector<BandSpectrum> spectra(areas.size());
-  constexpr double kNoiseCycles = 0.35;
-  const cv::Rect plane(0, 0, green.cols, green.rows);
-  for (size_t i = 0; i < areas.size(); ++i) {
-    const cv::Rect& area = areas[i];
-    if (area.width < 4 || area.height < 4 || (area & plane) != area) continue;
-    cv::Mat patch = green(area).clone();
-    patch -= cv::mean(patch)[0];
-    cv::Mat window;
-    cv::createHanningWindow(window, patch.size(), CV_32F);
-    patch = patch.mul(window);
-    cv::Mat spectrum;
-    cv::dft(patch, spectrum, cv::DFT_COMPLEX_OUTPUT);
-    const int w = spectrum.cols, h = spectrum.rows;
-    BandSpectrum& out = spectra[i];
-    double noiseSum = 0.0;
-    int64_t noiseBins = 0;
-    for (int ky = 0; ky <= h / 2; ++ky) {
-      const double v = static_cast<double>(ky) / h;
-      const cv::Vec2f* row = spectrum.ptr<cv::Vec2f>(ky);
-      for (int kx = -(w - 1) / 2; kx <= w / 2; ++kx) {
-        // One half plane: the other holds the same powers.
-        if (ky == 0 && kx <= 0) continue;
-        if ((ky == h / 2 && h % 2 == 0) && kx < 0) continue;
-        const double u = static_cast<double>(kx) / w;
-        const cv::Vec2f& c = row[kx < 0 ? kx + w : kx];
-        const double power = static_cast<double>(c[0]) * c[0] + static_cast<double>(c[1]) * c[1];
-        const double radius = std::hypot(u, v);
-        if (radius > kNoiseCycles) {
-          noiseSum += power;
-          ++noiseBins;
-        }
-        if (radius > maxCycles) continue;
-        out.u.push_back(static_cast<float>(u / step));
-        out.v.push_back(static_cast<float>(v / step));
-        out.power.push_back(static_cast<float>(power));
-      }
-    }
-    out.noise = noiseBins > 0 ? noiseSum / static_cast<double>(noiseBins) : 0.0;
-    out.samples = area.area();
-  }
-  return spectra;
 }
 
 }  // namespace findsharp::render

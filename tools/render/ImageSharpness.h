@@ -38,23 +38,4 @@ struct RowBand {
 std::vector<AxisEnergy> BandAxisEnergy(const cv::Mat& codes, int bayerPattern, int rawBit,
                                        const std::vector<RowBand>& bands);
 
-// The power spectrum of areas of a green plane (GreenPlane; `step` frame
-// pixels per plane pixel), each less its mean and under a 2-D Hann window:
-// the bins of one half plane whose frequency lies within maxCycles cycles
-// per plane pixel (the constant term left out), their frequencies in cycles
-// per frame pixel. A smear k multiplies a static scene's spectrum by |K|^2
-// whatever the scene, so the ratio of two frames' spectra of the same part
-// of the scene is that of their smears. `noise` is the mean power of the
-// bins beyond 0.35 cycles per plane pixel, where sensor noise dominates a
-// blurred area. An area not inside the plane, or smaller than 4 x 4, gives
-// an empty spectrum.
-struct BandSpectrum {
-  std::vector<float> u, v;  // cycles per frame pixel along x and y
-  std::vector<float> power;
-  double noise = 0.0;
-  int64_t samples = 0;  // plane pixels transformed; 0: none
-};
-std::vector<BandSpectrum> PlaneSpectra(const cv::Mat& green, int step,
-                                       const std::vector<cv::Rect>& areas, double maxCycles);
-
 }  // namespace findsharp::render
