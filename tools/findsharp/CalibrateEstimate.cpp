@@ -33,11 +33,10 @@ constexpr double kMinReadoutCurveDepth = 0.001;
 // Predicted smears that differ by less than this across the frames give a
 // band no slope to fit.
 constexpr double kFlatSpreadPx2 = 1e-6;
-// The smear, in frame pixels, that a band shows without motion (edge width
-// and the green plane's half resolution): its gradient energy goes as
-// 1 / (w + b). Chosen on rendered bursts; 1 to 8 px move the estimate by
-// less than 0.4 ms there.
-constexpr double kEdgeWidthPx = 6.0;
+// The smears, in frame pixels, that a band may show without motion (edge
+// width and the green plane's half resolution): its gradient energy goes as
+// 1 / (w + b), and each burst's fit takes the w of these that matches best.
+constexpr double kEdgeWidthsPx[] = {2.0, 3.0, 4.5, 6.0, 9.0, 13.0, 20.0};
 
 struct PreparedFrame {
   const BurstFrame* frame = nullptr;
@@ -113,6 +112,9 @@ void AlignedEnergies(const std::vector<cv::Mat>& images, const RawFormat& format
   }
 }
 
+// predicted[axis][band][frame]: the track box's width (0) and height (1).
+using Predicted = std::vector<std::vector<std::vector<double>>>;
+
 // The residual and total sums of squares of one burst at one trial.
 struct BurstCost {
   double sse = 0.0;
@@ -166,9 +168,7 @@ BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibratio
   BurstCost cost;
   const size_t frames = burst.frames.size();
   const size_t bands = burst.frames.front().rows.size();
-  // predicted[axis][band][frame]
-  std::vector<std::vector<std::vector<double>>> predicted(
-      2, std::vector<std::vector<double>>(bands, std::vector<double>(frames, 0.0)));
+  Predicted predicted(2, std::vector<std::vector<double>>(bands, std::vector<double>(frames, 0.0)));
   for (size_t f = 0; f < frames; ++f) {
     ScoreDiagnostics diagnostics;
     bool covered = false;
@@ -199,62 +199,99 @@ BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibratio
       matches->frames.push_back(frame);
     }
   }
+  // Each band's predicted smear where its part of the scene lies in the
+  // frame (between two of the frame's bands when the camera moved).
+  Predicted smears = predicted;
+  for (size_t f = 0; f < frames; ++f) {
+    const PreparedFrame& frame = burst.frames[f];
+    if (frame.source.size() != bands) continue;
+    for (size_t k = 0; k < bands; ++k) {
+      const size_t j = frame.source[k], next = std::min(j + 1, bands - 1);
+      const double w = frame.weight[k];
+      for (int axis = 0; axis < 2; ++axis) {
+        smears[axis][k][f] = (1.0 - w) * predicted[axis][j][f] + w * predicted[axis][next][f];
+      }
+    }
+  }
+  if (matches) {
+    for (size_t f = 0; f < frames && f < matches->frames.size(); ++f) {
+      for (size_t k = 0; k < bands; ++k) {
+        matches->frames[f].bands[k].predictedX = smears[0][k][f];
+        matches->frames[f].bands[k].predictedY = smears[1][k][f];
+      }
+    }
+  }
   // Per band and axis, over the frames: the inverse energy's logarithm
   // (measured) and log(w + predicted smear), both less their mean over the
-  // frames, which takes the scene's share out. One slope for the burst.
+  // frames, which takes the scene's share out. One slope for the burst, and
+  // one edge width w: the one of kEdgeWidthsPx that fits best (how wide the
+  // scene's edges are, as the band's pixels show them without motion).
   struct Series {
     size_t band = 0;
     int axis = 0;
     double meanX = 0.0, meanM = 0.0;
     std::vector<double> x, m;
   };
-  std::vector<Series> series;
-  double sxx = 0.0, sxm = 0.0, smm = 0.0;
-  cost.bands.assign(bands, {0.0, 0.0, 0.0});
-  for (size_t k = 0; k < bands; ++k) {
-    const double bandSxx = sxx, bandSxm = sxm, bandSmm = smm;
-    for (int axis = 0; axis < 2; ++axis) {
-      Series one{k, axis, 0.0, 0.0, std::vector<double>(frames), std::vector<double>(frames)};
-      bool measured = true;
-      for (size_t f = 0; f < frames; ++f) {
-        const render::AxisEnergy& e = burst.frames[f].energy[k];
-        const double energy = axis == 0 ? e.x : e.y;
-        if (e.samples == 0 || !(energy > 0.0)) {
-          measured = false;
-          break;
+  struct Fit {
+    double width = 0.0;
+    double sxx = 0.0, sxm = 0.0, smm = 0.0, sse = 0.0;
+    std::vector<std::array<double, 3>> bands;
+    std::vector<Series> series;
+  };
+  const auto fitWith = [&](double width) {
+    Fit fit;
+    fit.width = width;
+    fit.bands.assign(bands, {0.0, 0.0, 0.0});
+    for (size_t k = 0; k < bands; ++k) {
+      const double bandSxx = fit.sxx, bandSxm = fit.sxm, bandSmm = fit.smm;
+      for (int axis = 0; axis < 2; ++axis) {
+        Series one{k, axis, 0.0, 0.0, std::vector<double>(frames), std::vector<double>(frames)};
+        bool measured = true;
+        for (size_t f = 0; f < frames; ++f) {
+          const render::AxisEnergy& e = burst.frames[f].energy[k];
+          const double energy = axis == 0 ? e.x : e.y;
+          if (e.samples == 0 || !(energy > 0.0)) {
+            measured = false;
+            break;
+          }
+          one.m[f] = -std::log(energy);
+          one.x[f] = std::log(width + smears[axis][k][f]);
+          one.meanM += one.m[f];
+          one.meanX += one.x[f];
         }
-        one.m[f] = -std::log(energy);
-        const PreparedFrame& frame = burst.frames[f];
-        const size_t j = frame.source.empty() ? k : frame.source[k];
-        const double w = frame.weight.empty() ? 0.0 : frame.weight[k];
-        const size_t next = std::min(j + 1, bands - 1);
-        const double smear = (1.0 - w) * predicted[axis][j][f] + w * predicted[axis][next][f];
-        one.x[f] = std::log(kEdgeWidthPx + smear);
-        one.meanM += one.m[f];
-        one.meanX += one.x[f];
+        if (!measured) continue;
+        one.meanM /= static_cast<double>(frames);
+        one.meanX /= static_cast<double>(frames);
+        for (size_t f = 0; f < frames; ++f) {
+          const double dx = one.x[f] - one.meanX, dm = one.m[f] - one.meanM;
+          fit.sxx += dx * dx;
+          fit.sxm += dx * dm;
+          fit.smm += dm * dm;
+        }
+        fit.series.push_back(std::move(one));
       }
-      if (!measured) continue;
-      one.meanM /= static_cast<double>(frames);
-      one.meanX /= static_cast<double>(frames);
-      for (size_t f = 0; f < frames; ++f) {
-        const double dx = one.x[f] - one.meanX, dm = one.m[f] - one.meanM;
-        sxx += dx * dx;
-        sxm += dx * dm;
-        smm += dm * dm;
-      }
-      series.push_back(std::move(one));
+      fit.bands[k] = {fit.sxx - bandSxx, fit.sxm - bandSxm, fit.smm - bandSmm};
     }
-    cost.bands[k] = {sxx - bandSxx, sxm - bandSxm, smm - bandSmm};
+    fit.sse = fit.smm;
+    if (fit.sxx > kFlatSpreadPx2 && fit.sxm > 0.0) {
+      fit.sse = std::max(0.0, fit.smm - fit.sxm * fit.sxm / fit.sxx);
+    }
+    return fit;
+  };
+  Fit best = fitWith(kEdgeWidthsPx[0]);
+  for (const double width : kEdgeWidthsPx) {
+    Fit fit = fitWith(width);
+    if (fit.sse < best.sse) best = std::move(fit);
   }
-  cost.sst = smm;
-  cost.sse = smm;
-  const bool sloped = sxx > kFlatSpreadPx2 && sxm > 0.0;
-  if (sloped) cost.sse = std::max(0.0, smm - sxm * sxm / sxx);
+  cost.bands = best.bands;
+  cost.sst = best.smm;
+  cost.sse = best.sse;
+  const bool sloped = best.sxx > kFlatSpreadPx2 && best.sxm > 0.0;
   if (matches && sloped) {
-    const double slope = sxm / sxx;
-    for (const Series& one : series) {
+    const double slope = best.sxm / best.sxx;
+    for (const Series& one : best.series) {
       for (size_t f = 0; f < frames; ++f) {
-        const double back = std::exp(one.meanX + (one.m[f] - one.meanM) / slope) - kEdgeWidthPx;
+        const double back = std::exp(one.meanX + (one.m[f] - one.meanM) / slope) - best.width;
         BandMatch& band = matches->frames[f].bands[one.band];
         (one.axis == 0 ? band.measuredX : band.measuredY) = back;
       }
