@@ -78,6 +78,12 @@ void AlignedEnergies(const std::vector<cv::Mat>& images, const RawFormat& format
       if (std::isfinite(shift.y)) shifts[f] = static_cast<int>(std::lround(shift.y * step));
     }
   }
+  // Measured against the frame in the middle of their positions, the bands
+  // leave the fewest frames.
+  std::vector<int> sorted = shifts;
+  std::nth_element(sorted.begin(), sorted.begin() + frames / 2, sorted.end());
+  const int middle = sorted[frames / 2];
+  for (int& shift : shifts) shift -= middle;
   const size_t bands = burst->frames.front().rows.size();
   std::vector<bool> inside(bands, true);
   const int height = images.front().rows;
