@@ -56,20 +56,22 @@ struct PreparedBurst {
 };
 
 // The bands' gradient energies, each frame's measured where the reference
-// frame's band lies in it: the shift of every frame against the reference
-// (the first) is the phase correlation of their green planes, and a band
-// whose rows leave a frame is measured in none.
+// frame's band lies in it: the shift of every frame against the first is
+// the phase correlation of their green planes, the reference is the frame
+// in the middle of those shifts, and a band whose rows leave a frame is
+// measured in none.
 void AlignedEnergies(const std::vector<cv::Mat>& images, const RawFormat& format, int64_t bandRows,
                      PreparedBurst* burst) {
   const size_t frames = images.size();
   const int step = render::GreenPlaneStep(format.bayerPattern);
+  bandRows = std::max<int64_t>(1, bandRows);
   std::vector<cv::Mat> greens;
   for (const cv::Mat& image : images) {
     greens.push_back(render::GreenPlane(image, format.bayerPattern, format.rawBit));
   }
   const cv::Mat& reference = greens.front();
   std::vector<int> shifts(frames, 0);  // frame rows
-  if (reference.cols >= 8 && reference.rows >= 8 && bandRows > 0) {
+  if (reference.cols >= 8 && reference.rows >= 8) {
     cv::Mat window;
     cv::createHanningWindow(window, reference.size(), CV_32F);
     for (size_t f = 1; f < frames; ++f) {
