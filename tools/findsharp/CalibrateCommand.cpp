@@ -241,7 +241,8 @@ void AddCalibrateCommand(CLI::App& app) {
       "Matches, band by band, the blur that the library's score predicts from the gyro trace "
       "at each candidate gyroOffsetUs against the blur measured on the RAW frames' green "
       "pixels, coarse to fine over +-30 ms around the tuning's value (docs/calibration.md). "
-      "Prints the estimate, its interval from resampling the bursts, the match curve and the "
+      "Prints the estimate, its interval from resampling the bursts and their bands, the match "
+      "curve and the "
       "tuning entry with the new value. Needs at least 3 bursts with RAW frames and motion (10 "
       "bursts of 6 frames for about 0.5 ms); the scene must be still and the motion a "
       "rotation. Exit 1 with \"cannot estimate\" and the reason when the bursts cannot tell. "
@@ -262,7 +263,7 @@ void AddCalibrateCommand(CLI::App& app) {
   AddNumber(*c, "--confidence", &o->confidencePc, 50.0, 99.9,
             "the interval's confidence in percent (95)");
   AddInteger(*c, "--resamples", &o->resamples, 20, 100000,
-             "resamplings of the bursts for the interval (400)");
+             "resamplings of the bursts (and of the bands within each) for the interval (400)");
   AddInteger(*c, "--seed", &o->seed, 0, int64_t{1} << 52, "seed of the resampling (1)");
   c->add_option("--plot", o->plot, "write a PNG of the match curve and the bands' blur")
       ->type_name("PNG");

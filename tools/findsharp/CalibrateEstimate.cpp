@@ -1,10 +1,13 @@
 #include "CalibrateEstimate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
+
+#include <opencv2/imgproc.hpp>
 
 #include "BurstManifest.h"
 #include "ColourFilter.h"
@@ -30,16 +33,21 @@ constexpr double kMinReadoutCurveDepth = 0.001;
 // Predicted smears that differ by less than this across the frames give a
 // band no slope to fit.
 constexpr double kFlatSpreadPx2 = 1e-6;
-// The smear, in frame pixels, that a band shows without motion (edge width
-// and the green plane's half resolution): its gradient energy goes as
-// 1 / (w + b). Chosen on rendered bursts; 1 to 8 px move the estimate by
-// less than 0.4 ms there.
-constexpr double kEdgeWidthPx = 6.0;
+// The smears, in frame pixels, that a band may show without motion (edge
+// width and the green plane's half resolution): its gradient energy goes as
+// 1 / (w + b), and each burst's fit takes the w of these that matches best.
+constexpr double kEdgeWidthsPx[] = {2.0, 3.0, 4.5, 6.0, 9.0, 13.0, 20.0};
 
 struct PreparedFrame {
   const BurstFrame* frame = nullptr;
   std::vector<render::RowBand> rows;
   std::vector<render::AxisEnergy> energy;  // per band
+  // Per band of the reference frame, where its part of the scene lies in
+  // this frame's bands: between band `source` and the next, `weight` of the
+  // way (the camera moves between frames, and the energies are measured on
+  // the same part of the scene in every frame).
+  std::vector<size_t> source;
+  std::vector<double> weight;
 };
 
 struct PreparedBurst {
@@ -47,10 +55,81 @@ struct PreparedBurst {
   std::vector<PreparedFrame> frames;
 };
 
+// The bands' gradient energies, each frame's measured where the reference
+// frame's band lies in it: the shift of every frame against the first is
+// the phase correlation of their green planes, the reference is the frame
+// in the middle of those shifts, and a band whose rows leave a frame is
+// measured in none.
+void AlignedEnergies(const std::vector<cv::Mat>& images, const RawFormat& format, int64_t bandRows,
+                     PreparedBurst* burst) {
+  const size_t frames = images.size();
+  const int step = render::GreenPlaneStep(format.bayerPattern);
+  bandRows = std::max<int64_t>(1, bandRows);
+  std::vector<cv::Mat> greens;
+  for (const cv::Mat& image : images) {
+    greens.push_back(render::GreenPlane(image, format.bayerPattern, format.rawBit));
+  }
+  const cv::Mat& reference = greens.front();
+  std::vector<int> shifts(frames, 0);  // frame rows
+  if (reference.cols >= 8 && reference.rows >= 8) {
+    cv::Mat window;
+    cv::createHanningWindow(window, reference.size(), CV_32F);
+    for (size_t f = 1; f < frames; ++f) {
+      if (greens[f].size() != reference.size()) continue;
+      const cv::Point2d shift = cv::phaseCorrelate(reference, greens[f], window);
+      if (std::isfinite(shift.y)) shifts[f] = static_cast<int>(std::lround(shift.y * step));
+    }
+  }
+  // Measured against the frame in the middle of their positions, the bands
+  // leave the fewest frames.
+  std::vector<int> sorted = shifts;
+  std::nth_element(sorted.begin(), sorted.begin() + frames / 2, sorted.end());
+  const int middle = sorted[frames / 2];
+  for (int& shift : shifts) shift -= middle;
+  const size_t bands = burst->frames.front().rows.size();
+  std::vector<bool> inside(bands, true);
+  const int height = images.front().rows;
+  for (size_t k = 0; k < bands; ++k) {
+    for (size_t f = 0; f < frames; ++f) {
+      const render::RowBand& rows = burst->frames.front().rows[k];
+      if (rows.first + shifts[f] < 0 || rows.last + shifts[f] > height - 1 ||
+          rows.last < rows.first) {
+        inside[k] = false;
+      }
+    }
+  }
+  const std::vector<render::RowBand> referenceRows = burst->frames.front().rows;
+  for (size_t f = 0; f < frames; ++f) {
+    PreparedFrame& frame = burst->frames[f];
+    std::vector<render::RowBand> rows = referenceRows;
+    frame.source.assign(bands, 0);
+    frame.weight.assign(bands, 0.0);
+    for (size_t k = 0; k < bands; ++k) {
+      rows[k].first += shifts[f];
+      rows[k].last += shifts[f];
+      const double position =
+          std::clamp(static_cast<double>(k) + static_cast<double>(shifts[f]) / bandRows, 0.0,
+                     static_cast<double>(bands - 1));
+      frame.source[k] = std::min(bands - 1, static_cast<size_t>(std::floor(position)));
+      frame.weight[k] = frame.source[k] + 1 < bands ? position - frame.source[k] : 0.0;
+    }
+    frame.energy = render::BandAxisEnergy(images[f], format.bayerPattern, format.rawBit, rows);
+    for (size_t k = 0; k < bands; ++k) {
+      if (!inside[k]) frame.energy[k] = render::AxisEnergy{};
+    }
+  }
+}
+
+// predicted[axis][band][frame]: the track box's width (0) and height (1).
+using Predicted = std::vector<std::vector<std::vector<double>>>;
+
 // The residual and total sums of squares of one burst at one trial.
 struct BurstCost {
   double sse = 0.0;
   double sst = 0.0;
+  // Per band, its share of the slope's sums (sxx, sxm, smm): the interval
+  // resamples the bands within a burst as well.
+  std::vector<std::array<double, 3>> bands;
   bool covered = true;  // every cell of every frame had its samples
   bool scored = true;
 };
@@ -97,9 +176,7 @@ BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibratio
   BurstCost cost;
   const size_t frames = burst.frames.size();
   const size_t bands = burst.frames.front().rows.size();
-  // predicted[axis][band][frame]
-  std::vector<std::vector<std::vector<double>>> predicted(
-      2, std::vector<std::vector<double>>(bands, std::vector<double>(frames, 0.0)));
+  Predicted predicted(2, std::vector<std::vector<double>>(bands, std::vector<double>(frames, 0.0)));
   for (size_t f = 0; f < frames; ++f) {
     ScoreDiagnostics diagnostics;
     bool covered = false;
@@ -130,54 +207,99 @@ BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibratio
       matches->frames.push_back(frame);
     }
   }
+  // Each band's predicted smear where its part of the scene lies in the
+  // frame (between two of the frame's bands when the camera moved).
+  Predicted smears = predicted;
+  for (size_t f = 0; f < frames; ++f) {
+    const PreparedFrame& frame = burst.frames[f];
+    if (frame.source.size() != bands) continue;
+    for (size_t k = 0; k < bands; ++k) {
+      const size_t j = frame.source[k], next = std::min(j + 1, bands - 1);
+      const double w = frame.weight[k];
+      for (int axis = 0; axis < 2; ++axis) {
+        smears[axis][k][f] = (1.0 - w) * predicted[axis][j][f] + w * predicted[axis][next][f];
+      }
+    }
+  }
+  if (matches) {
+    for (size_t f = 0; f < frames && f < matches->frames.size(); ++f) {
+      for (size_t k = 0; k < bands; ++k) {
+        matches->frames[f].bands[k].predictedX = smears[0][k][f];
+        matches->frames[f].bands[k].predictedY = smears[1][k][f];
+      }
+    }
+  }
   // Per band and axis, over the frames: the inverse energy's logarithm
   // (measured) and log(w + predicted smear), both less their mean over the
-  // frames, which takes the scene's share out. One slope for the burst.
+  // frames, which takes the scene's share out. One slope for the burst, and
+  // one edge width w: the one of kEdgeWidthsPx that fits best (how wide the
+  // scene's edges are, as the band's pixels show them without motion).
   struct Series {
     size_t band = 0;
     int axis = 0;
     double meanX = 0.0, meanM = 0.0;
     std::vector<double> x, m;
   };
-  std::vector<Series> series;
-  double sxx = 0.0, sxm = 0.0, smm = 0.0;
-  for (size_t k = 0; k < bands; ++k) {
-    for (int axis = 0; axis < 2; ++axis) {
-      Series one{k, axis, 0.0, 0.0, std::vector<double>(frames), std::vector<double>(frames)};
-      bool measured = true;
-      for (size_t f = 0; f < frames; ++f) {
-        const render::AxisEnergy& e = burst.frames[f].energy[k];
-        const double energy = axis == 0 ? e.x : e.y;
-        if (e.samples == 0 || !(energy > 0.0)) {
-          measured = false;
-          break;
+  struct Fit {
+    double width = 0.0;
+    double sxx = 0.0, sxm = 0.0, smm = 0.0, sse = 0.0;
+    std::vector<std::array<double, 3>> bands;
+    std::vector<Series> series;
+  };
+  const auto fitWith = [&](double width) {
+    Fit fit;
+    fit.width = width;
+    fit.bands.assign(bands, {0.0, 0.0, 0.0});
+    for (size_t k = 0; k < bands; ++k) {
+      const double bandSxx = fit.sxx, bandSxm = fit.sxm, bandSmm = fit.smm;
+      for (int axis = 0; axis < 2; ++axis) {
+        Series one{k, axis, 0.0, 0.0, std::vector<double>(frames), std::vector<double>(frames)};
+        bool measured = true;
+        for (size_t f = 0; f < frames; ++f) {
+          const render::AxisEnergy& e = burst.frames[f].energy[k];
+          const double energy = axis == 0 ? e.x : e.y;
+          if (e.samples == 0 || !(energy > 0.0)) {
+            measured = false;
+            break;
+          }
+          one.m[f] = -std::log(energy);
+          one.x[f] = std::log(width + smears[axis][k][f]);
+          one.meanM += one.m[f];
+          one.meanX += one.x[f];
         }
-        one.m[f] = -std::log(energy);
-        one.x[f] = std::log(kEdgeWidthPx + predicted[axis][k][f]);
-        one.meanM += one.m[f];
-        one.meanX += one.x[f];
+        if (!measured) continue;
+        one.meanM /= static_cast<double>(frames);
+        one.meanX /= static_cast<double>(frames);
+        for (size_t f = 0; f < frames; ++f) {
+          const double dx = one.x[f] - one.meanX, dm = one.m[f] - one.meanM;
+          fit.sxx += dx * dx;
+          fit.sxm += dx * dm;
+          fit.smm += dm * dm;
+        }
+        fit.series.push_back(std::move(one));
       }
-      if (!measured) continue;
-      one.meanM /= static_cast<double>(frames);
-      one.meanX /= static_cast<double>(frames);
-      for (size_t f = 0; f < frames; ++f) {
-        const double dx = one.x[f] - one.meanX, dm = one.m[f] - one.meanM;
-        sxx += dx * dx;
-        sxm += dx * dm;
-        smm += dm * dm;
-      }
-      series.push_back(std::move(one));
+      fit.bands[k] = {fit.sxx - bandSxx, fit.sxm - bandSxm, fit.smm - bandSmm};
     }
+    fit.sse = fit.smm;
+    if (fit.sxx > kFlatSpreadPx2 && fit.sxm > 0.0) {
+      fit.sse = std::max(0.0, fit.smm - fit.sxm * fit.sxm / fit.sxx);
+    }
+    return fit;
+  };
+  Fit best = fitWith(kEdgeWidthsPx[0]);
+  for (const double width : kEdgeWidthsPx) {
+    Fit fit = fitWith(width);
+    if (fit.sse < best.sse) best = std::move(fit);
   }
-  cost.sst = smm;
-  cost.sse = smm;
-  const bool sloped = sxx > kFlatSpreadPx2 && sxm > 0.0;
-  if (sloped) cost.sse = std::max(0.0, smm - sxm * sxm / sxx);
+  cost.bands = best.bands;
+  cost.sst = best.smm;
+  cost.sse = best.sse;
+  const bool sloped = best.sxx > kFlatSpreadPx2 && best.sxm > 0.0;
   if (matches && sloped) {
-    const double slope = sxm / sxx;
-    for (const Series& one : series) {
+    const double slope = best.sxm / best.sxx;
+    for (const Series& one : best.series) {
       for (size_t f = 0; f < frames; ++f) {
-        const double back = std::exp(one.meanX + (one.m[f] - one.meanM) / slope) - kEdgeWidthPx;
+        const double back = std::exp(one.meanX + (one.m[f] - one.meanM) / slope) - best.width;
         BandMatch& band = matches->frames[f].bands[one.band];
         (one.axis == 0 ? band.measuredX : band.measuredY) = back;
       }
@@ -201,12 +323,36 @@ CalibrationTrial With(CalibrationTrial trial, CalibratedValue which, double valu
   return trial;
 }
 
-double TotalCost(const TrialCosts& trial, const std::vector<double>* weights = nullptr) {
+// A resampling: how often each burst, and within it each band, is drawn.
+struct Resampling {
+  std::vector<double> bursts;
+  std::vector<std::vector<double>> bands;  // per burst
+};
+
+// The match cost of a trial; resampled, each burst's slope is fitted again
+// to the bands drawn.
+double TotalCost(const TrialCosts& trial, const Resampling* weights = nullptr) {
   double sse = 0.0, sst = 0.0;
   for (size_t b = 0; b < trial.bursts.size(); ++b) {
-    const double w = weights ? (*weights)[b] : 1.0;
-    sse += w * trial.bursts[b].sse;
-    sst += w * trial.bursts[b].sst;
+    const BurstCost& burst = trial.bursts[b];
+    if (!weights) {
+      sse += burst.sse;
+      sst += burst.sst;
+      continue;
+    }
+    const double w = weights->bursts[b];
+    if (w == 0.0) continue;
+    const std::vector<double>& drawn = weights->bands[b];
+    double sxx = 0.0, sxm = 0.0, smm = 0.0;
+    for (size_t k = 0; k < burst.bands.size() && k < drawn.size(); ++k) {
+      sxx += drawn[k] * burst.bands[k][0];
+      sxm += drawn[k] * burst.bands[k][1];
+      smm += drawn[k] * burst.bands[k][2];
+    }
+    double residual = smm;
+    if (sxx > kFlatSpreadPx2 && sxm > 0.0) residual = std::max(0.0, smm - sxm * sxm / sxx);
+    sse += w * residual;
+    sst += w * smm;
   }
   return sst > 0.0 ? sse / sst : 1.0;
 }
@@ -252,8 +398,8 @@ std::vector<double> Grid(double from, double to, double step) {
 // The minimum of the usable trials' cost (with weights per burst): the
 // vertex of the parabola through the best point and its two neighbours,
 // kept between them. Absent without usable trials.
-std::optional<double> MinimumOf(const std::vector<TrialCosts>& tried,
-                                const std::vector<double>* weights, size_t* bestIndex = nullptr) {
+std::optional<double> MinimumOf(const std::vector<TrialCosts>& tried, const Resampling* weights,
+                                size_t* bestIndex = nullptr) {
   std::vector<size_t> usable;
   for (size_t i = 0; i < tried.size(); ++i) {
     if (tried[i].usable) usable.push_back(i);
@@ -366,10 +512,26 @@ void Interval(const Searched& searched, size_t bursts, const CalibrationSettings
   std::mt19937_64 random(seed);
   std::uniform_int_distribution<size_t> pick(0, bursts - 1);
   std::vector<double> minima;
-  std::vector<double> weights(bursts);
+  // The bands of each burst (the same at every trial).
+  std::vector<size_t> bandCounts(bursts, 0);
+  for (const TrialCosts& trial : searched.tried) {
+    for (size_t b = 0; b < bursts && b < trial.bursts.size(); ++b) {
+      bandCounts[b] = std::max(bandCounts[b], trial.bursts[b].bands.size());
+    }
+  }
+  Resampling weights;
+  weights.bursts.assign(bursts, 0.0);
+  weights.bands.resize(bursts);
   for (int r = 0; r < settings.resamples; ++r) {
-    std::fill(weights.begin(), weights.end(), 0.0);
-    for (size_t b = 0; b < bursts; ++b) weights[pick(random)] += 1.0;
+    std::fill(weights.bursts.begin(), weights.bursts.end(), 0.0);
+    for (size_t b = 0; b < bursts; ++b) weights.bursts[pick(random)] += 1.0;
+    // Two levels: the bursts drawn, then the bands within each of them.
+    for (size_t b = 0; b < bursts; ++b) {
+      weights.bands[b].assign(bandCounts[b], 0.0);
+      if (weights.bursts[b] == 0.0 || bandCounts[b] == 0) continue;
+      std::uniform_int_distribution<size_t> band(0, bandCounts[b] - 1);
+      for (size_t k = 0; k < bandCounts[b]; ++k) weights.bands[b][band(random)] += 1.0;
+    }
     if (const std::optional<double> m = MinimumOf(searched.tried, &weights)) {
       minima.push_back(*m);
     }
@@ -457,6 +619,8 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
     ready.burst = &burst;
     // Per band and axis, the least and the most predicted smear over the frames.
     std::vector<double> least, most;
+    std::vector<cv::Mat> images;  // the frames' RAW codes
+    int64_t bandRows = 0;
     for (const BurstFrame& frame : burst.frames) {
       ScoreDiagnostics diagnostics;
       bool covered = false;
@@ -496,11 +660,13 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
       const std::vector<uint8_t> raw = frame.raw.empty() ? LoadRawFrame(frame) : frame.raw;
       const std::vector<uint16_t> codes =
           UnpackRaw(raw, info.imageW, info.imageH, burst.rawFormat->rawBit);
-      p.energy =
-          render::BandAxisEnergy(render::CodesImage(codes, info.imageW, info.imageH),
-                                 burst.rawFormat->bayerPattern, burst.rawFormat->rawBit, p.rows);
+      images.push_back(render::CodesImage(codes, info.imageW, info.imageH));
+      if (bandRows == 0 && !diagnostics.bands.empty()) {
+        bandRows = diagnostics.bands.front().lastRow - diagnostics.bands.front().firstRow + 1;
+      }
       ready.frames.push_back(std::move(p));
     }
+    AlignedEnergies(images, *burst.rawFormat, bandRows, &ready);
     double widest = 0.0;
     for (size_t i = 0; i < least.size(); ++i) widest = std::max(widest, most[i] - least[i]);
     if (widest >= kMinMotionSpreadPx) ++moving;

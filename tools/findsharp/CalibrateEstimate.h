@@ -9,13 +9,17 @@
 // the device runs); each band's track box gives the predicted smear along x
 // and y. The measured side is the band's gradient energy per axis on the
 // green plane (render::BandAxisEnergy): a smear of b pixels along an axis
-// turns its inverse into w + b, up to the scene's scale. Per band and axis
-// the inverse energy, divided by its mean over the burst's frames (the
-// scene cancels), is fitted as a + c x predicted (c >= 0) across the
-// frames; the match cost of the candidate is the burst's residual sum of
-// squares over the total sum of squares, summed over bursts. The estimate
-// is the minimum of the cost, searched coarse to fine; its interval comes
-// from resampling the bursts.
+// turns its inverse into w + b, up to the scene's scale. The rows are
+// followed between frames (the camera moves; each frame's shift against a
+// reference frame from the phase correlation of the green planes), so that
+// a band is measured on the same part of the scene in every frame, its
+// prediction interpolated between the bands its rows fall in. Per band and
+// axis, log(inverse energy) and log(w + predicted), each less its mean over
+// the burst's frames (the scene cancels), share one slope (at least 0) and
+// one edge width w per burst; the match cost of the candidate is the
+// bursts' residual sum of squares over their total sum of squares. The
+// estimate is the minimum of the cost, searched coarse to fine; its
+// interval comes from resampling the bursts and the bands within them.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +61,9 @@ struct CalibrationSettings {
 struct BandMatch {
   int band = 0;
   int firstRow = 0, lastRow = 0;
-  double predictedX = 0.0, predictedY = 0.0;  // the score's track box, px
+  // The score's track box, px, where the band's rows lie in this frame
+  // (interpolated between two bands when the camera moved).
+  double predictedX = 0.0, predictedY = 0.0;
   // The measured smear in pixels as the band's fit reads it back
   // ((normalised inverse energy - a) / c); absent where the fit has no slope.
   std::optional<double> measuredX, measuredY;
