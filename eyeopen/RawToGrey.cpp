@@ -212,15 +212,11 @@ uint32_t LoadWord(const uint8_t* bytes) {
 // order), and each group's grey is looked up and stored into its columns.
 // The lines of the row pair after next are prefetched while a pair is
 // worked: a large face reads a short stretch of each of many rows, too
-// little of any one row for the hardware prefetchers to follow. Kept out of
-// line: inlined into the face loop, its counters and weights lost their
-// registers to the surrounding code.
+// little of any one row for the hardware prefetchers to follow.
 template <int Bits, int LeftPixel>
-__attribute__((noinline)) FINDSHARP_AVX2_CLONES void SampleFace(const Frame& frame,
-                                                                const SamplingGrid& grid,
-                                                                const float* weights,
-                                                                const Rotation& rotation,
-                                                                uint8_t* slot) {
+FINDSHARP_INLINE_INTO_CLONES void SampleFaceOf(const Frame& frame, const SamplingGrid& grid,
+                                               const float* weights, const Rotation& rotation,
+                                               uint8_t* slot) {
   using Group = PackedGroup<Bits>;
   using Pair = PixelPair<Bits, LeftPixel>;
   // Row pairs ahead of the one being worked: one pair ahead left the loads
@@ -363,18 +359,42 @@ __attribute__((noinline)) FINDSHARP_AVX2_CLONES void SampleFace(const Frame& fra
   }
 }
 
+// One function per packing and pixel pair, each with its copies and out of
+// line: inlined into the face loop, the counters and weights of the
+// sampling lost their registers to the surrounding code.
+FINDSHARP_AVX2_CLONES void SampleFace10Pixels1And2(const Frame& frame, const SamplingGrid& grid,
+                                                   const float* weights, const Rotation& rotation,
+                                                   uint8_t* slot) {
+  SampleFaceOf<10, 1>(frame, grid, weights, rotation, slot);
+}
+FINDSHARP_AVX2_CLONES void SampleFace10Pixels2And3(const Frame& frame, const SamplingGrid& grid,
+                                                   const float* weights, const Rotation& rotation,
+                                                   uint8_t* slot) {
+  SampleFaceOf<10, 2>(frame, grid, weights, rotation, slot);
+}
+FINDSHARP_AVX2_CLONES void SampleFace12Pixels1And2(const Frame& frame, const SamplingGrid& grid,
+                                                   const float* weights, const Rotation& rotation,
+                                                   uint8_t* slot) {
+  SampleFaceOf<12, 1>(frame, grid, weights, rotation, slot);
+}
+FINDSHARP_AVX2_CLONES void SampleFace12Pixels2And3(const Frame& frame, const SamplingGrid& grid,
+                                                   const float* weights, const Rotation& rotation,
+                                                   uint8_t* slot) {
+  SampleFaceOf<12, 2>(frame, grid, weights, rotation, slot);
+}
+
 void SampleFace(const Frame& frame, Layout layout, const SamplingGrid& grid, const float* weights,
                 const Rotation& rotation, uint8_t* slot) {
   // Bayer frames use group pixels 2 and 3, quad-Bayer frames pixels 1 and 2.
   const bool quad = layout != Layout::kBayer;
   if (frame.bits == 10 && quad) {
-    SampleFace<10, 1>(frame, grid, weights, rotation, slot);
+    SampleFace10Pixels1And2(frame, grid, weights, rotation, slot);
   } else if (frame.bits == 10) {
-    SampleFace<10, 2>(frame, grid, weights, rotation, slot);
+    SampleFace10Pixels2And3(frame, grid, weights, rotation, slot);
   } else if (quad) {
-    SampleFace<12, 1>(frame, grid, weights, rotation, slot);
+    SampleFace12Pixels1And2(frame, grid, weights, rotation, slot);
   } else {
-    SampleFace<12, 2>(frame, grid, weights, rotation, slot);
+    SampleFace12Pixels2And3(frame, grid, weights, rotation, slot);
   }
 }
 

@@ -8,7 +8,10 @@
 //   code: the AVX2 copy runs eight lanes where SSE2 runs four, each lane with
 //   the same operations in the same order. AVX2 brings no fused
 //   multiply-add and contraction is off, so no product is fused. arm64 keeps
-//   its four NEON lanes.
+//   its four NEON lanes. Such a function is never inlined (it is called
+//   through the picker); builds without copies keep it out of line too.
+//   Its body may be a template inlined into it (compilers do not clone
+//   templates alike).
 //
 // Builds configured with FINDSHARP_CPU_CLONES off (the sanitize preset) have
 // no copies, so that the plain ones are tested on any machine.
@@ -32,7 +35,7 @@
 #define FINDSHARP_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define FINDSHARP_FMA_CLONES
-#define FINDSHARP_AVX2_CLONES
+#define FINDSHARP_AVX2_CLONES __attribute__((noinline))
 #endif
 
 // For helpers of such loops: only code inlined into a copy uses its
