@@ -5,10 +5,7 @@
 // later bursts run. The one exception is the eye-open pass's grey crop
 // buffer, which belongs to the call: made, zero-filled and freed by each
 // frame whose faces go to a detector.
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -17,70 +14,8 @@
 
 #include "eyeopen/EyeOpenBurst.h"
 #include "recording/RecordingLog.h"
+#include "support/AllocationHook.h"
 #include "support/FakeDetector.h"
-
-extern "C" {
-void* __real_malloc(std::size_t size);
-void* __real_calloc(std::size_t count, std::size_t size);
-void* __real_realloc(void* memory, std::size_t size);
-}
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<int64_t> gAllocations{0};
-std::atomic<int64_t> gCropBuffers{0};
-std::atomic<std::size_t> gCropBufferBytes{0};
-
-void Count(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) {
-    if (size == gCropBufferBytes.load(std::memory_order_relaxed)) {
-      gCropBuffers.fetch_add(1, std::memory_order_relaxed);
-    } else {
-      gAllocations.fetch_add(1, std::memory_order_relaxed);
-    }
-  }
-}
-
-void* Allocate(std::size_t size) {
-  Count(size);
-  // Past the wrapper: one allocation is counted once.
-  return __real_malloc(size == 0 ? 1 : size);
-}
-
-void* AllocateOrThrow(std::size_t size) {
-  if (void* memory = Allocate(size)) return memory;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-extern "C" {
-
-void* __wrap_malloc(std::size_t size) {
-  Count(size);
-  return __real_malloc(size);
-}
-void* __wrap_calloc(std::size_t count, std::size_t size) {
-  Count(count * size);
-  return __real_calloc(count, size);
-}
-void* __wrap_realloc(void* memory, std::size_t size) {
-  Count(size);
-  return __real_realloc(memory, size);
-}
-}
-
-void* operator new(std::size_t size) { return AllocateOrThrow(size); }
-void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace findsharp {
 namespace {
@@ -98,10 +33,7 @@ struct PassCase {
 class AllocationsPerFrameTest : public testing::TestWithParam<PassCase> {
  protected:
   void SetUp() override { test::SetLogRecording(false); }
-  void TearDown() override {
-    gCounting = false;
-    test::SetLogRecording(true);
-  }
+  void TearDown() override { test::SetLogRecording(true); }
 };
 
 // A burst of frames, their samples restored before every call (scoring
@@ -166,20 +98,24 @@ TEST_P(AllocationsPerFrameTest, NoneAfterTheFirstBurst) {
     ASSERT_NE(firstChoice, 255) << "the burst must choose a frame for the test to mean much";
   }
 
-  gAllocations = 0;
-  gCropBuffers = 0;
-  gCropBufferBytes = static_cast<std::size_t>(burst.frames[0]->faceNum) * test::kGreySlotBytes;
-  gCounting = true;
+  const std::size_t cropBufferBytes =
+      static_cast<std::size_t>(burst.frames[0]->faceNum) * test::kGreySlotBytes;
   int choices[3] = {};
-  for (int round = 0; round < 3; ++round) {
-    for (int i = 0; i < Burst::kFrames; ++i) {
-      choices[round] = RunFrame(GetParam().pass, handle.get(), tuning, burst, i);
+  int64_t allocations = 0;
+  int64_t cropBuffers = 0;
+  {
+    test::CountAllocations counting(cropBufferBytes);
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < Burst::kFrames; ++i) {
+        choices[round] = RunFrame(GetParam().pass, handle.get(), tuning, burst, i);
+      }
     }
+    allocations = counting.Count();
+    cropBuffers = counting.SetAside();
   }
-  gCounting = false;
-  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_EQ(allocations, 0);
   const bool detects = GetParam().pass == Pass::kEyeOpen && GetParam().detector;
-  EXPECT_EQ(gCropBuffers.load(), detects ? 3 * Burst::kFrames : 0);
+  EXPECT_EQ(cropBuffers, detects ? 3 * Burst::kFrames : 0);
   for (int choice : choices) EXPECT_EQ(choice, firstChoice);
 }
 

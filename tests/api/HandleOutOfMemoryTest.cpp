@@ -1,7 +1,8 @@
 // Creating and releasing a handle allocates (the handle, its detector path,
 // the switch table's first query); an allocation that fails anywhere in there
 // must not leave the library as an exception. This process replaces the
-// global allocation functions so that the N-th allocation fails, for every N.
+// global allocation functions (support/AllocationHook.h) so that the N-th
+// allocation fails, for every N.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -9,26 +10,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include <findsharpframe/findsharpframe.h>
 #include <gtest/gtest.h>
 
-namespace {
-
-long gAllocations = 0;
-long gFailAt = 0;  // 0: never
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (gFailAt != 0 && ++gAllocations == gFailAt) throw std::bad_alloc();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#include "support/AllocationHook.h"
 
 // The blink detector a build is configured with (the reference detector on
 // the host) is an outside library with thousands of allocations of its own,
@@ -44,6 +30,7 @@ extern "C" int access(const char* path, int mode) {
   return static_cast<int>(syscall(SYS_faccessat, AT_FDCWD, path, mode, 0));
 }
 
+namespace findsharp {
 namespace {
 
 TEST(HandleOutOfMemoryTest, EveryFailedAllocationIsARefusalNotAnException) {
@@ -55,8 +42,7 @@ TEST(HandleOutOfMemoryTest, EveryFailedAllocationIsARefusalNotAnException) {
        {static_cast<FindshrpeframeInitParams*>(nullptr), &params}) {
     bool reachedTheEnd = false;
     for (long failAt = 1; !reachedTheEnd && failAt < 1000; ++failAt) {
-      gAllocations = 0;
-      gFailAt = failAt;
+      test::FailNthAllocation failure(failAt);
       void* handle = nullptr;
       int created = -1;
       int released = -1;
@@ -70,11 +56,11 @@ TEST(HandleOutOfMemoryTest, EveryFailedAllocationIsARefusalNotAnException) {
         EXPECT_EQ(created, 0) << "allocation " << failAt;
         EXPECT_EQ(handle, nullptr);
       }
-      reachedTheEnd = gAllocations < failAt;
-      gFailAt = 0;
+      reachedTheEnd = failure.Allocations() < failAt;
     }
     EXPECT_TRUE(reachedTheEnd);
   }
 }
 
 }  // namespace
+}  // namespace findsharp

@@ -3,13 +3,11 @@
 // for every allocation in it with that allocation failing. Whatever fails,
 // no descriptor outlives the sequence and no frame whose detection could not
 // run is ranked as a frame without open eyes. This process replaces the
-// global allocation functions; a second run has the dump switch on, so that
-// the dump writer's descriptors are counted as well.
+// global allocation functions (support/AllocationHook.h); a second run has the dump switch on, so
+// that the dump writer's descriptors are counted as well.
 #include <dirent.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 
 #include <findsharpframe/findsharpframe.h>
@@ -19,41 +17,10 @@
 #include "diag/DebugSwitches.h"
 #include "diag/DumpFile.h"
 #include "recording/RecordingLog.h"
+#include "support/AllocationHook.h"
 #include "support/FakeDetector.h"
 #include "support/LogAssertions.h"
 #include "support/Switches.h"
-
-namespace {
-
-long gAllocations = 0;
-long gFailAt = 0;  // 0: never
-bool gFailed = false;
-
-void* Allocate(std::size_t size) {
-  if (gFailAt != 0 && ++gAllocations == gFailAt) {
-    gFailed = true;
-    return nullptr;
-  }
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-void* AllocateOrThrow(std::size_t size) {
-  if (void* memory = Allocate(size)) return memory;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return AllocateOrThrow(size); }
-void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace findsharp {
 namespace {
@@ -105,22 +72,23 @@ TEST(EyeOpenAllocationSequenceTest, AnyFailedAllocationLeaksNoDescriptorAndMisra
     test::ClearLog();
     const int before = OpenDescriptors();
     Outcome outcome;
-    gAllocations = 0;
-    gFailed = false;
-    gFailAt = failAt;
-    try {
-      test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
-      outcome.created = true;
-      outcome.detectorReady = handle->Detection().Ready();
-      test::Submit(handle.get(), tuning, faceless, 2);
-      outcome.result = test::Submit(handle.get(), tuning, withFaces, 2);
-    } catch (const std::bad_alloc&) {
-      // Only the test's own handle set-up lets an allocation failure out.
-      EXPECT_FALSE(outcome.created) << "allocation " << failAt;
+    bool failed = false;
+    {
+      test::FailNthAllocation failure(failAt);
+      try {
+        test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
+        outcome.created = true;
+        outcome.detectorReady = handle->Detection().Ready();
+        test::Submit(handle.get(), tuning, faceless, 2);
+        outcome.result = test::Submit(handle.get(), tuning, withFaces, 2);
+      } catch (const std::bad_alloc&) {
+        // Only the test's own handle set-up lets an allocation failure out.
+        EXPECT_FALSE(outcome.created) << "allocation " << failAt;
+      }
+      failed = failure.Failed();
     }
-    gFailAt = 0;
-    reachedTheEnd = !gFailed;
-    failures += gFailed ? 1 : 0;
+    reachedTheEnd = !failed;
+    failures += failed ? 1 : 0;
     EXPECT_EQ(OpenDescriptors(), before) << "allocation " << failAt;
     if (reachedTheEnd) {
       EXPECT_TRUE(outcome.detectorReady);

@@ -1,10 +1,7 @@
 // Failed allocations in the eye-open pass: a missing grey crop buffer fails
 // the frame, which is not counted, and one that throws inside the pass stays
 // behind the entry point. This process replaces the global allocation
-// functions, all of them so that every block is freed by the allocator that
-// made it.
-#include <cstdlib>
-#include <new>
+// functions (support/AllocationHook.h).
 #include <string>
 #include <vector>
 
@@ -13,42 +10,9 @@
 
 #include "EyeOpenBurst.h"
 #include "recording/RecordingLog.h"
+#include "support/AllocationHook.h"
 #include "support/FakeDetector.h"
 #include "support/LogAssertions.h"
-
-namespace {
-
-bool gFailNext = false;  // the next allocation of any size fails
-size_t gFailSize = 0;    // the next allocation of this size fails
-bool gAllocationFailed = false;
-
-void* Allocate(std::size_t size) {
-  if (gFailNext || (gFailSize != 0 && size == gFailSize)) {
-    gFailNext = false;
-    gFailSize = 0;
-    gAllocationFailed = true;
-    return nullptr;
-  }
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-void* AllocateOrThrow(std::size_t size) {
-  if (void* memory = Allocate(size)) return memory;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return AllocateOrThrow(size); }
-void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace findsharp {
 namespace {
@@ -61,12 +25,7 @@ class EyeOpenOutOfMemoryTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fake_.Attached());
     fake_.Reset();
-    gAllocationFailed = false;
     test::ClearLog();
-  }
-  void TearDown() override {
-    gFailNext = false;
-    gFailSize = 0;
   }
 
   test::TuningFile tuning_;
@@ -81,9 +40,11 @@ TEST_F(EyeOpenOutOfMemoryTest, WithoutAGreyBufferTheFrameFailsAndIsNotCounted) {
   frame.faceNum = 3;  // a buffer size nothing else asks for
   frame.faces[2] = frame.faces[1];
 
-  gFailSize = 3 * test::kGreySlotBytes;
-  EXPECT_EQ(test::Submit(handle.get(), tuning_, frame, 2), 255);
-  ASSERT_TRUE(gAllocationFailed) << "the grey buffer was not allocated";
+  {
+    test::FailAllocationOfSize failure(3 * test::kGreySlotBytes);
+    EXPECT_EQ(test::Submit(handle.get(), tuning_, frame, 2), 255);
+    ASSERT_TRUE(failure.Failed()) << "the grey buffer was not allocated";
+  }
 
   const std::vector<std::string> messages = LoggedMessages();
   EXPECT_TRUE(test::Logged(ANDROID_LOG_ERROR, "CalcFrameEyeOpen",
@@ -110,9 +71,11 @@ TEST_F(EyeOpenOutOfMemoryTest, AnAllocationThatThrowsInsideThePassFailsOnlyThatF
   BurstFrame second(2, test::kSharperRate, 2);
   test::ClearLog();
 
-  gFailNext = true;
-  EXPECT_EQ(test::Submit(handle.get(), tuning_, second, 2), 255);
-  ASSERT_TRUE(gAllocationFailed) << "the call allocated nothing";
+  {
+    test::FailNthAllocation failure(1);
+    EXPECT_EQ(test::Submit(handle.get(), tuning_, second, 2), 255);
+    ASSERT_TRUE(failure.Failed()) << "the call allocated nothing";
+  }
 
   const std::vector<std::string> messages = LoggedMessages();
   EXPECT_TRUE(test::Logged(ANDROID_LOG_ERROR, "FindsharpframeProcessWithEyeOpen",

@@ -1,8 +1,7 @@
 // An allocation that fails inside a pass must not leave the library as an
 // exception: the pass fails like any other, and the burst goes on. This
-// process replaces the global allocation functions to fail one allocation.
-#include <cstdlib>
-#include <new>
+// process replaces the global allocation functions (support/AllocationHook.h)
+// to fail one allocation.
 #include <string>
 
 #include <findsharpframe/findsharpframe.h>
@@ -11,28 +10,7 @@
 #include "handle/FrameSelectHandle.h"
 #include "passes/PassFrames.h"
 #include "recording/RecordingLog.h"
-
-namespace {
-
-bool gFailNextAllocation = false;
-bool gAllocationFailed = false;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (gFailNextAllocation) {
-    gFailNextAllocation = false;
-    gAllocationFailed = true;
-    throw std::bad_alloc();
-  }
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-    return memory;
-  }
-  throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#include "support/AllocationHook.h"
 
 namespace findsharp {
 namespace {
@@ -61,10 +39,14 @@ TEST(OutOfMemoryTest, FirstPassFailsAndTheBurstGoesOn) {
   ASSERT_EQ(process(first), kNoFrame);
   Frame second(2, kSharpest, 2);
   test::ClearLog();
-  gFailNextAllocation = true;
-  const int result = process(second);
-  gFailNextAllocation = false;
-  ASSERT_TRUE(gAllocationFailed) << "the call allocated nothing";
+  int result = 0;
+  bool failed = false;
+  {
+    test::FailNthAllocation failure(1);
+    result = process(second);
+    failed = failure.Failed();
+  }
+  ASSERT_TRUE(failed) << "the call allocated nothing";
 
   EXPECT_EQ(result, kNoFrame);
   const Messages messages = TakeMessages();

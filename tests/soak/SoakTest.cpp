@@ -5,15 +5,12 @@
 // The handle's records of the burst in progress must stay below a full burst,
 // the heap it holds must stop growing once every kind of call has been seen,
 // and at the end it must choose the same frame as a new handle does.
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,51 +21,7 @@
 #include "handle/FrameSelectHandle.h"
 #include "recording/RecordingLog.h"
 #include "recording/RecordingTrace.h"
-
-// Heap bytes held through operator new by the whole process (the library, the
-// XML parser and the standard library), counted in usable block sizes.
-namespace {
-std::atomic<int64_t> gLiveBytes{0};
-
-void* Allocate(size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) {
-    throw std::bad_alloc();
-  }
-  gLiveBytes += static_cast<int64_t>(malloc_usable_size(block));
-  return block;
-}
-
-void Release(void* block) noexcept {
-  if (block != nullptr) {
-    gLiveBytes -= static_cast<int64_t>(malloc_usable_size(block));
-    std::free(block);
-  }
-}
-}  // namespace
-
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void* block) noexcept { Release(block); }
-void operator delete[](void* block) noexcept { Release(block); }
-void operator delete(void* block, size_t) noexcept { Release(block); }
-void operator delete[](void* block, size_t) noexcept { Release(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { Release(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { Release(block); }
+#include "support/AllocationHook.h"
 
 namespace findsharp {
 namespace {
@@ -298,7 +251,7 @@ TEST(SoakTest, OneHandleStaysBoundedAndRightThroughManyBursts) {
     }
     // Between bursts the frame numbers start again, as a camera service's do.
     frameNo %= 100000;
-    const int64_t live = gLiveBytes.load();
+    const int64_t live = test::LiveHeapBytes();
     if (burst + 1 == warmUp) {
       figures.liveAfterWarmUp = live;
     }
@@ -309,7 +262,7 @@ TEST(SoakTest, OneHandleStaysBoundedAndRightThroughManyBursts) {
       figures.liveAtHalf = live;
     }
   }
-  figures.liveAtEnd = gLiveBytes.load();
+  figures.liveAtEnd = test::LiveHeapBytes();
   FinishBurst(handle, tuning, random, frameNo);
 
   std::printf(
