@@ -41,6 +41,7 @@ TEST(HandleOutOfMemoryTest, EveryFailedAllocationIsARefusalNotAnException) {
   for (const FindshrpeframeInitParams* param :
        {static_cast<FindshrpeframeInitParams*>(nullptr), &params}) {
     bool reachedTheEnd = false;
+    int refusals = 0;
     for (long failAt = 1; !reachedTheEnd && failAt < 1000; ++failAt) {
       test::FailNthAllocation failure(failAt);
       void* handle = nullptr;
@@ -55,10 +56,15 @@ TEST(HandleOutOfMemoryTest, EveryFailedAllocationIsARefusalNotAnException) {
       } else {
         EXPECT_EQ(created, 0) << "allocation " << failAt;
         EXPECT_EQ(handle, nullptr);
+        ++refusals;
       }
       reachedTheEnd = failure.Allocations() < failAt;
+      // A walk whose allocations never fail would pass every check above.
+      EXPECT_EQ(failure.Failed(), !reachedTheEnd) << "allocation " << failAt;
     }
     EXPECT_TRUE(reachedTheEnd);
+    // The handle itself is among the allocations: failing it is a refusal.
+    EXPECT_GT(refusals, 0);
   }
 }
 
