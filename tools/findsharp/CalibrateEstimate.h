@@ -6,8 +6,9 @@
 //
 // For a candidate value every frame is scored again with the library's
 // motion target (ScoreFrameMotion with a diagnostics record, the same code
-// the device runs); each band's track box gives the predicted smear along x
-// and y. The measured side is the band's gradient energy per axis on the
+// the device runs), and again with the exposure cut in halves whose windows
+// tile the whole one; the sum of each band's track boxes over the halves
+// gives the predicted smear along x and y. The measured side is the band's gradient energy per axis on the
 // green plane (render::BandAxisEnergy): a smear of b pixels along an axis
 // turns its inverse into w + b, up to the scene's scale. The rows are
 // followed between frames (the camera moves; each frame's shift against a
@@ -61,7 +62,8 @@ struct CalibrationSettings {
 struct BandMatch {
   int band = 0;
   int firstRow = 0, lastRow = 0;
-  // The score's track box, px, where the band's rows lie in this frame
+  // The predicted smear (the score's track boxes of the exposure's halves
+  // summed), px, where the band's rows lie in this frame
   // (interpolated between two bands when the camera moved).
   double predictedX = 0.0, predictedY = 0.0;
   // The measured smear in pixels as the band's fit reads it back
