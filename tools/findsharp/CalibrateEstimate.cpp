@@ -124,7 +124,7 @@ void AlignedEnergies(const std::vector<cv::Mat>& images, const RawFormat& format
   }
 }
 
-// predicted[axis][band][frame]: the track box's width (0) and height (1).
+// predicted[axis][band][frame]: the smear along x (0) and y (1), px.
 using Predicted = std::vector<std::vector<std::vector<double>>>;
 
 // The residual and total sums of squares of one burst at one trial.

@@ -8,13 +8,14 @@
 // motion target (ScoreFrameMotion with a diagnostics record, the same code
 // the device runs), and again with the exposure cut in halves whose windows
 // tile the whole one; the sum of each band's track boxes over the halves
-// gives the predicted smear along x and y. The measured side is the band's gradient energy per axis on the
-// green plane (render::BandAxisEnergy): a smear of b pixels along an axis
-// turns its inverse into w + b, up to the scene's scale. The rows are
-// followed between frames (the camera moves; each frame's shift against a
-// reference frame from the phase correlation of the green planes), so that
-// a band is measured on the same part of the scene in every frame, its
-// prediction interpolated between the bands its rows fall in. Per band and
+// gives the predicted smear along x and y. The measured side is the band's
+// gradient energy per axis on the green plane (render::BandAxisEnergy): a
+// smear of b pixels along an axis turns its inverse into w + b, up to the
+// scene's scale. The rows are followed between frames (the camera moves;
+// each frame's shift against a reference frame from the phase correlation
+// of the green planes), so that a band is measured on the same part of the
+// scene in every frame, its prediction interpolated between the bands its
+// rows fall in. Per band and
 // axis, log(inverse energy) and log(w + predicted), each less its mean over
 // the burst's frames (the scene cancels), share one slope (at least 0) and
 // one edge width w per burst; the match cost of the candidate is the
