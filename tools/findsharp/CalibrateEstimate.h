@@ -15,13 +15,12 @@
 // each frame's shift against a reference frame from the phase correlation
 // of the green planes), so that a band is measured on the same part of the
 // scene in every frame, its prediction interpolated between the bands its
-// rows fall in. Per band and
-// axis, log(inverse energy) and log(w + predicted), each less its mean over
-// the burst's frames (the scene cancels), share one slope (at least 0) and
-// one edge width w per burst; the match cost of the candidate is the
-// bursts' residual sum of squares over their total sum of squares. The
-// estimate is the minimum of the cost, searched coarse to fine; its
-// interval comes from resampling the bursts and the bands within them.
+// rows fall in. Per band and axis, log(inverse energy) and log(w +
+// predicted), each less its mean over the burst's frames (the scene
+// cancels), share one slope (at least 0) and one edge width w per burst; the match cost of the
+// candidate is the bursts' residual sum of squares over their total sum of squares. The estimate is
+// the minimum of the cost, searched coarse to fine; its interval comes from resampling the bursts
+// and the bands within them.
 #pragma once
 
 #include <cstdint>
