@@ -37,6 +37,10 @@ constexpr double kFlatSpreadPx2 = 1e-6;
 // width and the green plane's half resolution): its gradient energy goes as
 // 1 / (w + b), and each burst's fit takes the w of these that matches best.
 constexpr double kEdgeWidthsPx[] = {2.0, 3.0, 4.5, 6.0, 9.0, 13.0, 20.0};
+// The predicted smear is summed over the track boxes of this many parts of
+// the exposure (PartSmears); 4 and 8 parts matched the rendered sets about
+// as well, one part (the whole box) worse.
+constexpr int kSmearParts = 2;
 
 struct PreparedFrame {
   const BurstFrame* frame = nullptr;
@@ -120,7 +124,7 @@ void AlignedEnergies(const std::vector<cv::Mat>& images, const RawFormat& format
   }
 }
 
-// predicted[axis][band][frame]: the track box's width (0) and height (1).
+// predicted[axis][band][frame]: the smear along x (0) and y (1), px.
 using Predicted = std::vector<std::vector<std::vector<double>>>;
 
 // The residual and total sums of squares of one burst at one trial.
@@ -142,14 +146,15 @@ struct TrialCosts {
 
 // The library's score of one frame with the trial's values, and its record.
 bool ScoreTrial(const BurstFrame& frame, FindSharpAlgoInfo calibration,
-                const CalibrationTrial& trial, ScoreDiagnostics* diagnostics, bool* covered) {
+                const CalibrationTrial& trial, ScoreDiagnostics* diagnostics, bool* covered,
+                const ImageInfo* window = nullptr) {
   // Fresh copies: scoring rewrites the samples in place.
   std::vector<SensorSample> gyro = frame.gyro;
   std::vector<SensorSample> ois = frame.ois;
   GyroInfo gyroInfo{frame.deviceName ? frame.deviceName->c_str() : nullptr,
                     gyro.empty() ? nullptr : gyro.data(), static_cast<int32_t>(gyro.size())};
   OisInfo oisInfo{nullptr, ois.empty() ? nullptr : ois.data(), static_cast<int32_t>(ois.size())};
-  ImageInfo image = frame.imageInfo;
+  ImageInfo image = window ? *window : frame.imageInfo;
   image.readoutTimeUs = static_cast<float>(image.readoutTimeUs * trial.readoutScale);
   calibration.gyroOffsetUs = static_cast<float>(trial.gyroOffsetUs);
   calibration.oisOffsetUs = static_cast<float>(trial.oisOffsetUs);
@@ -166,6 +171,47 @@ bool ScoreTrial(const BurstFrame& frame, FindSharpAlgoInfo calibration,
     if (band.gyroUncovered > 0 || (calibration.oisflag == 2 && band.oisUncovered > 0)) {
       *covered = false;
     }
+  }
+  return true;
+}
+
+// Each band's predicted smear along x and y as the sum of its track boxes
+// over kSmearParts sub-windows of the score's window: the library's score of
+// the frame with the exposure cut into parts that tile the window it scores
+// (the exposure and one slice past it). A box describes a straight smear;
+// one that turns or runs back within the exposure is described by the boxes
+// of its parts, each straighter than the whole. Leaves `predicted` as it is
+// where the exposure cannot be cut.
+bool PartSmears(const BurstFrame& frame, const FindSharpAlgoInfo& calibration,
+                const CalibrationTrial& trial, size_t bands, size_t f, Predicted* predicted) {
+  const int32_t exposure = frame.imageInfo.exposureTimeUs;
+  const int32_t part = exposure / kSmearParts;
+  const int32_t cols = GridCount(frame.imageInfo.imageW, calibration.offsetW);
+  if (part < 1 || cols < 1) return true;
+  std::vector<double> sum(2 * bands, 0.0);
+  for (int s = 0; s < kSmearParts; ++s) {
+    // A part's window is its exposure and one of its slices past it, as
+    // the whole one is: consecutive parts start (cols + 1) / cols of a
+    // part apart, the last ending where the whole window ends.
+    ImageInfo window = frame.imageInfo;
+    window.exposureTimeUs = part;
+    window.frameTimeUs = frame.imageInfo.frameTimeUs - exposure + part +
+                         std::llround(s * static_cast<double>(part) * (cols + 1.0) / cols);
+    ScoreDiagnostics diagnostics;
+    bool covered = false;
+    if (!ScoreTrial(frame, calibration, trial, &diagnostics, &covered, &window) ||
+        diagnostics.bands.size() != bands) {
+      return false;
+    }
+    for (size_t k = 0; k < bands; ++k) {
+      const BandDiagnostics& band = diagnostics.bands[k];
+      sum[2 * k] += static_cast<double>(band.xMax) - band.xMin;
+      sum[2 * k + 1] += static_cast<double>(band.yMax) - band.yMin;
+    }
+  }
+  for (size_t k = 0; k < bands; ++k) {
+    (*predicted)[0][k][f] = sum[2 * k];
+    (*predicted)[1][k][f] = sum[2 * k + 1];
   }
   return true;
 }
@@ -190,6 +236,10 @@ BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibratio
       const BandDiagnostics& band = diagnostics.bands[k];
       predicted[0][k][f] = static_cast<double>(band.xMax) - band.xMin;
       predicted[1][k][f] = static_cast<double>(band.yMax) - band.yMin;
+    }
+    if (!PartSmears(*burst.frames[f].frame, calibration, trial, bands, f, &predicted)) {
+      cost.scored = false;
+      return cost;
     }
     if (matches) {
       FrameMatch frame;

@@ -6,20 +6,21 @@
 //
 // For a candidate value every frame is scored again with the library's
 // motion target (ScoreFrameMotion with a diagnostics record, the same code
-// the device runs); each band's track box gives the predicted smear along x
-// and y. The measured side is the band's gradient energy per axis on the
-// green plane (render::BandAxisEnergy): a smear of b pixels along an axis
-// turns its inverse into w + b, up to the scene's scale. The rows are
-// followed between frames (the camera moves; each frame's shift against a
-// reference frame from the phase correlation of the green planes), so that
-// a band is measured on the same part of the scene in every frame, its
-// prediction interpolated between the bands its rows fall in. Per band and
-// axis, log(inverse energy) and log(w + predicted), each less its mean over
-// the burst's frames (the scene cancels), share one slope (at least 0) and
-// one edge width w per burst; the match cost of the candidate is the
-// bursts' residual sum of squares over their total sum of squares. The
-// estimate is the minimum of the cost, searched coarse to fine; its
-// interval comes from resampling the bursts and the bands within them.
+// the device runs), and again with the exposure cut in halves whose windows
+// tile the whole one; the sum of each band's track boxes over the halves
+// gives the predicted smear along x and y. The measured side is the band's
+// gradient energy per axis on the green plane (render::BandAxisEnergy): a
+// smear of b pixels along an axis turns its inverse into w + b, up to the
+// scene's scale. The rows are followed between frames (the camera moves;
+// each frame's shift against a reference frame from the phase correlation
+// of the green planes), so that a band is measured on the same part of the
+// scene in every frame, its prediction interpolated between the bands its
+// rows fall in. Per band and axis, log(inverse energy) and log(w +
+// predicted), each less its mean over the burst's frames (the scene
+// cancels), share one slope (at least 0) and one edge width w per burst; the match cost of the
+// candidate is the bursts' residual sum of squares over their total sum of squares. The estimate is
+// the minimum of the cost, searched coarse to fine; its interval comes from resampling the bursts
+// and the bands within them.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +62,8 @@ struct CalibrationSettings {
 struct BandMatch {
   int band = 0;
   int firstRow = 0, lastRow = 0;
-  // The score's track box, px, where the band's rows lie in this frame
+  // The predicted smear (the score's track boxes of the exposure's halves
+  // summed), px, where the band's rows lie in this frame
   // (interpolated between two bands when the camera moved).
   double predictedX = 0.0, predictedY = 0.0;
   // The measured smear in pixels as the band's fit reads it back
