@@ -69,17 +69,23 @@ class CalibrateFixture : public testing::Test {
     }
     return bursts;
   }
+
+  // The gyro offset searched 15 ms either side of the tuning's 0, which
+  // holds the true 4 ms.
+  static CalibrationOutcome CalibrateOffset(const std::vector<Burst>& bursts) {
+    CalibrationSettings settings;
+    settings.gyroRangeUs = 15000.0;
+    settings.resamples = 100;
+    return Calibrate(bursts, std::vector<FindSharpAlgoInfo>(bursts.size(), kCalibration), settings,
+                     false);
+  }
 };
 
 TEST_F(CalibrateFixture, FindsTheOffsetTheLogsWereWrittenWith) {
   // A tremor of 0.8 rad/s smears these frames by a few pixels: at 0.4 rad/s
   // (about 1.6 px) the five bursts leave the interval some 8 ms wide.
   const std::vector<Burst> bursts = Bursts(5, 0.8);
-  CalibrationSettings settings;
-  settings.gyroRangeUs = 15000.0;
-  settings.resamples = 100;
-  const CalibrationOutcome outcome = Calibrate(
-      bursts, std::vector<FindSharpAlgoInfo>(bursts.size(), kCalibration), settings, false);
+  const CalibrationOutcome outcome = CalibrateOffset(bursts);
   ASSERT_TRUE(outcome.estimated) << outcome.refusal;
   ASSERT_FALSE(outcome.values.empty());
   const ValueEstimate& gyro = outcome.values.front();
@@ -119,11 +125,7 @@ TEST_F(CalibrateFixture, FollowsTheSceneWhenTheCameraDriftsBetweenFrames) {
     s.shake.driftRadPerS = 2.0;
     bursts.push_back(SynthesizeBurst(s));
   }
-  CalibrationSettings settings;
-  settings.gyroRangeUs = 15000.0;
-  settings.resamples = 100;
-  const CalibrationOutcome outcome = Calibrate(
-      bursts, std::vector<FindSharpAlgoInfo>(bursts.size(), kCalibration), settings, false);
+  const CalibrationOutcome outcome = CalibrateOffset(bursts);
   ASSERT_TRUE(outcome.estimated) << outcome.refusal;
   const ValueEstimate& gyro = outcome.values.front();
   EXPECT_NEAR(gyro.estimate, kTrueOffsetUs + 500.0, 1500.0);
