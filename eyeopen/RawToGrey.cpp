@@ -91,8 +91,6 @@ struct SamplingGrid {
   std::array<uint8_t, kCropSide> groupOfColumn;
 };
 
-int64_t Nearest(float value) { return static_cast<int64_t>(::roundf(value)); }
-
 int64_t LeftByte(Layout layout, int32_t bits, int64_t left) {
   switch (layout) {
     case Layout::kBayer:
@@ -132,7 +130,7 @@ SamplingGrid MakeSamplingGrid(const Frame& frame, Layout layout, const CropBox& 
   const float rowStep = static_cast<float>(box.Height()) * kPerOutputStep;
   const int64_t lastPairRow = (static_cast<int64_t>(frame.imageH) - 2) & ~int64_t{3};
   for (int32_t y = 0; y < kCropSide; ++y) {
-    int64_t row = Nearest(static_cast<float>(box.top) + static_cast<float>(y) * rowStep);
+    int64_t row = RoundToNearest(static_cast<float>(box.top) + static_cast<float>(y) * rowStep);
     row = std::min<int64_t>(row, frame.imageH - 1);
     int64_t pairRow = row & ~int64_t{3};
     pairRow = std::min(pairRow, lastPairRow);
@@ -142,7 +140,8 @@ SamplingGrid MakeSamplingGrid(const Frame& frame, Layout layout, const CropBox& 
   const float columnStep = BytesPerOutputColumn(layout, frame.bits, box.Width());
   const int64_t lastGroup = (frame.stride / groupBytes - 1) * groupBytes;
   for (int32_t x = 0; x < kCropSide; ++x) {
-    int64_t byte = Nearest(static_cast<float>(leftByte) + static_cast<float>(x) * columnStep);
+    int64_t byte =
+        RoundToNearest(static_cast<float>(leftByte) + static_cast<float>(x) * columnStep);
     byte = std::min(byte, frame.stride - 1);
     byte -= byte % groupBytes;
     byte = std::min(byte, lastGroup);
@@ -274,16 +273,30 @@ FINDSHARP_INLINE_INTO_CLONES void SampleFaceOf(const Frame& frame, const Samplin
   }
   pairStart[pairCount] = kCropSide;
   // Each row of a pair is read from the first group's word to the last
-  // group's; prefetches never fault, so the addresses are only worked out.
+  // group's. The lines of the pair kPrefetchAhead ahead are prefetched a few
+  // per block of the luma loop, which reads nothing from memory, instead of
+  // all at once before the gather: a burst of prefetches as long as a row
+  // pair of a whole frame (over 150 lines) filled the queue of outstanding
+  // misses and held up the gather's loads behind it. Prefetches never fault,
+  // so the addresses are only worked out.
   const uintptr_t rawAddress = reinterpret_cast<uintptr_t>(frame.raw);
   const uintptr_t readFrom = static_cast<uintptr_t>(grid.groupOffset[0]);
   const uintptr_t readTo = static_cast<uintptr_t>(grid.groupOffset[groupCount - 1]) + 8;
-  const auto PrefetchPair = [&](size_t pair) {
-    const uintptr_t upperRow = rawAddress + static_cast<uintptr_t>(pairOffset[pair]);
-    for (uintptr_t row : {upperRow, upperRow + static_cast<uintptr_t>(stride)}) {
-      for (uintptr_t line = (row + readFrom) & ~uintptr_t{63}; line < row + readTo; line += 64) {
-        __builtin_prefetch(reinterpret_cast<const void*>(line));
+  const size_t linesPerPair = 2 * ((readTo - readFrom) / 64 + 2);  // at least
+  const size_t linesPerBlock = (linesPerPair + laneCount / kLanes - 1) / (laneCount / kLanes);
+  uintptr_t nextLine = 0;  // the next line to prefetch
+  uintptr_t rowEnd = 0;    // the end of the row that nextLine lies in
+  uintptr_t lowerRow = 0;  // the lower row of the pair ahead while its upper row is prefetched
+  const auto PrefetchLines = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      if (nextLine >= rowEnd) {
+        if (lowerRow == 0) return;
+        nextLine = (lowerRow + readFrom) & ~uintptr_t{63};
+        rowEnd = lowerRow + readTo;
+        lowerRow = 0;
       }
+      __builtin_prefetch(reinterpret_cast<const void*>(nextLine));
+      nextLine += 64;
     }
   };
   for (size_t pair = 0; pair < pairCount; ++pair) {
@@ -292,7 +305,13 @@ FINDSHARP_INLINE_INTO_CLONES void SampleFaceOf(const Frame& frame, const Samplin
     const int32_t runEnd = pairStart[pair + 1];
     const uint8_t* upper = frame.raw + rowOffset;
     const uint8_t* lower = upper + stride;
-    if (pair + kPrefetchAhead < pairCount) PrefetchPair(pair + kPrefetchAhead);
+    if (pair + kPrefetchAhead < pairCount) {
+      const uintptr_t upperRow =
+          rawAddress + static_cast<uintptr_t>(pairOffset[pair + kPrefetchAhead]);
+      nextLine = (upperRow + readFrom) & ~uintptr_t{63};
+      rowEnd = upperRow + readTo;
+      lowerRow = upperRow + static_cast<uintptr_t>(stride);
+    }
     for (size_t k = 0; k < groupCount; ++k) {
       const int64_t word = grid.groupOffset[k] + Pair::kStart;
       upperWord[k] = LoadWord(upper + word);
@@ -322,7 +341,9 @@ FINDSHARP_INLINE_INTO_CLONES void SampleFaceOf(const Frame& frame, const Samplin
         lumaOfGroup[k] = static_cast<int32_t>(sum);
         lumaBits |= lumaOfGroup[k];
       }
+      PrefetchLines(linesPerBlock);
     }
+    PrefetchLines(linesPerPair);  // whatever the blocks left
     const bool inTable = lumaBits <= Group::kMaxCode;
     const uint8_t* rowValues = greyRow.data();
     if (singleColumns && inTable) {

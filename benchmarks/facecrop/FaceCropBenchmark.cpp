@@ -6,22 +6,35 @@
 // Every row times one call on the calling thread's CPU clock (manual time),
 // so that the figures are one core's work. A row "not cached" reads a buffer
 // several times the last-level cache between calls, outside the timing, and
-// then zero-fills the grey buffer as the eye-open pass does.
+// then zero-fills the grey buffer as the eye-open pass does. A row "not
+// cached, huge pages" does the same with the frame in transparent huge pages
+// (madvise), so that its pages' translations cost little: the difference to
+// "not cached" is the frame's 4 KB page walks.
 //
 // Counters of the library rows:
 // - floor_us: the bytes the crops must read (the distinct 64-byte lines that
 //   hold the sampled bytes of their row pairs) over the streaming read
 //   bandwidth measured by this program (BM_StreamingRead's figure);
 // - x_floor: the row's time over floor_us;
+// - touch_us (rows not cached): one load of each of those lines in the order
+//   the crops first need them, after the same eviction, and nothing else;
+//   the time that reading this pattern takes on this machine, page walks
+//   included (the median of the row's calls);
+// - x_touch: the row's time over touch_us;
 // - x_powf: the time of the powf row of the same case, run just before it in
 //   the same program, over the row's time.
 #include <math.h>
+#include <sys/mman.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -42,6 +55,21 @@ constexpr int32_t kMaxFaces = 5;
 constexpr size_t kEvictBytes = size_t{192} << 20;
 
 enum class Conversion { kBin10, kQuad10, kQuad12 };
+
+// Where the frame is when a call starts.
+enum class Memory { kCached, kNotCached, kNotCachedHugePages };
+
+const char* NameOf(Memory memory) {
+  switch (memory) {
+    case Memory::kCached:
+      return "cached";
+    case Memory::kNotCached:
+      return "not_cached";
+    case Memory::kNotCachedHugePages:
+      return "not_cached_huge_pages";
+  }
+  return "";
+}
 
 struct Setup {
   int32_t bits;
@@ -73,10 +101,45 @@ const char* NameOf(Conversion conversion) {
   return "";
 }
 
+// A frame's bytes, 2 MB aligned so that huge pages can hold them.
+class FrameBytes {
+ public:
+  FrameBytes(size_t size, bool hugePages)
+      : size_(size), bytes_(static_cast<uint8_t*>(std::aligned_alloc(kAlign, Rounded(size)))) {
+    if (bytes_ != nullptr && hugePages) {
+      hugePages_ = madvise(bytes_.get(), Rounded(size), MADV_HUGEPAGE) == 0;
+    }
+  }
+  bool ok() const { return bytes_ != nullptr; }
+  bool hugePages() const { return hugePages_; }
+  uint8_t* data() { return bytes_.get(); }
+  const uint8_t* data() const { return bytes_.get(); }
+  uint8_t* begin() { return bytes_.get(); }
+  uint8_t* end() { return bytes_.get() + size_; }
+
+ private:
+  static constexpr size_t kAlign = size_t{2} << 20;
+  static size_t Rounded(size_t size) { return (size + kAlign - 1) / kAlign * kAlign; }
+  struct Free {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  size_t size_;
+  std::unique_ptr<uint8_t, Free> bytes_;
+  bool hugePages_ = false;
+};
+
+// Whether madvise(MADV_HUGEPAGE) can give this process huge pages at all.
+bool TransparentHugePagesOn() {
+  std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+  const std::string text{std::istreambuf_iterator<char>(setting), {}};
+  return !text.empty() && text.find("[never]") == std::string::npos;
+}
+
 // Any bytes are a valid packed frame: fill it with a cheap pseudo-random sequence.
-std::vector<uint8_t> MakeFrame(int32_t bits) {
-  std::vector<uint8_t> frame(static_cast<size_t>(kWidth) * bits / 8 * kHeight);
+FrameBytes MakeFrame(int32_t bits, bool hugePages) {
+  FrameBytes frame(static_cast<size_t>(kWidth) * bits / 8 * kHeight, hugePages);
   uint32_t state = 12345u;
+  if (!frame.ok()) return frame;
   for (uint8_t& byte : frame) {
     state = state * 1664525u + 1013904223u;
     byte = static_cast<uint8_t>(state >> 24);
@@ -212,9 +275,9 @@ int32_t ReferenceConvert(const uint8_t* raw, const Setup& setup, const Faces& fa
   return faces.count;
 }
 
-// The bytes the crops must read: every 64-byte line that holds a byte of a
-// sampled pixel, counted once.
-double FloorBytes(const uint8_t* raw, const Setup& setup, const Faces& faces) {
+// Every 64-byte line that holds a byte of a sampled pixel, once each, in the
+// order the crops first need them.
+std::vector<uintptr_t> LinesRead(const uint8_t* raw, const Setup& setup, const Faces& faces) {
   const int32_t leftPixel = setup.quad ? 1 : 2;
   std::vector<uintptr_t> lines;
   ForEachSample(raw, setup, faces,
@@ -229,9 +292,28 @@ double FloorBytes(const uint8_t* raw, const Setup& setup, const Faces& faces) {
                     }
                   }
                 });
-  std::sort(lines.begin(), lines.end());
-  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-  return static_cast<double>(lines.size()) * 64.0;
+  std::vector<uintptr_t> sorted = lines;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  std::vector<bool> seen(sorted.size(), false);
+  std::vector<uintptr_t> firstNeeded;
+  firstNeeded.reserve(sorted.size());
+  for (uintptr_t line : lines) {
+    const size_t index =
+        static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), line) - sorted.begin());
+    if (seen[index]) continue;
+    seen[index] = true;
+    firstNeeded.push_back(line);
+  }
+  return firstNeeded;
+}
+
+// One load of each line, independent of each other, so that as many misses
+// are in flight as the core allows.
+uint64_t TouchLines(const std::vector<uintptr_t>& lines) {
+  uint64_t sum = 0;
+  for (uintptr_t line : lines) sum += *reinterpret_cast<const volatile uint8_t*>(line << 6);
+  return sum;
 }
 
 // ---- This machine's streaming read bandwidth and the cache eviction ----
@@ -294,16 +376,26 @@ void BM_StreamingRead(benchmark::State& state) {
 
 // ---- The rows ----
 
-using CaseKey = std::tuple<Conversion, int32_t, bool>;
+using CaseKey = std::tuple<Conversion, int32_t, Memory>;
 std::map<CaseKey, double>& PowfSeconds() {
   static std::map<CaseKey, double> seconds;
   return seconds;
 }
 
-void Run(benchmark::State& state, Conversion conversion, int32_t sizeIndex, bool cached,
+void Run(benchmark::State& state, Conversion conversion, int32_t sizeIndex, Memory memory,
          bool reference) {
+  const bool cached = memory == Memory::kCached;
+  const bool hugePages = memory == Memory::kNotCachedHugePages;
+  if (hugePages && !TransparentHugePagesOn()) {
+    state.SkipWithError("transparent huge pages are off on this machine");
+    return;
+  }
   const Setup setup = SetupOf(conversion);
-  const std::vector<uint8_t> frame = MakeFrame(setup.bits);
+  const FrameBytes frame = MakeFrame(setup.bits, hugePages);
+  if (!frame.ok() || (hugePages && !frame.hugePages())) {
+    state.SkipWithError("no memory for the frame, or madvise refused huge pages");
+    return;
+  }
   const Faces faces = MakeFaces(kFaceSizes[sizeIndex]);
   FrameSelectHandle handle;
   std::vector<uint8_t> grey(kMaxFaces * kSlot, 0);
@@ -344,14 +436,28 @@ void Run(benchmark::State& state, Conversion conversion, int32_t sizeIndex, bool
   test::ClearLog();
   state.SetItemsProcessed(state.iterations() * faces.count);
   const double mean = total / static_cast<double>(state.iterations());
-  const CaseKey key{conversion, sizeIndex, cached};
+  const CaseKey key{conversion, sizeIndex, memory};
   if (reference) {
     PowfSeconds()[key] = mean;
     return;
   }
-  const double floor = FloorBytes(frame.data(), setup, faces) / StreamingBandwidth();
+  const std::vector<uintptr_t> lines = LinesRead(frame.data(), setup, faces);
+  const double floor = static_cast<double>(lines.size()) * 64.0 / StreamingBandwidth();
   state.counters["floor_us"] = floor * 1e6;
   if (floor > 0.0) state.counters["x_floor"] = mean / floor;
+  if (!cached && !lines.empty()) {
+    std::vector<double> touches;
+    for (int pass = 0; pass < 15; ++pass) {
+      benchmark::DoNotOptimize(SumLargeBuffer());
+      const double start = ThreadSeconds();
+      benchmark::DoNotOptimize(TouchLines(lines));
+      touches.push_back(ThreadSeconds() - start);
+    }
+    std::nth_element(touches.begin(), touches.begin() + 7, touches.end());
+    const double touch = touches[7];
+    state.counters["touch_us"] = touch * 1e6;
+    if (touch > 0.0) state.counters["x_touch"] = mean / touch;
+  }
   const auto powf = PowfSeconds().find(key);
   if (powf != PowfSeconds().end() && faces.count > 0) {
     state.counters["x_powf"] = powf->second / mean;
@@ -365,17 +471,17 @@ void RegisterRows() {
       ->Iterations(10);
   for (Conversion conversion : {Conversion::kBin10, Conversion::kQuad10, Conversion::kQuad12}) {
     for (int32_t size = 0; size < static_cast<int32_t>(std::size(kFaceSizes)); ++size) {
-      for (bool cached : {true, false}) {
+      for (Memory memory : {Memory::kCached, Memory::kNotCached, Memory::kNotCachedHugePages}) {
         for (bool reference : {true, false}) {
           const std::string name = std::string("BM_") + NameOf(conversion) +
                                    (reference ? "_PerPixelPowf" : "") + "/" +
-                                   kFaceSizes[size].name + (cached ? "/cached" : "/not_cached");
+                                   kFaceSizes[size].name + "/" + NameOf(memory);
           auto* row = benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-            Run(state, conversion, size, cached, reference);
+            Run(state, conversion, size, memory, reference);
           });
           row->UseManualTime()->Unit(benchmark::kMicrosecond);
           // Each call not in cache first reads the whole eviction buffer.
-          if (!cached) row->Iterations(reference ? 10 : 40);
+          if (memory != Memory::kCached) row->Iterations(reference ? 10 : 40);
         }
       }
     }

@@ -1,7 +1,9 @@
 #include <android/log.h>
+#include <math.h>
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -115,6 +117,65 @@ INSTANTIATE_TEST_SUITE_P(
         AlignCase{
             "WholeRange", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 448, 452, 0, 0, 447, 451}),
     [](const testing::TestParamInfo<AlignCase>& param) { return param.param.label; });
+
+// The sampling positions are rounded as roundf rounds them: halves away from
+// zero, and the float just below a half down.
+TEST(RoundToNearestTest, RoundsAsRoundfAtTheEdges) {
+  const struct {
+    float value;
+    int64_t expected;
+  } cases[] = {
+      {0.0f, 0},
+      {-0.0f, 0},
+      {0.5f, 1},
+      {std::nextafter(0.5f, 0.0f), 0},  // 0.49999997: adding 0.5 would round it up
+      {1.5f, 2},
+      {2.5f, 3},
+      {std::nextafter(2.5f, 0.0f), 2},
+      {-0.5f, -1},
+      {std::nextafter(-0.5f, 0.0f), 0},
+      {-2.5f, -3},
+      {8388607.5f, 8388608},  // the last floats with a fraction
+      {8388606.5f, 8388607},
+      {8388609.0f, 8388609},
+      {16777216.0f, 16777216},
+      {2147483648.0f, 2147483648},
+      {3.0e9f, 3000000000},
+      {-3.0e9f, -3000000000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RoundToNearest(c.value), c.expected) << c.value;
+  }
+}
+
+// Floats spread over every binade up to 2^40, and every float within a few
+// steps of each half from 0.5 to 4096.5: the same integer as libm's roundf.
+TEST(RoundToNearestTest, AgreesWithRoundfAcrossTheRange) {
+  int64_t mismatches = 0;
+  const auto check = [&mismatches](float value) {
+    const int64_t expected = static_cast<int64_t>(::roundf(value));
+    if (RoundToNearest(value) != expected && ++mismatches <= 5) {
+      ADD_FAILURE() << value << " gives " << RoundToNearest(value) << ", roundf " << expected;
+    }
+  };
+  const uint32_t top = 0x53800000u;  // 2^40
+  for (uint32_t bits = 0; bits < top; bits += 4093u) {
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    check(value);
+    check(-value);
+  }
+  for (int32_t whole = 0; whole <= 4096; ++whole) {
+    float value = static_cast<float>(whole) + 0.5f;
+    for (int32_t step = 0; step < 4; ++step) value = std::nextafter(value, 0.0f);
+    for (int32_t step = 0; step < 8; ++step) {
+      check(value);
+      check(-value);
+      value = std::nextafter(value, 1e10f);
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
 
 }  // namespace
 }  // namespace findsharp
