@@ -162,6 +162,16 @@ int RunCalibrate(const CalibrateOptions& o) {
       "(the value the library's score needs: half a gyro sample period later than the gyro "
       "clock's true offset, as the score's integration lags by that much)\n");
   for (const ValueEstimate& value : outcome.values) {
+    if (value.which == CalibratedValue::kReadout) {
+      std::printf(
+          "\nreadoutTimeUs from the bands' own gyroOffsetUs at the frames' readout (a band read "
+          "later by a share u of the readout sits u x (true - recorded readout) later):\n"
+          "  read at (share of the readout)  gyroOffsetUs\n");
+      for (const std::array<double, 2>& group : value.groups) {
+        std::printf("  %30.3f  %12.0f\n", group[0], group[1]);
+      }
+      continue;
+    }
     std::printf("\nmatch curve of %s (residual share of the measured blur; lower matches better)\n",
                 value.name.c_str());
     for (const MatchPoint& point : value.curve) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include <opencv2/imgproc.hpp>
@@ -27,29 +28,9 @@ constexpr double kMinMotionSpreadPx = 1.0;
 // A match curve whose minimum lies less than this share below its median
 // says nothing.
 constexpr double kMinCurveDepth = 0.01;
-// The readout is placed by how the frames' rows shift against the next
-// frame's (below): a curve whose minimum lies less than this share below
-// its median says nothing.
-constexpr double kMinReadoutCurveDepth = 0.01;
-// The strips whose shift between two frames is measured: this many rows of
-// the green plane on either side of a band's first row.
-constexpr int kStripHalfRows = 16;
-// A strip's phase correlation with a weaker peak than this (0 to 1) is
-// left out: too little texture, or the scene does not match.
-constexpr double kMinStripResponse = 0.1;
-constexpr int kStripRounds = 3;
-// A strip's squared miss counts at most as much as one of this many robust
-// standard deviations of all the strips' misses at the frames' readout: a
-// strip with too little texture, or on what the correlation confused,
-// weighs no more than that.
-constexpr double kShiftOutliers = 3.0;
-// The predicted shift between two frames follows the motion's path in
-// steps of about this many microseconds.
-constexpr double kShiftPartUs = 2000.0;
-// The gain between the measured and the predicted shifts of the frames
-// (the focal length's error, and the image axes' sign) must lie within
-// these bounds in size.
-constexpr double kMinShiftGain = 0.5, kMaxShiftGain = 2.0;
+// The readout from the gyro offsets of groups of bands: this many groups,
+// by the bands' times within the readout.
+constexpr int kReadoutGroups = 3;
 // Predicted smears that differ by less than this across the frames give a
 // band no slope to fit.
 constexpr double kFlatSpreadPx2 = 1e-6;
@@ -72,73 +53,15 @@ struct PreparedFrame {
   // the same part of the scene in every frame).
   std::vector<size_t> source;
   std::vector<double> weight;
-  // Towards the next frame of the burst (empty for the last): per band, how
-  // far the rows about the band's first row moved (px along x and y), from
-  // the phase correlation of strips of the green planes; not-a-number
-  // where a strip leaves a frame or its correlation is weak.
-  std::vector<std::array<double, 2>> shift;
-  double shiftRows = 0.0;  // the whole frame's vertical shift to the next, rows
 };
 
 struct PreparedBurst {
   const Burst* burst = nullptr;
   std::vector<PreparedFrame> frames;
-  std::vector<int64_t> bandRows;  // each band's first row
+  // Per band, when its rows are read: 0 for the first row, 1 for the last
+  // band's, from the library's band windows.
+  std::vector<double> readAt;
 };
-
-// How far the rows about each band's first row move from one frame to the
-// next: the whole frame's shift (phase correlation of the green planes,
-// whole pixels), then per band a strip kStripHalfRows above and below the
-// band's first row against the same strip moved by that shift.
-void StripShifts(const std::vector<cv::Mat>& greens, int step, PreparedBurst* burst) {
-  for (size_t f = 0; f + 1 < greens.size(); ++f) {
-    PreparedFrame& frame = burst->frames[f];
-    frame.shift.assign(burst->bandRows.size(), {NAN, NAN});
-    const cv::Mat& a = greens[f];
-    const cv::Mat& b = greens[f + 1];
-    if (a.size() != b.size() || a.rows < 2 * kStripHalfRows || a.cols < 16) continue;
-    cv::Mat window;
-    cv::createHanningWindow(window, a.size(), CV_32F);
-    const cv::Point2d whole = cv::phaseCorrelate(a, b, window);
-    if (!std::isfinite(whole.x) || !std::isfinite(whole.y)) continue;
-    const int sx = static_cast<int>(std::lround(whole.x));
-    const int sy = static_cast<int>(std::lround(whole.y));
-    frame.shiftRows = whole.y * step;
-    const int left = std::max(0, -sx), right = std::min(a.cols, a.cols - sx);
-    if (right - left < 16) continue;
-    cv::Mat stripWindow;
-    cv::createHanningWindow(stripWindow, cv::Size(right - left, 2 * kStripHalfRows), CV_32F);
-    for (size_t k = 0; k < burst->bandRows.size(); ++k) {
-      const int centre = static_cast<int>(burst->bandRows[k] / step);
-      const int top = centre - kStripHalfRows;
-      if (top < 0 || top + 2 * kStripHalfRows > a.rows || top + sy < 0 ||
-          top + sy + 2 * kStripHalfRows > a.rows) {
-        continue;
-      }
-      const cv::Mat from = a(cv::Rect(left, top, right - left, 2 * kStripHalfRows));
-      // The correlation's peak leans towards whole pixels: the strip is
-      // taken again where the last estimate puts it (interpolated) until
-      // what remains is a small part of a pixel.
-      cv::Point2d moved(sx, sy);
-      bool measured = true;
-      for (int round = 0; round < kStripRounds && measured; ++round) {
-        cv::Mat to;
-        cv::getRectSubPix(b, from.size(),
-                          cv::Point2f(static_cast<float>(left + moved.x + 0.5 * (right - left - 1)),
-                                      static_cast<float>(top + moved.y + kStripHalfRows - 0.5)),
-                          to, CV_32F);
-        double response = 0.0;
-        const cv::Point2d rest = cv::phaseCorrelate(from, to, stripWindow, &response);
-        measured = response >= kMinStripResponse && std::isfinite(rest.x) &&
-                   std::isfinite(rest.y) && std::fabs(rest.x) < kStripHalfRows &&
-                   std::fabs(rest.y) < kStripHalfRows;
-        moved += rest;
-      }
-      if (!measured) continue;
-      frame.shift[k] = {moved.x * step, moved.y * step};
-    }
-  }
-}
 
 // The bands' gradient energies, each frame's measured where the reference
 // frame's band lies in it: the shift of every frame against the first is
@@ -154,7 +77,6 @@ void AlignedEnergies(const std::vector<cv::Mat>& images, const RawFormat& format
   for (const cv::Mat& image : images) {
     greens.push_back(render::GreenPlane(image, format.bayerPattern, format.rawBit));
   }
-  StripShifts(greens, step, burst);
   const cv::Mat& reference = greens.front();
   std::vector<int> shifts(frames, 0);  // frame rows
   if (reference.cols >= 8 && reference.rows >= 8) {
@@ -218,12 +140,6 @@ struct BurstCost {
   std::vector<std::array<double, 3>> bands;
   bool covered = true;  // every cell of every frame had its samples
   bool scored = true;
-  // For the readout's trials, per frame pair and axis, per band: the
-  // measured shift less the predicted one, and the measured one
-  // (not-a-number where not measured): the cost is their spread about the
-  // pair's mean over the bands.
-  std::vector<std::vector<std::array<double, 2>>> shifts;
-  double clip = 0.0;  // the largest miss that counts in full, px
 };
 
 struct TrialCosts {
@@ -446,134 +362,6 @@ BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibratio
   return cost;
 }
 
-// The signed displacement of a band's point over a window in which it
-// moves one way: the side of its track's box away from the start point.
-double Displacement(float start, float low, float high) {
-  const double up = static_cast<double>(high) - start, down = static_cast<double>(start) - low;
-  return up >= down ? up : -down;
-}
-
-// The line through the points (i * step, path[i]) averaged over [a, b].
-double MeanOver(const std::vector<double>& path, double step, double a, double b) {
-  const auto at = [&](double t) {
-    const double position = std::clamp(t / step, 0.0, static_cast<double>(path.size() - 1));
-    const size_t i = std::min(path.size() - 2, static_cast<size_t>(position));
-    return path[i] + (path[i + 1] - path[i]) * (position - static_cast<double>(i));
-  };
-  // The integral of the line between the knots that [a, b] spans.
-  double sum = 0.0;
-  double t = a;
-  for (size_t knot = static_cast<size_t>(std::max(0.0, std::floor(a / step))) + 1;
-       t < b && knot <= path.size(); ++knot) {
-    const double next = std::min(b, static_cast<double>(knot) * step);
-    if (next > t) sum += 0.5 * (at(t) + at(next)) * (next - t);
-    t = std::max(t, next);
-  }
-  if (t < b) sum += at(b) * (b - t);
-  return b > a ? sum / (b - a) : at(a);
-}
-
-// Per band, how far the library's motion moves the band's point (px, x and
-// y) from frame f's exposure of the band's rows to frame f + 1's exposure of
-// the rows the scene moved to, each exposure's mean position: the path from
-// the score of frame f over windows of about kShiftPartUs that tile the
-// time from the first exposure's start to the second's end (each window
-// its exposure and one of its slices past it, as PartSmears does), each
-// window's box read as a one-way move. False where the frames cannot be
-// scored or the samples do not cover the windows.
-bool PredictedShifts(const PreparedBurst& burst, size_t f, const FindSharpAlgoInfo& calibration,
-                     const CalibrationTrial& trial, std::vector<std::array<double, 2>>* moved) {
-  const ImageInfo& a = burst.frames[f].frame->imageInfo;
-  const ImageInfo& b = burst.frames[f + 1].frame->imageInfo;
-  const int32_t cols = GridCount(a.imageW, calibration.offsetW);
-  if (cols < 1 || a.imageH < 1 || b.imageH < 1) return false;
-  // A band's rows moved by its measured shift (or the whole frame's where
-  // not measured): the next frame reads them that much later.
-  const double rowTime = trial.readoutScale * b.readoutTimeUs / b.imageH;
-  const size_t bands = burst.bandRows.size();
-  std::vector<double> later(bands, rowTime * burst.frames[f].shiftRows);
-  for (size_t k = 0; k < bands; ++k) {
-    const double rows = burst.frames[f].shift[k][1];
-    if (!std::isnan(rows)) later[k] = rowTime * rows;
-  }
-  const double from = static_cast<double>(a.frameTimeUs) - a.exposureTimeUs;
-  const double to = static_cast<double>(b.frameTimeUs) +
-                    std::max(0.0, *std::max_element(later.begin(), later.end()));
-  const int parts = static_cast<int>(std::ceil((to - from) / kShiftPartUs));
-  if (!(to > from) || parts < 1 || parts > 10000) return false;
-  const double part = (to - from) / parts;
-  const int32_t exposure = static_cast<int32_t>(std::lround(part * cols / (cols + 1.0)));
-  if (exposure < 1) return false;
-  std::vector<std::vector<double>> path(2 * bands, std::vector<double>(parts + 1, 0.0));
-  // The time from one frame to the next is covered by the two frames' logs
-  // together.
-  BurstFrame both = *burst.frames[f].frame;
-  const std::vector<SensorSample>& next = burst.frames[f + 1].frame->gyro;
-  both.gyro.insert(both.gyro.end(), next.begin(), next.end());
-  std::stable_sort(
-      both.gyro.begin(), both.gyro.end(),
-      [](const SensorSample& x, const SensorSample& y) { return x.timestampUs < y.timestampUs; });
-  both.gyro.erase(std::unique(both.gyro.begin(), both.gyro.end(),
-                              [](const SensorSample& x, const SensorSample& y) {
-                                return x.timestampUs == y.timestampUs;
-                              }),
-                  both.gyro.end());
-  for (int p = 0; p < parts; ++p) {
-    ImageInfo window = a;
-    window.exposureTimeUs = exposure;
-    window.frameTimeUs = std::llround(from + p * part) + exposure;
-    ScoreDiagnostics diagnostics;
-    bool covered = false;
-    if (!ScoreTrial(both, calibration, trial, &diagnostics, &covered, &window) || !covered ||
-        diagnostics.bands.size() != bands) {
-      return false;
-    }
-    for (size_t k = 0; k < bands; ++k) {
-      const BandDiagnostics& band = diagnostics.bands[k];
-      path[2 * k][p + 1] = path[2 * k][p] + Displacement(band.startX, band.xMin, band.xMax);
-      path[2 * k + 1][p + 1] = path[2 * k + 1][p] + Displacement(band.startY, band.yMin, band.yMax);
-    }
-  }
-  moved->assign(bands, {0.0, 0.0});
-  for (size_t k = 0; k < bands; ++k) {
-    const double span = static_cast<double>(b.frameTimeUs) + later[k] - from;
-    for (int axis = 0; axis < 2; ++axis) {
-      const std::vector<double>& line = path[2 * k + axis];
-      (*moved)[k][axis] = MeanOver(line, part, span - b.exposureTimeUs, span) -
-                          MeanOver(line, part, 0.0, a.exposureTimeUs);
-    }
-  }
-  return true;
-}
-
-// The readout's trial of one burst: per frame pair and axis, the measured
-// shifts less `gain` times the predicted ones. Not covered where a pair
-// cannot be predicted.
-BurstCost ShiftCostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibration,
-                      const CalibrationTrial& trial, const std::array<double, 3>& gain) {
-  BurstCost cost;
-  cost.clip = gain[2];
-  const size_t bands = burst.bandRows.size();
-  cost.bands.assign(bands, {0.0, 0.0, 0.0});
-  for (size_t f = 0; f + 1 < burst.frames.size(); ++f) {
-    std::vector<std::array<double, 2>> moved;
-    if (!PredictedShifts(burst, f, calibration, trial, &moved)) {
-      cost.covered = false;
-      return cost;
-    }
-    for (int axis = 0; axis < 2; ++axis) {
-      std::vector<std::array<double, 2>> pair(bands, {NAN, NAN});
-      for (size_t k = 0; k < bands; ++k) {
-        const double measured = burst.frames[f].shift[k][axis];
-        if (std::isnan(measured)) continue;
-        pair[k] = {measured - gain[axis] * moved[k][axis], measured};
-      }
-      cost.shifts.push_back(std::move(pair));
-    }
-  }
-  return cost;
-}
-
 CalibrationTrial With(CalibrationTrial trial, CalibratedValue which, double value) {
   switch (which) {
     case CalibratedValue::kGyroOffset:
@@ -601,44 +389,6 @@ double TotalCost(const TrialCosts& trial, const Resampling* weights = nullptr) {
   double sse = 0.0, sst = 0.0;
   for (size_t b = 0; b < trial.bursts.size(); ++b) {
     const BurstCost& burst = trial.bursts[b];
-    if (!burst.shifts.empty()) {
-      // The shifts' misses about each pair's (weighted) median over its
-      // bands, each counted up to the clip.
-      const double w = weights ? weights->bursts[b] : 1.0;
-      if (w == 0.0) continue;
-      std::vector<std::array<double, 3>> drawn;  // miss, measured, weight
-      for (const std::vector<std::array<double, 2>>& pair : burst.shifts) {
-        drawn.clear();
-        double n = 0.0;
-        for (size_t k = 0; k < pair.size(); ++k) {
-          if (std::isnan(pair[k][0])) continue;
-          const double times =
-              weights ? (k < weights->bands[b].size() ? weights->bands[b][k] : 0.0) : 1.0;
-          if (times == 0.0) continue;
-          drawn.push_back({pair[k][0], pair[k][1], times});
-          n += times;
-        }
-        if (drawn.size() < 2) continue;
-        std::sort(drawn.begin(), drawn.end());
-        double below = 0.0, median = drawn.back()[0];
-        for (const std::array<double, 3>& one : drawn) {
-          below += one[2];
-          if (below >= 0.5 * n) {
-            median = one[0];
-            break;
-          }
-        }
-        double m1 = 0.0, m2 = 0.0;
-        for (const std::array<double, 3>& one : drawn) {
-          const double miss = one[0] - median;
-          sse += w * one[2] * std::min(miss * miss, burst.clip * burst.clip);
-          m1 += one[2] * one[1];
-          m2 += one[2] * one[1] * one[1];
-        }
-        sst += w * std::max(0.0, m2 - m1 * m1 / n);
-      }
-      continue;
-    }
     if (!weights) {
       sse += burst.sse;
       sst += burst.sst;
@@ -671,20 +421,13 @@ class Matcher {
   // to the ones of that value already tried.
   void Sweep(const CalibrationTrial& base, CalibratedValue which, const std::vector<double>& values,
              std::vector<TrialCosts>* tried, const char* what) {
-    Sweep(base, which, values, tried, what, std::nullopt);
-  }
-  // With `gain`, the trials of the frames' shifts (ShiftCostOf).
-  void Sweep(const CalibrationTrial& base, CalibratedValue which, const std::vector<double>& values,
-             std::vector<TrialCosts>* tried, const char* what,
-             const std::optional<std::array<double, 3>>& gain) {
     if (mProgress) std::fprintf(stderr, "calibrate: %s, %zu values\n", what, values.size());
     for (double value : values) {
       TrialCosts trial;
       trial.value = value;
       const CalibrationTrial t = With(base, which, value);
       for (const PreparedBurst& burst : mBursts) {
-        trial.bursts.push_back(gain ? ShiftCostOf(burst, mCalibration, t, *gain)
-                                    : CostOf(burst, mCalibration, t, nullptr));
+        trial.bursts.push_back(CostOf(burst, mCalibration, t, nullptr));
         trial.usable = trial.usable && trial.bursts.back().scored && trial.bursts.back().covered;
       }
       tried->push_back(std::move(trial));
@@ -753,11 +496,10 @@ struct Searched {
 // Coarse to fine around `start`, then the minimum.
 Searched Search(Matcher& matcher, const CalibrationTrial& base, CalibratedValue which, double start,
                 double range, double coarseStep, double fineStep, double minDepth,
-                const std::string& name,
-                const std::optional<std::array<double, 3>>& gain = std::nullopt) {
+                const std::string& name) {
   Searched searched;
   matcher.Sweep(base, which, Grid(start - range, start + range, coarseStep), &searched.tried,
-                (name + ": coarse").c_str(), gain);
+                (name + ": coarse").c_str());
   size_t coarseBest = 0;
   if (!MinimumOf(searched.tried, nullptr, &coarseBest)) {
     searched.refusal = "no value of " + name +
@@ -795,7 +537,7 @@ Searched Search(Matcher& matcher, const CalibrationTrial& base, CalibratedValue 
   for (double v : Grid(best - 3.0 * coarseStep, best + 3.0 * coarseStep, fineStep)) {
     if (std::fabs(std::remainder(v - start, coarseStep)) > 0.5 * fineStep) fine.push_back(v);
   }
-  matcher.Sweep(base, which, fine, &searched.tried, (name + ": fine").c_str(), gain);
+  matcher.Sweep(base, which, fine, &searched.tried, (name + ": fine").c_str());
   searched.estimate = *MinimumOf(searched.tried, nullptr);
   searched.ok = true;
   return searched;
@@ -818,9 +560,12 @@ Searched Refine(Matcher& matcher, const CalibrationTrial& base, CalibratedValue 
   return searched;
 }
 
-// The bursts resampled with replacement: the spread of the minimum.
+// The bursts resampled with replacement, and the bands within each burst
+// drawn: the spread of `estimate` over the resamplings.
 void Interval(const Searched& searched, size_t bursts, const CalibrationSettings& settings,
-              uint64_t seed, double scale, ValueEstimate* value) {
+              uint64_t seed, double scale,
+              const std::function<std::optional<double>(const Resampling*)>& estimate,
+              ValueEstimate* value) {
   std::mt19937_64 random(seed);
   std::uniform_int_distribution<size_t> pick(0, bursts - 1);
   std::vector<double> minima;
@@ -844,9 +589,7 @@ void Interval(const Searched& searched, size_t bursts, const CalibrationSettings
       std::uniform_int_distribution<size_t> band(0, bandCounts[b] - 1);
       for (size_t k = 0; k < bandCounts[b]; ++k) weights.bands[b][band(random)] += 1.0;
     }
-    if (const std::optional<double> m = MinimumOf(searched.tried, &weights)) {
-      minima.push_back(*m);
-    }
+    if (const std::optional<double> m = estimate(&weights)) minima.push_back(*m);
   }
   if (minima.empty()) {
     value->low = value->high = searched.estimate * scale;
@@ -876,56 +619,59 @@ void Record(const Searched& searched, CalibratedValue which, const std::string& 
   }
 }
 
-// The gain between the frames' measured shifts and the predicted ones
-// (least squares through 0, per axis), at the trial's values: about 1 when
-// the tuning's focal length is right, its sign that of the image axes
-// against the motion's. Third, the clip of the misses: kShiftOutliers
-// robust standard deviations of the strips' misses about their pair's
-// median. False without a measured pair.
-bool ShiftGain(const std::vector<PreparedBurst>& bursts, const FindSharpAlgoInfo& calibration,
-               const CalibrationTrial& trial, std::array<double, 3>* gain) {
-  struct Pair {
-    const PreparedBurst* burst;
-    size_t f;
-    std::vector<std::array<double, 2>> moved;
-  };
-  std::vector<Pair> pairs;
-  for (const PreparedBurst& burst : bursts) {
-    for (size_t f = 0; f + 1 < burst.frames.size(); ++f) {
-      Pair pair{&burst, f, {}};
-      if (PredictedShifts(burst, f, calibration, trial, &pair.moved)) pairs.push_back(pair);
-    }
-  }
-  double pm[2] = {0.0, 0.0}, pp[2] = {0.0, 0.0};
-  for (const Pair& pair : pairs) {
-    for (size_t k = 0; k < pair.moved.size(); ++k) {
-      for (int axis = 0; axis < 2; ++axis) {
-        const double measured = pair.burst->frames[pair.f].shift[k][axis];
-        if (std::isnan(measured)) continue;
-        pm[axis] += pair.moved[k][axis] * measured;
-        pp[axis] += pair.moved[k][axis] * pair.moved[k][axis];
+// The readout scale that lines the groups of bands up: each group's own
+// best gyro offset (the minimum of the trials' cost over its bands alone,
+// resampled with `weights`), fitted against the group's mean read time by
+// a line; a band read u of the readout later sits (R - R') u later than the
+// frames' readout R' puts it, so the line's slope over R' is the scale's
+// error. `offsets` gets the groups' read times and offsets. Absent where a
+// group has no usable trial or no band.
+std::optional<double> ReadoutScale(const std::vector<TrialCosts>& tried,
+                                   const std::vector<PreparedBurst>& bursts, double readoutUs,
+                                   const Resampling* weights,
+                                   std::vector<std::array<double, 2>>* offsets = nullptr) {
+  std::vector<double> at, best;
+  for (int g = 0; g < kReadoutGroups; ++g) {
+    Resampling group;
+    group.bursts.assign(bursts.size(), 0.0);
+    group.bands.resize(bursts.size());
+    double sum = 0.0, n = 0.0;
+    for (size_t b = 0; b < bursts.size(); ++b) {
+      group.bursts[b] = weights ? weights->bursts[b] : 1.0;
+      const std::vector<double>& readAt = bursts[b].readAt;
+      group.bands[b].assign(readAt.size(), 0.0);
+      for (size_t k = 0; k < readAt.size(); ++k) {
+        const int in = std::min(kReadoutGroups - 1, static_cast<int>(readAt[k] * kReadoutGroups));
+        if (in != g) continue;
+        const double drawn =
+            weights ? (k < weights->bands[b].size() ? weights->bands[b][k] : 0.0) : 1.0;
+        group.bands[b][k] = drawn;
+        sum += group.bursts[b] * drawn * readAt[k];
+        n += group.bursts[b] * drawn;
       }
     }
+    if (!(n > 0.0)) return std::nullopt;
+    const std::optional<double> offset = MinimumOf(tried, &group);
+    if (!offset) return std::nullopt;
+    at.push_back(sum / n);
+    best.push_back(*offset);
   }
-  if (!(pp[0] > 0.0) || !(pp[1] > 0.0)) return false;
-  (*gain)[0] = pm[0] / pp[0];
-  (*gain)[1] = pm[1] / pp[1];
-  std::vector<double> sizes;
-  for (const Pair& pair : pairs) {
-    for (int axis = 0; axis < 2; ++axis) {
-      std::vector<double> misses;
-      for (size_t k = 0; k < pair.moved.size(); ++k) {
-        const double measured = pair.burst->frames[pair.f].shift[k][axis];
-        if (!std::isnan(measured)) misses.push_back(measured - (*gain)[axis] * pair.moved[k][axis]);
-      }
-      if (misses.size() < 2) continue;
-      const double median = Percentile(misses, 0.5);
-      for (const double miss : misses) sizes.push_back(std::fabs(miss - median));
-    }
+  double meanAt = 0.0, meanBest = 0.0;
+  for (size_t g = 0; g < at.size(); ++g) {
+    meanAt += at[g] / at.size();
+    meanBest += best[g] / at.size();
   }
-  if (sizes.empty()) return false;
-  (*gain)[2] = std::max(1e-3, kShiftOutliers * 1.4826 * Percentile(sizes, 0.5));
-  return true;
+  double sxx = 0.0, sxy = 0.0;
+  for (size_t g = 0; g < at.size(); ++g) {
+    sxx += (at[g] - meanAt) * (at[g] - meanAt);
+    sxy += (at[g] - meanAt) * (best[g] - meanBest);
+  }
+  if (!(sxx > 0.0) || !(readoutUs > 0.0)) return std::nullopt;
+  if (offsets) {
+    offsets->clear();
+    for (size_t g = 0; g < at.size(); ++g) offsets->push_back({at[g], best[g]});
+  }
+  return 1.0 + sxy / sxx / readoutUs;
 }
 
 bool SameCalibration(const FindSharpAlgoInfo& a, const FindSharpAlgoInfo& b) {
@@ -1004,6 +750,17 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
              static_cast<int>(
                  std::clamp<int64_t>(band.lastRow - half, -1, int64_t{info.imageH} - 1))});
       }
+      if (ready.frames.empty() && !diagnostics.bands.empty()) {
+        // When the library reads each band, as a share of the readout.
+        const double readout = info.readoutTimeUs;
+        for (const BandDiagnostics& band : diagnostics.bands) {
+          ready.readAt.push_back(
+              readout > 0.0
+                  ? static_cast<double>(band.gyroStartUs - diagnostics.bands.front().gyroStartUs) /
+                        readout
+                  : 0.0);
+        }
+      }
       if (!ready.frames.empty() && p.rows.size() != ready.frames.front().rows.size()) {
         return refuse("the frames of " + burst.manifestPath + " have different band layouts");
       }
@@ -1030,12 +787,6 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
       }
       ready.frames.push_back(std::move(p));
     }
-    {
-      ScoreDiagnostics diagnostics;
-      bool covered = false;
-      ScoreTrial(burst.frames.front(), calibration, start, &diagnostics, &covered);
-      for (const BandDiagnostics& band : diagnostics.bands) ready.bandRows.push_back(band.firstRow);
-    }
     AlignedEnergies(images, *burst.rawFormat, bandRows, &ready);
     double widest = 0.0;
     for (size_t i = 0; i < least.size(); ++i) widest = std::max(widest, most[i] - least[i]);
@@ -1060,35 +811,27 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   if (!gyro.ok) return refuse(gyro.refusal);
   best.gyroOffsetUs = gyro.estimate;
   Searched readout, ois;
+  std::vector<std::array<double, 2>> groupOffsets;
   if (settings.readout) {
-    // The readout from how the rows shift between frames: the gain fitted
-    // once at the frames' readout, then the readout scale searched with the
-    // gyro offset at its estimate, and the offset searched again at the
-    // readout found.
-    std::array<double, 3> gain{};
-    if (!ShiftGain(prepared, calibration, best, &gain)) {
-      return refuse(
-          "the readout cannot be estimated: no strip of rows could be followed from "
-          "one frame to the next (too little texture, or the logs do not reach from "
-          "one frame to the next)");
+    // The groups of bands' own offsets at the frames' readout, the scale
+    // from their slope, and the offset searched again at that readout.
+    const std::optional<double> scale =
+        ReadoutScale(gyro.tried, prepared, outcome.readoutUs, nullptr, &groupOffsets);
+    if (!scale) {
+      return refuse("the readout cannot be estimated: the bands' groups " +
+                    std::string(outcome.readoutUs > 0.0 ? "have no usable minimum each"
+                                                        : "are read at once (no readout time)"));
     }
-    for (const double g : {gain[0], gain[1]}) {
-      if (!(std::fabs(g) >= kMinShiftGain && std::fabs(g) <= kMaxShiftGain)) {
-        return refuse(
-            "the readout cannot be estimated: the frames' shifts do not follow the "
-            "gyro trace (gain " +
-            std::to_string(gain[0]) + " along x, " + std::to_string(gain[1]) +
-            " along y; the focal length, a moving scene, or a translation)");
-      }
+    if (std::fabs(*scale - 1.0) > settings.readoutRange) {
+      return refuse("the readout cannot be estimated: the bands' offsets put it at " +
+                    std::to_string(static_cast<int>(std::lround(*scale * outcome.readoutUs))) +
+                    " us, beyond the range searched (" +
+                    std::to_string(static_cast<int>(settings.readoutRange * 100.0)) +
+                    " % of the frames' value)");
     }
-    if (progress) {
-      std::fprintf(stderr, "calibrate: shift gain %.3f x, %.3f y, misses clipped at %.2f px\n",
-                   gain[0], gain[1], gain[2]);
-    }
-    readout = Search(matcher, best, CalibratedValue::kReadout, 1.0, settings.readoutRange, 0.01,
-                     0.001, kMinReadoutCurveDepth, "readoutTimeUs", gain);
-    if (!readout.ok) return refuse(readout.refusal);
-    best.readoutScale = readout.estimate;
+    readout = gyro;  // the trials the groups' offsets come from
+    readout.estimate = *scale;
+    best.readoutScale = *scale;
     gyro = Search(matcher, best, CalibratedValue::kGyroOffset, start.gyroOffsetUs,
                   settings.gyroRangeUs, 1000.0, 100.0, kMinCurveDepth, "gyroOffsetUs");
     if (!gyro.ok) return refuse(gyro.refusal);
@@ -1108,19 +851,34 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   {
     ValueEstimate value;
     Record(gyro, CalibratedValue::kGyroOffset, "gyroOffsetUs", start.gyroOffsetUs, 1.0, &value);
-    Interval(gyro, prepared.size(), settings, settings.seed, 1.0, &value);
+    Interval(
+        gyro, prepared.size(), settings, settings.seed, 1.0,
+        [&](const Resampling* w) { return MinimumOf(gyro.tried, w); }, &value);
     outcome.values.push_back(value);
   }
   if (settings.readout) {
     ValueEstimate value;
-    Record(readout, CalibratedValue::kReadout, "readoutTimeUs", 1.0, outcome.readoutUs, &value);
-    Interval(readout, prepared.size(), settings, settings.seed + 1, outcome.readoutUs, &value);
+    value.which = CalibratedValue::kReadout;
+    value.name = "readoutTimeUs";
+    value.start = outcome.readoutUs;
+    value.estimate = readout.estimate * outcome.readoutUs;
+    value.searchedLow = (1.0 - settings.readoutRange) * outcome.readoutUs;
+    value.searchedHigh = (1.0 + settings.readoutRange) * outcome.readoutUs;
+    value.groups = groupOffsets;
+    Interval(
+        readout, prepared.size(), settings, settings.seed + 1, outcome.readoutUs,
+        [&](const Resampling* w) {
+          return ReadoutScale(readout.tried, prepared, outcome.readoutUs, w);
+        },
+        &value);
     outcome.values.push_back(value);
   }
   if (settings.ois) {
     ValueEstimate value;
     Record(ois, CalibratedValue::kOisOffset, "oisOffsetUs", start.oisOffsetUs, 1.0, &value);
-    Interval(ois, prepared.size(), settings, settings.seed + 2, 1.0, &value);
+    Interval(
+        ois, prepared.size(), settings, settings.seed + 2, 1.0,
+        [&](const Resampling* w) { return MinimumOf(ois.tried, w); }, &value);
     outcome.values.push_back(value);
   }
   // A minimum that the resampled bursts put anywhere in the range is no
@@ -1128,10 +886,13 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   for (const ValueEstimate& value : outcome.values) {
     const double span = value.searchedHigh - value.searchedLow;
     if (span > 0.0 && value.high - value.low > 0.5 * span) {
-      return refuse("the match curve of " + value.name +
-                    " is too flat to place its minimum: resampling the bursts moves it over " +
-                    std::to_string(static_cast<int>((value.high - value.low) / span * 100.0)) +
-                    " % of the range searched");
+      return refuse(
+          (value.which == CalibratedValue::kReadout
+               ? std::string("the bands' offsets do not place the readout")
+               : "the match curve of " + value.name + " is too flat to place its minimum") +
+          ": resampling the bursts moves it over " +
+          std::to_string(static_cast<int>((value.high - value.low) / span * 100.0)) +
+          " % of the range searched");
     }
   }
   for (const PreparedBurst& burst : prepared) {

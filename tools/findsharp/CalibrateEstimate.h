@@ -23,6 +23,7 @@
 // and the bands within them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -95,6 +96,9 @@ struct ValueEstimate {
   double low = 0.0, high = 0.0;                  // the confidence interval
   double searchedLow = 0.0, searchedHigh = 0.0;  // the range with full sample coverage
   std::vector<MatchPoint> curve;                 // every value tried, in order of value
+  // The readout's groups of bands: when each is read (0 the first row, 1
+  // the last band's) and its own best gyroOffsetUs at the frames' readout.
+  std::vector<std::array<double, 2>> groups;
 };
 
 struct CalibrationOutcome {
