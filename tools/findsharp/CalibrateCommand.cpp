@@ -262,14 +262,16 @@ void AddCalibrateCommand(CLI::App& app) {
        "--tuning", [o](const std::string& path) { o->tuning = path; },
        "use this tuning file instead of the ones the manifests name")
       ->type_name("FILE");
-  c->add_flag("--readout", o->readout, "also estimate the frames' readout time");
+  c->add_flag("--readout", o->readout,
+              "also estimate the frames' readout time, from how the bands' own gyroOffsetUs "
+              "change with their rows (seldom placed on 10 bursts; docs/calibration.md)");
   c->add_flag("--ois", o->ois, "also estimate oisOffsetUs (entries with oisflag 2)");
   AddNumber(*c, "--range-ms", &o->rangeMs, 2.0, 100.0,
             "gyroOffsetUs searched this far on both sides of the tuning's value (30)");
   AddNumber(*c, "--ois-range-ms", &o->oisRangeMs, 2.0, 100.0,
             "oisOffsetUs searched this far on both sides of the tuning's value (30)");
   AddNumber(*c, "--readout-range", &o->readoutRangePc, 4.0, 60.0,
-            "readout searched this many percent on both sides of the frames' value (30)");
+            "readout accepted this many percent on both sides of the frames' value (30)");
   AddNumber(*c, "--confidence", &o->confidencePc, 50.0, 99.9,
             "the interval's confidence in percent (95)");
   AddInteger(*c, "--resamples", &o->resamples, 20, 100000,

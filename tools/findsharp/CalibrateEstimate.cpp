@@ -689,6 +689,7 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   const auto refuse = [&outcome](const std::string& why) {
     outcome.estimated = false;
     outcome.refusal = why;
+    outcome.values.clear();  // a refusal gives no number
     return outcome;
   };
   if (bursts.empty() || calibrations.size() != bursts.size()) return refuse("no bursts");
