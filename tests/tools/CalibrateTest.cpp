@@ -133,6 +133,46 @@ TEST_F(CalibrateFixture, FollowsTheSceneWhenTheCameraDriftsBetweenFrames) {
   EXPECT_GE(gyro.high, kTrueOffsetUs + 500.0);
 }
 
+// The readout on bursts as small as these: frames read out over 16 ms
+// whose records say 15 % less. The groups of bands' own offsets move by
+// less than they can place (docs/calibration.md: even 10 bursts of
+// 320 x 240 frames seldom place it), so the command refuses rather than
+// print a number; frames that record no readout time are refused as well.
+TEST_F(CalibrateFixture, RefusesAReadoutTheBandsCannotPlace) {
+  constexpr float kTrueReadoutUs = 16000.0f;
+  std::vector<Burst> bursts;
+  for (int i = 0; i < 8; ++i) {
+    SynthSettings s = ShakenBurst(static_cast<uint64_t>(i + 21), tuning);
+    s.shake.tremorRadPerS = 1.2;
+    s.readoutUs = kTrueReadoutUs;
+    s.frameIntervalUs = 40000;
+    bursts.push_back(SynthesizeBurst(s));
+  }
+  CalibrationSettings settings;
+  settings.gyroRangeUs = 15000.0;
+  settings.resamples = 100;
+  settings.readout = true;
+  const struct {
+    const char* what;
+    float recordedUs;
+    const char* reason;
+  } cases[] = {
+      {"15 % short", 0.85f * kTrueReadoutUs, "do not place the readout"},
+      {"no readout time", 0.0f, "no readout time"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (Burst& burst : bursts) {
+      for (BurstFrame& frame : burst.frames) frame.imageInfo.readoutTimeUs = c.recordedUs;
+    }
+    const CalibrationOutcome outcome = Calibrate(
+        bursts, std::vector<FindSharpAlgoInfo>(bursts.size(), kCalibration), settings, false);
+    EXPECT_FALSE(outcome.estimated);
+    EXPECT_NE(outcome.refusal.find(c.reason), std::string::npos) << outcome.refusal;
+    EXPECT_TRUE(outcome.values.empty());
+  }
+}
+
 TEST_F(CalibrateFixture, RefusesWhatCannotTell) {
   const struct {
     const char* what;

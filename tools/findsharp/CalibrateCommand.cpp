@@ -162,6 +162,16 @@ int RunCalibrate(const CalibrateOptions& o) {
       "(the value the library's score needs: half a gyro sample period later than the gyro "
       "clock's true offset, as the score's integration lags by that much)\n");
   for (const ValueEstimate& value : outcome.values) {
+    if (value.which == CalibratedValue::kReadout) {
+      std::printf(
+          "\nreadoutTimeUs from the bands' own gyroOffsetUs at the frames' readout (a band read "
+          "later by a share u of the readout sits u x (true - recorded readout) later):\n"
+          "  read at (share of the readout)  gyroOffsetUs\n");
+      for (const std::array<double, 2>& group : value.groups) {
+        std::printf("  %30.3f  %12.0f\n", group[0], group[1]);
+      }
+      continue;
+    }
     std::printf("\nmatch curve of %s (residual share of the measured blur; lower matches better)\n",
                 value.name.c_str());
     for (const MatchPoint& point : value.curve) {
@@ -252,14 +262,16 @@ void AddCalibrateCommand(CLI::App& app) {
        "--tuning", [o](const std::string& path) { o->tuning = path; },
        "use this tuning file instead of the ones the manifests name")
       ->type_name("FILE");
-  c->add_flag("--readout", o->readout, "also estimate the frames' readout time");
+  c->add_flag("--readout", o->readout,
+              "also estimate the frames' readout time, from how the bands' own gyroOffsetUs "
+              "change with their rows (seldom placed on 10 bursts; docs/calibration.md)");
   c->add_flag("--ois", o->ois, "also estimate oisOffsetUs (entries with oisflag 2)");
   AddNumber(*c, "--range-ms", &o->rangeMs, 2.0, 100.0,
             "gyroOffsetUs searched this far on both sides of the tuning's value (30)");
   AddNumber(*c, "--ois-range-ms", &o->oisRangeMs, 2.0, 100.0,
             "oisOffsetUs searched this far on both sides of the tuning's value (30)");
   AddNumber(*c, "--readout-range", &o->readoutRangePc, 4.0, 60.0,
-            "readout searched this many percent on both sides of the frames' value (30)");
+            "readout accepted this many percent on both sides of the frames' value (30)");
   AddNumber(*c, "--confidence", &o->confidencePc, 50.0, 99.9,
             "the interval's confidence in percent (95)");
   AddInteger(*c, "--resamples", &o->resamples, 20, 100000,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include <opencv2/imgproc.hpp>
@@ -27,9 +28,9 @@ constexpr double kMinMotionSpreadPx = 1.0;
 // A match curve whose minimum lies less than this share below its median
 // says nothing.
 constexpr double kMinCurveDepth = 0.01;
-// The readout moves the bands' times by a few milliseconds at most: its
-// curve is shallower, and the resampled interval tells whether it is placed.
-constexpr double kMinReadoutCurveDepth = 0.001;
+// The readout from the gyro offsets of groups of bands: this many groups,
+// by the bands' times within the readout.
+constexpr int kReadoutGroups = 3;
 // Predicted smears that differ by less than this across the frames give a
 // band no slope to fit.
 constexpr double kFlatSpreadPx2 = 1e-6;
@@ -57,6 +58,9 @@ struct PreparedFrame {
 struct PreparedBurst {
   const Burst* burst = nullptr;
   std::vector<PreparedFrame> frames;
+  // Per band, when its rows are read: 0 for the first row, 1 for the last
+  // band's, from the library's band windows.
+  std::vector<double> readAt;
 };
 
 // The bands' gradient energies, each frame's measured where the reference
@@ -556,9 +560,12 @@ Searched Refine(Matcher& matcher, const CalibrationTrial& base, CalibratedValue 
   return searched;
 }
 
-// The bursts resampled with replacement: the spread of the minimum.
+// The bursts resampled with replacement, and the bands within each burst
+// drawn: the spread of `estimate` over the resamplings.
 void Interval(const Searched& searched, size_t bursts, const CalibrationSettings& settings,
-              uint64_t seed, double scale, ValueEstimate* value) {
+              uint64_t seed, double scale,
+              const std::function<std::optional<double>(const Resampling*)>& estimate,
+              ValueEstimate* value) {
   std::mt19937_64 random(seed);
   std::uniform_int_distribution<size_t> pick(0, bursts - 1);
   std::vector<double> minima;
@@ -582,9 +589,7 @@ void Interval(const Searched& searched, size_t bursts, const CalibrationSettings
       std::uniform_int_distribution<size_t> band(0, bandCounts[b] - 1);
       for (size_t k = 0; k < bandCounts[b]; ++k) weights.bands[b][band(random)] += 1.0;
     }
-    if (const std::optional<double> m = MinimumOf(searched.tried, &weights)) {
-      minima.push_back(*m);
-    }
+    if (const std::optional<double> m = estimate(&weights)) minima.push_back(*m);
   }
   if (minima.empty()) {
     value->low = value->high = searched.estimate * scale;
@@ -614,6 +619,61 @@ void Record(const Searched& searched, CalibratedValue which, const std::string& 
   }
 }
 
+// The readout scale that lines the groups of bands up: each group's own
+// best gyro offset (the minimum of the trials' cost over its bands alone,
+// resampled with `weights`), fitted against the group's mean read time by
+// a line; a band read u of the readout later sits (R - R') u later than the
+// frames' readout R' puts it, so the line's slope over R' is the scale's
+// error. `offsets` gets the groups' read times and offsets. Absent where a
+// group has no usable trial or no band.
+std::optional<double> ReadoutScale(const std::vector<TrialCosts>& tried,
+                                   const std::vector<PreparedBurst>& bursts, double readoutUs,
+                                   const Resampling* weights,
+                                   std::vector<std::array<double, 2>>* offsets = nullptr) {
+  std::vector<double> at, best;
+  for (int g = 0; g < kReadoutGroups; ++g) {
+    Resampling group;
+    group.bursts.assign(bursts.size(), 0.0);
+    group.bands.resize(bursts.size());
+    double sum = 0.0, n = 0.0;
+    for (size_t b = 0; b < bursts.size(); ++b) {
+      group.bursts[b] = weights ? weights->bursts[b] : 1.0;
+      const std::vector<double>& readAt = bursts[b].readAt;
+      group.bands[b].assign(readAt.size(), 0.0);
+      for (size_t k = 0; k < readAt.size(); ++k) {
+        const int in = std::min(kReadoutGroups - 1, static_cast<int>(readAt[k] * kReadoutGroups));
+        if (in != g) continue;
+        const double drawn =
+            weights ? (k < weights->bands[b].size() ? weights->bands[b][k] : 0.0) : 1.0;
+        group.bands[b][k] = drawn;
+        sum += group.bursts[b] * drawn * readAt[k];
+        n += group.bursts[b] * drawn;
+      }
+    }
+    if (!(n > 0.0)) return std::nullopt;
+    const std::optional<double> offset = MinimumOf(tried, &group);
+    if (!offset) return std::nullopt;
+    at.push_back(sum / n);
+    best.push_back(*offset);
+  }
+  double meanAt = 0.0, meanBest = 0.0;
+  for (size_t g = 0; g < at.size(); ++g) {
+    meanAt += at[g] / at.size();
+    meanBest += best[g] / at.size();
+  }
+  double sxx = 0.0, sxy = 0.0;
+  for (size_t g = 0; g < at.size(); ++g) {
+    sxx += (at[g] - meanAt) * (at[g] - meanAt);
+    sxy += (at[g] - meanAt) * (best[g] - meanBest);
+  }
+  if (!(sxx > 0.0) || !(readoutUs > 0.0)) return std::nullopt;
+  if (offsets) {
+    offsets->clear();
+    for (size_t g = 0; g < at.size(); ++g) offsets->push_back({at[g], best[g]});
+  }
+  return 1.0 + sxy / sxx / readoutUs;
+}
+
 bool SameCalibration(const FindSharpAlgoInfo& a, const FindSharpAlgoInfo& b) {
   return a.mGainX == b.mGainX && a.mGainY == b.mGainY && a.oisOffsetUs == b.oisOffsetUs &&
          a.gyroOffsetUs == b.gyroOffsetUs && a.focalLength == b.focalLength &&
@@ -629,6 +689,7 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   const auto refuse = [&outcome](const std::string& why) {
     outcome.estimated = false;
     outcome.refusal = why;
+    outcome.values.clear();  // a refusal gives no number
     return outcome;
   };
   if (bursts.empty() || calibrations.size() != bursts.size()) return refuse("no bursts");
@@ -690,6 +751,17 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
              static_cast<int>(
                  std::clamp<int64_t>(band.lastRow - half, -1, int64_t{info.imageH} - 1))});
       }
+      if (ready.frames.empty() && !diagnostics.bands.empty()) {
+        // When the library reads each band, as a share of the readout.
+        const double readout = info.readoutTimeUs;
+        for (const BandDiagnostics& band : diagnostics.bands) {
+          ready.readAt.push_back(
+              readout > 0.0
+                  ? static_cast<double>(band.gyroStartUs - diagnostics.bands.front().gyroStartUs) /
+                        readout
+                  : 0.0);
+        }
+      }
       if (!ready.frames.empty() && p.rows.size() != ready.frames.front().rows.size()) {
         return refuse("the frames of " + burst.manifestPath + " have different band layouts");
       }
@@ -740,19 +812,31 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   if (!gyro.ok) return refuse(gyro.refusal);
   best.gyroOffsetUs = gyro.estimate;
   Searched readout, ois;
+  std::vector<std::array<double, 2>> groupOffsets;
   if (settings.readout) {
-    readout = Search(matcher, best, CalibratedValue::kReadout, 1.0, settings.readoutRange, 0.02,
-                     0.002, kMinReadoutCurveDepth, "readoutTimeUs");
-    if (!readout.ok) return refuse(readout.refusal);
-    best.readoutScale = readout.estimate;
-    gyro = Refine(matcher, best, CalibratedValue::kGyroOffset, best.gyroOffsetUs, 3000.0, 100.0,
-                  "gyroOffsetUs");
+    // The groups of bands' own offsets at the frames' readout, the scale
+    // from their slope, and the offset searched again at that readout.
+    const std::optional<double> scale =
+        ReadoutScale(gyro.tried, prepared, outcome.readoutUs, nullptr, &groupOffsets);
+    if (!scale) {
+      return refuse("the readout cannot be estimated: the bands' groups " +
+                    std::string(outcome.readoutUs > 0.0 ? "have no usable minimum each"
+                                                        : "are read at once (no readout time)"));
+    }
+    if (std::fabs(*scale - 1.0) > settings.readoutRange) {
+      return refuse("the readout cannot be estimated: the bands' offsets put it at " +
+                    std::to_string(static_cast<int>(std::lround(*scale * outcome.readoutUs))) +
+                    " us, beyond the range searched (" +
+                    std::to_string(static_cast<int>(settings.readoutRange * 100.0)) +
+                    " % of the frames' value)");
+    }
+    readout = gyro;  // the trials the groups' offsets come from
+    readout.estimate = *scale;
+    best.readoutScale = *scale;
+    gyro = Search(matcher, best, CalibratedValue::kGyroOffset, start.gyroOffsetUs,
+                  settings.gyroRangeUs, 1000.0, 100.0, kMinCurveDepth, "gyroOffsetUs");
     if (!gyro.ok) return refuse(gyro.refusal);
     best.gyroOffsetUs = gyro.estimate;
-    readout = Refine(matcher, best, CalibratedValue::kReadout, best.readoutScale, 0.06, 0.002,
-                     "readoutTimeUs");
-    if (!readout.ok) return refuse(readout.refusal);
-    best.readoutScale = readout.estimate;
   }
   if (settings.ois) {
     ois = Search(matcher, best, CalibratedValue::kOisOffset, start.oisOffsetUs, settings.oisRangeUs,
@@ -768,19 +852,34 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   {
     ValueEstimate value;
     Record(gyro, CalibratedValue::kGyroOffset, "gyroOffsetUs", start.gyroOffsetUs, 1.0, &value);
-    Interval(gyro, prepared.size(), settings, settings.seed, 1.0, &value);
+    Interval(
+        gyro, prepared.size(), settings, settings.seed, 1.0,
+        [&](const Resampling* w) { return MinimumOf(gyro.tried, w); }, &value);
     outcome.values.push_back(value);
   }
   if (settings.readout) {
     ValueEstimate value;
-    Record(readout, CalibratedValue::kReadout, "readoutTimeUs", 1.0, outcome.readoutUs, &value);
-    Interval(readout, prepared.size(), settings, settings.seed + 1, outcome.readoutUs, &value);
+    value.which = CalibratedValue::kReadout;
+    value.name = "readoutTimeUs";
+    value.start = outcome.readoutUs;
+    value.estimate = readout.estimate * outcome.readoutUs;
+    value.searchedLow = (1.0 - settings.readoutRange) * outcome.readoutUs;
+    value.searchedHigh = (1.0 + settings.readoutRange) * outcome.readoutUs;
+    value.groups = groupOffsets;
+    Interval(
+        readout, prepared.size(), settings, settings.seed + 1, outcome.readoutUs,
+        [&](const Resampling* w) {
+          return ReadoutScale(readout.tried, prepared, outcome.readoutUs, w);
+        },
+        &value);
     outcome.values.push_back(value);
   }
   if (settings.ois) {
     ValueEstimate value;
     Record(ois, CalibratedValue::kOisOffset, "oisOffsetUs", start.oisOffsetUs, 1.0, &value);
-    Interval(ois, prepared.size(), settings, settings.seed + 2, 1.0, &value);
+    Interval(
+        ois, prepared.size(), settings, settings.seed + 2, 1.0,
+        [&](const Resampling* w) { return MinimumOf(ois.tried, w); }, &value);
     outcome.values.push_back(value);
   }
   // A minimum that the resampled bursts put anywhere in the range is no
@@ -788,10 +887,13 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   for (const ValueEstimate& value : outcome.values) {
     const double span = value.searchedHigh - value.searchedLow;
     if (span > 0.0 && value.high - value.low > 0.5 * span) {
-      return refuse("the match curve of " + value.name +
-                    " is too flat to place its minimum: resampling the bursts moves it over " +
-                    std::to_string(static_cast<int>((value.high - value.low) / span * 100.0)) +
-                    " % of the range searched");
+      return refuse(
+          (value.which == CalibratedValue::kReadout
+               ? std::string("the bands' offsets do not place the readout")
+               : "the match curve of " + value.name + " is too flat to place its minimum") +
+          ": resampling the bursts moves it over " +
+          std::to_string(static_cast<int>((value.high - value.low) / span * 100.0)) +
+          " % of the range searched");
     }
   }
   for (const PreparedBurst& burst : prepared) {

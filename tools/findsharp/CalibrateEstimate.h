@@ -20,9 +20,12 @@
 // cancels), share one slope (at least 0) and one edge width w per burst; the match cost of the
 // candidate is the bursts' residual sum of squares over their total sum of squares. The estimate is
 // the minimum of the cost, searched coarse to fine; its interval comes from resampling the bursts
-// and the bands within them.
+// and the bands within them. The readout comes from the same trials: each group of bands (by
+// when it is read) has its own best offset, and a wrong readout moves them apart in proportion
+// to when they are read.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,7 +53,7 @@ enum class CalibratedValue { kGyroOffset, kReadout, kOisOffset };
 struct CalibrationSettings {
   double gyroRangeUs = 30000.0;  // searched on both sides of the tuning's value
   double oisRangeUs = 30000.0;
-  double readoutRange = 0.3;  // readout scale searched in [1 - r, 1 + r]
+  double readoutRange = 0.3;  // readout scales accepted: [1 - r, 1 + r]
   bool readout = false;
   bool ois = false;  // needs an entry with oisflag 2
   int resamples = 400;
@@ -95,6 +98,9 @@ struct ValueEstimate {
   double low = 0.0, high = 0.0;                  // the confidence interval
   double searchedLow = 0.0, searchedHigh = 0.0;  // the range with full sample coverage
   std::vector<MatchPoint> curve;                 // every value tried, in order of value
+  // The readout's groups of bands: when each is read (0 the first row, 1
+  // the last band's) and its own best gyroOffsetUs at the frames' readout.
+  std::vector<std::array<double, 2>> groups;
 };
 
 struct CalibrationOutcome {

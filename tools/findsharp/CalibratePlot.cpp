@@ -96,6 +96,41 @@ void CurvePanel(cv::Mat& image, cv::Rect panel, const ValueEstimate& value) {
         {f.area.x + 8, f.area.y + 18});
 }
 
+// The readout's groups of bands: each group's own best gyroOffsetUs against
+// when it is read, and the line whose slope is the readout's correction.
+void ReadoutPanel(cv::Mat& image, cv::Rect panel, const ValueEstimate& value) {
+  if (value.groups.empty()) return;
+  double lo = value.groups.front()[1], hi = lo, meanAt = 0.0, meanOffset = 0.0;
+  for (const std::array<double, 2>& group : value.groups) {
+    lo = std::min(lo, group[1]);
+    hi = std::max(hi, group[1]);
+    meanAt += group[0] / value.groups.size();
+    meanOffset += group[1] / value.groups.size();
+  }
+  const double slope = value.estimate - value.start;  // us per readout
+  const auto line = [&](double at) { return meanOffset + slope * (at - meanAt); };
+  lo = std::min({lo, line(0.0), line(1.0)});
+  hi = std::max({hi, line(0.0), line(1.0)});
+  if (hi - lo < 200.0) {
+    lo -= 100.0;
+    hi += 100.0;
+  }
+  const double pad = 0.08 * (hi - lo);
+  Frame f{cv::Rect(panel.x + kMargin, panel.y + kMargin, panel.width - kMargin - 20,
+                   panel.height - 2 * kMargin),
+          0.0, 1.0, lo - pad, hi + pad};
+  Axes(image, f, "readoutTimeUs: the groups of bands' own offsets",
+       "read at (share of the readout)", "gyroOffsetUs", 2, 0);
+  cv::line(image, f.At(0.0, line(0.0)), f.At(1.0, line(1.0)), kBest, 1, cv::LINE_AA);
+  for (const std::array<double, 2>& group : value.groups) {
+    cv::circle(image, f.At(group[0], group[1]), 4, kCurve, -1, cv::LINE_AA);
+  }
+  Label(image,
+        "estimate " + Text(value.estimate, 0) + " (" + Text(value.low, 0) + " to " +
+            Text(value.high, 0) + "), frames record " + Text(value.start, 0),
+        {f.area.x + 8, f.area.y + 18});
+}
+
 void BandPanel(cv::Mat& image, cv::Rect panel, const CalibrationOutcome& outcome) {
   double top = 1.0;
   for (const BurstMatch& burst : outcome.bursts) {
@@ -132,8 +167,12 @@ void WriteCalibrationPlot(const CalibrationOutcome& outcome, const std::string& 
   const int panels = static_cast<int>(outcome.values.size()) + 1;
   cv::Mat image(kPanelH, kPanelW * panels, CV_8UC3, cv::Scalar(255, 255, 255));
   for (size_t i = 0; i < outcome.values.size(); ++i) {
-    CurvePanel(image, cv::Rect(static_cast<int>(i) * kPanelW, 0, kPanelW, kPanelH),
-               outcome.values[i]);
+    const cv::Rect panel(static_cast<int>(i) * kPanelW, 0, kPanelW, kPanelH);
+    if (outcome.values[i].which == CalibratedValue::kReadout) {
+      ReadoutPanel(image, panel, outcome.values[i]);
+    } else {
+      CurvePanel(image, panel, outcome.values[i]);
+    }
   }
   BandPanel(image, cv::Rect((panels - 1) * kPanelW, 0, kPanelW, kPanelH), outcome);
   bool written = false;
