@@ -36,9 +36,10 @@ CropBox AlignCropBox(const FaceRect& face, int32_t imageW, int32_t imageH);
 int32_t SaturateToInt32(int64_t value);
 
 // roundf(value) (halves away from zero) as an integer, without the library
-// call, which took a tenth of the time of small faces' crops. For any finite
-// value of magnitude below 2^62. value - whole is exact: below 2^23 it is the
-// fraction of a float, and from there up every float is a whole number.
+// call: a crop rounds 448 positions, about 5 % of a small face's time. For
+// any finite value of magnitude below 2^62. value - whole is exact: below
+// 2^23 it is the fraction of a float, and from there up every float is a
+// whole number.
 inline int64_t RoundToNearest(float value) {
   const int64_t whole = static_cast<int64_t>(value);  // towards zero
   const float fraction = value - static_cast<float>(whole);
