@@ -158,9 +158,17 @@ int RunCalibrate(const CalibrateOptions& o) {
                 Number(value.start, format).c_str(), Number(value.searchedLow, format).c_str(),
                 Number(value.searchedHigh, format).c_str());
   }
-  std::printf(
-      "(the value the library's score needs: half a gyro sample period later than the gyro "
-      "clock's true offset, as the score's integration lags by that much)\n");
+  if (o.ois) {
+    std::printf(
+        "(gyroOffsetUs held at the tuning's %s us; the lens takes out %.0f %% of the motion, so "
+        "an error e in gyroOffsetUs moves this estimate by e / %.2f)\n",
+        Microseconds(outcome.calibration.gyroOffsetUs).c_str(), outcome.lensShare * 100.0,
+        outcome.lensShare);
+  } else {
+    std::printf(
+        "(the value the library's score needs: half a gyro sample period later than the gyro "
+        "clock's true offset, as the score's integration lags by that much)\n");
+  }
   for (const ValueEstimate& value : outcome.values) {
     if (value.which == CalibratedValue::kReadout) {
       std::printf(
@@ -212,8 +220,9 @@ int RunCalibrate(const CalibrateOptions& o) {
   for (const ValueEstimate& value : outcome.values) {
     if (value.which == CalibratedValue::kOisOffset) {
       std::printf(
-          "oisOffsetUs: its estimate has not been shown to hold on rendered bursts (see "
-          "docs/calibration.md); check it before use\n");
+          "oisOffsetUs: the blur fixes only gyroOffsetUs - %.2f x oisOffsetUs; calibrate "
+          "gyroOffsetUs first, on bursts with the OIS off (see docs/calibration.md)\n",
+          outcome.lensShare);
     }
     if (value.which == CalibratedValue::kReadout) {
       std::printf(
@@ -262,10 +271,14 @@ void AddCalibrateCommand(CLI::App& app) {
        "--tuning", [o](const std::string& path) { o->tuning = path; },
        "use this tuning file instead of the ones the manifests name")
       ->type_name("FILE");
-  c->add_flag("--readout", o->readout,
-              "also estimate the frames' readout time, from how the bands' own gyroOffsetUs "
-              "change with their rows (seldom placed on 10 bursts; docs/calibration.md)");
-  c->add_flag("--ois", o->ois, "also estimate oisOffsetUs (entries with oisflag 2)");
+  CLI::Option* readout =
+      c->add_flag("--readout", o->readout,
+                  "also estimate the frames' readout time, from how the bands' own gyroOffsetUs "
+                  "change with their rows (seldom placed on 10 bursts; docs/calibration.md)");
+  c->add_flag("--ois", o->ois,
+              "estimate oisOffsetUs instead, gyroOffsetUs held at the tuning's value (entries "
+              "with oisflag 2; the blur cannot tell the two apart)")
+      ->excludes(readout);
   AddNumber(*c, "--range-ms", &o->rangeMs, 2.0, 100.0,
             "gyroOffsetUs searched this far on both sides of the tuning's value (30)");
   AddNumber(*c, "--ois-range-ms", &o->oisRangeMs, 2.0, 100.0,
