@@ -1,6 +1,6 @@
 // findsharp calibrate: the gyro time offset found again on small rendered
 // bursts whose offset is known (also when the camera drifts between
-// frames), the OIS offset with the gyro offset held, and the honest refusals
+// frames), the OIS offset after the gyro offset, and the honest refusals
 // (a still camera, too few bursts, bursts without RAW frames, a lens that
 // does not move) and bad input of the command.
 #include <cmath>
@@ -206,11 +206,10 @@ TEST_F(CalibrateFixture, RefusesWhatCannotTell) {
 }
 
 // Bursts with OIS logs at 1 kHz whose lens takes out `share` of the motion,
-// written 3 ms late against the OIS clock; the entry has oisflag 2, the
-// gyro offset the score needs (the logs' 4 ms and half the 1 kHz period)
-// and oisOffsetUs 0.
+// written 3 ms late against the OIS clock (the gyro log 4 ms late, as
+// above); the entry has oisflag 2 and says 0 for both offsets.
 constexpr double kTrueOisOffsetUs = 3000.0;
-const FindSharpAlgoInfo kOisCalibration{0.3f, -0.4f, 0.0f, 4500.0f, 200.0f, 10, 10, 2};
+const FindSharpAlgoInfo kOisCalibration{0.3f, -0.4f, 0.0f, 0.0f, 200.0f, 10, 10, 2};
 
 std::vector<Burst> OisBursts(int count, double share, const std::string& tuning) {
   std::vector<Burst> bursts;
@@ -228,19 +227,24 @@ std::vector<Burst> OisBursts(int count, double share, const std::string& tuning)
 CalibrationSettings OisSettings() {
   CalibrationSettings settings;
   settings.ois = true;
+  settings.gyroRangeUs = 15000.0;
   settings.oisRangeUs = 15000.0;
   settings.resamples = 100;
   return settings;
 }
 
-TEST_F(CalibrateFixture, FindsTheOisOffsetWithTheGyroOffsetHeld) {
+TEST_F(CalibrateFixture, FindsTheOisOffsetAfterTheGyroOffset) {
   const std::vector<Burst> bursts = OisBursts(6, 0.5, tuning);
   const CalibrationOutcome outcome = Calibrate(
       bursts, std::vector<FindSharpAlgoInfo>(bursts.size(), kOisCalibration), OisSettings(), false);
   ASSERT_TRUE(outcome.estimated) << outcome.refusal;
-  // Only the OIS offset: the gyro offset stays as the entry has it.
-  ASSERT_EQ(outcome.values.size(), 1u);
-  const ValueEstimate& ois = outcome.values.front();
+  ASSERT_EQ(outcome.values.size(), 2u);
+  // The gyro offset the score needs (the logs' 4 ms and half the 1 kHz
+  // period), found with the OIS samples left out; then the OIS offset.
+  const ValueEstimate& gyro = outcome.values[0];
+  const ValueEstimate& ois = outcome.values[1];
+  EXPECT_EQ(gyro.name, "gyroOffsetUs");
+  EXPECT_NEAR(gyro.estimate, kTrueOffsetUs + 500.0, 1500.0);
   EXPECT_EQ(ois.name, "oisOffsetUs");
   EXPECT_NEAR(ois.estimate, kTrueOisOffsetUs, 1500.0);
   EXPECT_LE(ois.low, kTrueOisOffsetUs);

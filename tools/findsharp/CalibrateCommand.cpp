@@ -158,16 +158,15 @@ int RunCalibrate(const CalibrateOptions& o) {
                 Number(value.start, format).c_str(), Number(value.searchedLow, format).c_str(),
                 Number(value.searchedHigh, format).c_str());
   }
+  std::printf(
+      "(the value the library's score needs: half a gyro sample period later than the gyro "
+      "clock's true offset, as the score's integration lags by that much)\n");
   if (o.ois) {
     std::printf(
-        "(gyroOffsetUs held at the tuning's %s us; the lens takes out %.0f %% of the motion, so "
-        "an error e in gyroOffsetUs moves this estimate by e / %.2f)\n",
-        Microseconds(outcome.calibration.gyroOffsetUs).c_str(), outcome.lensShare * 100.0,
-        outcome.lensShare);
-  } else {
-    std::printf(
-        "(the value the library's score needs: half a gyro sample period later than the gyro "
-        "clock's true offset, as the score's integration lags by that much)\n");
+        "(gyroOffsetUs found with the OIS samples left out, oisOffsetUs then with it held; the "
+        "lens takes out %.0f %% of the motion, so an error e in gyroOffsetUs moves oisOffsetUs "
+        "by e / %.2f)\n",
+        outcome.lensShare * 100.0, outcome.lensShare);
   }
   for (const ValueEstimate& value : outcome.values) {
     if (value.which == CalibratedValue::kReadout) {
@@ -218,12 +217,6 @@ int RunCalibrate(const CalibrateOptions& o) {
     std::printf("\nthe bursts do not share one tuning entry of one file: no entry is printed\n");
   }
   for (const ValueEstimate& value : outcome.values) {
-    if (value.which == CalibratedValue::kOisOffset) {
-      std::printf(
-          "oisOffsetUs: the blur fixes only gyroOffsetUs - %.2f x oisOffsetUs; calibrate "
-          "gyroOffsetUs first, on bursts with the OIS off (see docs/calibration.md)\n",
-          outcome.lensShare);
-    }
     if (value.which == CalibratedValue::kReadout) {
       std::printf(
           "the readout time is the frames' own (ImageInfo readoutTimeUs), not a tuning value: "
@@ -276,8 +269,8 @@ void AddCalibrateCommand(CLI::App& app) {
                   "also estimate the frames' readout time, from how the bands' own gyroOffsetUs "
                   "change with their rows (seldom placed on 10 bursts; docs/calibration.md)");
   c->add_flag("--ois", o->ois,
-              "estimate oisOffsetUs instead, gyroOffsetUs held at the tuning's value (entries "
-              "with oisflag 2; the blur cannot tell the two apart)")
+              "also estimate oisOffsetUs (entries with oisflag 2): gyroOffsetUs first with the OIS "
+              "samples left out, oisOffsetUs then with it held")
       ->excludes(readout);
   AddNumber(*c, "--range-ms", &o->rangeMs, 2.0, 100.0,
             "gyroOffsetUs searched this far on both sides of the tuning's value (30)");

@@ -721,7 +721,7 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   if (settings.ois && settings.readout) {
     return refuse(
         "the readout and oisOffsetUs cannot be estimated together: the readout comes from the "
-        "bands' own gyroOffsetUs, and with --ois the gyro offset is held at the tuning's value");
+        "bands' own gyroOffsetUs, and with --ois the gyro offset is found without the OIS samples");
   }
   if (settings.ois && calibration.oisflag != 2) {
     return refuse("oisOffsetUs is only used by entries with OIS (oisflag 2); this entry has " +
@@ -834,10 +834,20 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   if (settings.ois) {
     // The blur shows the image's motion, the gyro's rotation less the
     // lens's share c of it: to first order an error e in gyroOffsetUs and
-    // one of e / c in oisOffsetUs predict the same smear, so the two cannot
-    // be found together. The gyro offset stays at the tuning's value.
+    // one of e / c in oisOffsetUs predict the same smear, so the two are not
+    // searched together. The gyro offset comes first, with the OIS samples
+    // left out (the same entry with oisflag 0: the lens only scales the
+    // smear down, which each burst's fit takes up); the OIS offset then
+    // with the gyro offset held.
+    FindSharpAlgoInfo gyroOnly = calibration;
+    gyroOnly.oisflag = 0;
+    Matcher gyroMatcher(prepared, gyroOnly, progress);
+    gyro = Search(gyroMatcher, best, CalibratedValue::kGyroOffset, start.gyroOffsetUs,
+                  settings.gyroRangeUs, 1000.0, 100.0, kMinCurveDepth, "gyroOffsetUs");
+    if (!gyro.ok) return refuse(gyro.refusal);
+    best.gyroOffsetUs = gyro.estimate;
     // A lens that hardly moves the image leaves its offset nowhere to show.
-    const std::optional<double> share = LensShare(prepared, calibration, start);
+    const std::optional<double> share = LensShare(prepared, calibration, best);
     if (!share || *share < kMinLensShare) {
       return refuse(
           "the lens takes out " +
@@ -885,7 +895,7 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
     best.gyroOffsetUs = gyro.estimate;
   }
 
-  if (!settings.ois) {
+  {
     ValueEstimate value;
     Record(gyro, CalibratedValue::kGyroOffset, "gyroOffsetUs", start.gyroOffsetUs, 1.0, &value);
     Interval(

@@ -23,9 +23,9 @@
 // and the bands within them. The readout comes from the same trials: each group of bands (by
 // when it is read) has its own best offset, and a wrong readout moves them apart in proportion
 // to when they are read. The OIS offset is searched with the gyro offset
-// held: the smear follows the gyro's rotation less the lens's share c of it,
-// so to first order a gyro offset off by e and an OIS offset off by e / c
-// predict the same blur.
+// held (found before with the OIS samples left out): the smear follows the
+// gyro's rotation less the lens's share c of it, so to first order a gyro
+// offset off by e and an OIS offset off by e / c predict the same blur.
 #pragma once
 
 #include <array>
@@ -58,9 +58,10 @@ struct CalibrationSettings {
   double oisRangeUs = 30000.0;
   double readoutRange = 0.3;  // readout scales accepted: [1 - r, 1 + r]
   bool readout = false;
-  // The OIS offset instead of the gyro offset, which stays at the tuning's
-  // value (the blur cannot tell the two apart); needs an entry with oisflag
-  // 2, and excludes the readout.
+  // The OIS offset as well: the gyro offset first with the OIS samples left
+  // out, then the OIS offset with it held (the blur cannot tell the two
+  // apart when both move); needs an entry with oisflag 2, excludes the
+  // readout.
   bool ois = false;
   int resamples = 400;
   double confidence = 0.95;
