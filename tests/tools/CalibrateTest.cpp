@@ -312,7 +312,7 @@ TEST_F(CalibrateFixture, CommandRefusesBadInputAndNeverWritesOverTheTuningFile) 
       {"a missing burst", folder.path() + "/none", "none"},
       {"no burst", "", "BURST"},
       {"a range out of bounds", all + " --range-ms 0.5", "--range-ms"},
-      {"the OIS offset with the readout", all + " --ois --readout", "excludes"},
+      {"the OIS offset with the readout", all + " --ois --readout", "cannot be used together"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -101,6 +101,12 @@ void RefuseToOverwrite(const std::string& write, const std::vector<std::string>&
 }
 
 int RunCalibrate(const CalibrateOptions& o) {
+  if (o.ois && o.readout) {
+    throw UsageError(
+        "calibrate: --ois and --readout cannot be used together (the readout comes from the "
+        "bands' own gyroOffsetUs, which --ois finds without the OIS samples): estimate the "
+        "readout first, without --ois");
+  }
   LibraryCommandOptions load;
   load.tuning = o.tuning;
   std::vector<Burst> bursts;
@@ -264,14 +270,12 @@ void AddCalibrateCommand(CLI::App& app) {
        "--tuning", [o](const std::string& path) { o->tuning = path; },
        "use this tuning file instead of the ones the manifests name")
       ->type_name("FILE");
-  CLI::Option* readout =
-      c->add_flag("--readout", o->readout,
-                  "also estimate the frames' readout time, from how the bands' own gyroOffsetUs "
-                  "change with their rows (seldom placed on 10 bursts; docs/calibration.md)");
+  c->add_flag("--readout", o->readout,
+              "also estimate the frames' readout time, from how the bands' own gyroOffsetUs "
+              "change with their rows (seldom placed on 10 bursts; docs/calibration.md)");
   c->add_flag("--ois", o->ois,
               "also estimate oisOffsetUs (entries with oisflag 2): gyroOffsetUs first with the OIS "
-              "samples left out, oisOffsetUs then with it held")
-      ->excludes(readout);
+              "samples left out, oisOffsetUs then with it held; not with --readout");
   AddNumber(*c, "--range-ms", &o->rangeMs, 2.0, 100.0,
             "gyroOffsetUs searched this far on both sides of the tuning's value (30)");
   AddNumber(*c, "--ois-range-ms", &o->oisRangeMs, 2.0, 100.0,
