@@ -1,7 +1,8 @@
 // findsharp calibrate: the gyro time offset found again on small rendered
 // bursts whose offset is known (also when the camera drifts between
-// frames), and the honest refusals (a still camera, too
-// few bursts, bursts without RAW frames) and bad input of the command.
+// frames), the OIS offset after the gyro offset, and the honest refusals
+// (a still camera, too few bursts, bursts without RAW frames, a lens that
+// does not move) and bad input of the command.
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -204,6 +205,84 @@ TEST_F(CalibrateFixture, RefusesWhatCannotTell) {
   }
 }
 
+// Bursts with OIS logs at 1 kHz whose lens takes out `share` of the motion,
+// written 3 ms late against the OIS clock (the gyro log 4 ms late, as
+// above); the entry has oisflag 2 and says 0 for both offsets.
+constexpr double kTrueOisOffsetUs = 3000.0;
+const FindSharpAlgoInfo kOisCalibration{0.3f, -0.4f, 0.0f, 0.0f, 200.0f, 10, 10, 2};
+
+std::vector<Burst> OisBursts(int count, double share, const std::string& tuning) {
+  std::vector<Burst> bursts;
+  for (int i = 0; i < count; ++i) {
+    SynthSettings s = ShakenBurst(static_cast<uint64_t>(i + 31), tuning);
+    s.shake.tremorRadPerS = 1.2;
+    s.oisHz = 1000.0;
+    s.oisCompensation = share;
+    s.oisOffsetUs = kTrueOisOffsetUs;
+    bursts.push_back(SynthesizeBurst(s));
+  }
+  return bursts;
+}
+
+CalibrationSettings OisSettings() {
+  CalibrationSettings settings;
+  settings.ois = true;
+  settings.gyroRangeUs = 15000.0;
+  settings.oisRangeUs = 15000.0;
+  settings.resamples = 100;
+  return settings;
+}
+
+TEST_F(CalibrateFixture, FindsTheOisOffsetAfterTheGyroOffset) {
+  const std::vector<Burst> bursts = OisBursts(6, 0.5, tuning);
+  const CalibrationOutcome outcome = Calibrate(
+      bursts, std::vector<FindSharpAlgoInfo>(bursts.size(), kOisCalibration), OisSettings(), false);
+  ASSERT_TRUE(outcome.estimated) << outcome.refusal;
+  ASSERT_EQ(outcome.values.size(), 2u);
+  // The gyro offset the score needs (the logs' 4 ms and half the 1 kHz
+  // period), found with the OIS samples left out; then the OIS offset.
+  const ValueEstimate& gyro = outcome.values[0];
+  const ValueEstimate& ois = outcome.values[1];
+  EXPECT_EQ(gyro.name, "gyroOffsetUs");
+  EXPECT_NEAR(gyro.estimate, kTrueOffsetUs + 500.0, 1500.0);
+  EXPECT_EQ(ois.name, "oisOffsetUs");
+  EXPECT_NEAR(ois.estimate, kTrueOisOffsetUs, 1500.0);
+  EXPECT_LE(ois.low, kTrueOisOffsetUs);
+  EXPECT_GE(ois.high, kTrueOisOffsetUs);
+  EXPECT_NEAR(outcome.lensShare, 0.5, 0.15);
+}
+
+TEST_F(CalibrateFixture, RefusesAnOisOffsetItCannotPlace) {
+  const std::vector<Burst> still = OisBursts(4, 0.0, tuning);
+  const std::vector<Burst> halved = OisBursts(4, 0.5, tuning);
+  FindSharpAlgoInfo noOis = kOisCalibration;
+  noOis.oisflag = 0;
+  CalibrationSettings withReadout = OisSettings();
+  withReadout.readout = true;
+  const struct {
+    const char* what;
+    const std::vector<Burst>* bursts;
+    FindSharpAlgoInfo calibration;
+    CalibrationSettings settings;
+    const char* reason;
+  } cases[] = {
+      {"a lens that stays put", &still, kOisCalibration, OisSettings(),
+       "of the motion that the gyro predicts"},
+      {"an entry without OIS", &halved, noOis, OisSettings(), "only used by entries with OIS"},
+      {"the readout as well", &halved, kOisCalibration, withReadout,
+       "cannot be estimated together"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CalibrationOutcome outcome =
+        Calibrate(*c.bursts, std::vector<FindSharpAlgoInfo>(c.bursts->size(), c.calibration),
+                  c.settings, false);
+    EXPECT_FALSE(outcome.estimated);
+    EXPECT_NE(outcome.refusal.find(c.reason), std::string::npos) << outcome.refusal;
+    EXPECT_TRUE(outcome.values.empty());
+  }
+}
+
 TEST_F(CalibrateFixture, CommandRefusesBadInputAndNeverWritesOverTheTuningFile) {
   std::vector<std::string> paths;
   for (int i = 0; i < 3; ++i) {
@@ -233,6 +312,7 @@ TEST_F(CalibrateFixture, CommandRefusesBadInputAndNeverWritesOverTheTuningFile) 
       {"a missing burst", folder.path() + "/none", "none"},
       {"no burst", "", "BURST"},
       {"a range out of bounds", all + " --range-ms 0.5", "--range-ms"},
+      {"the OIS offset with the readout", all + " --ois --readout", "cannot be used together"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -101,6 +101,12 @@ void RefuseToOverwrite(const std::string& write, const std::vector<std::string>&
 }
 
 int RunCalibrate(const CalibrateOptions& o) {
+  if (o.ois && o.readout) {
+    throw UsageError(
+        "calibrate: --ois and --readout cannot be used together (the readout comes from the "
+        "bands' own gyroOffsetUs, which --ois finds without the OIS samples): estimate the "
+        "readout first, without --ois");
+  }
   LibraryCommandOptions load;
   load.tuning = o.tuning;
   std::vector<Burst> bursts;
@@ -161,6 +167,13 @@ int RunCalibrate(const CalibrateOptions& o) {
   std::printf(
       "(the value the library's score needs: half a gyro sample period later than the gyro "
       "clock's true offset, as the score's integration lags by that much)\n");
+  if (o.ois) {
+    std::printf(
+        "(gyroOffsetUs found with the OIS samples left out, oisOffsetUs then with it held; the "
+        "lens takes out %.0f %% of the motion, so an error e in gyroOffsetUs moves oisOffsetUs "
+        "by e / %.2f)\n",
+        outcome.lensShare * 100.0, outcome.lensShare);
+  }
   for (const ValueEstimate& value : outcome.values) {
     if (value.which == CalibratedValue::kReadout) {
       std::printf(
@@ -210,11 +223,6 @@ int RunCalibrate(const CalibrateOptions& o) {
     std::printf("\nthe bursts do not share one tuning entry of one file: no entry is printed\n");
   }
   for (const ValueEstimate& value : outcome.values) {
-    if (value.which == CalibratedValue::kOisOffset) {
-      std::printf(
-          "oisOffsetUs: its estimate has not been shown to hold on rendered bursts (see "
-          "docs/calibration.md); check it before use\n");
-    }
     if (value.which == CalibratedValue::kReadout) {
       std::printf(
           "the readout time is the frames' own (ImageInfo readoutTimeUs), not a tuning value: "
@@ -265,7 +273,9 @@ void AddCalibrateCommand(CLI::App& app) {
   c->add_flag("--readout", o->readout,
               "also estimate the frames' readout time, from how the bands' own gyroOffsetUs "
               "change with their rows (seldom placed on 10 bursts; docs/calibration.md)");
-  c->add_flag("--ois", o->ois, "also estimate oisOffsetUs (entries with oisflag 2)");
+  c->add_flag("--ois", o->ois,
+              "also estimate oisOffsetUs (entries with oisflag 2): gyroOffsetUs first with the OIS "
+              "samples left out, oisOffsetUs then with it held; not with --readout");
   AddNumber(*c, "--range-ms", &o->rangeMs, 2.0, 100.0,
             "gyroOffsetUs searched this far on both sides of the tuning's value (30)");
   AddNumber(*c, "--ois-range-ms", &o->oisRangeMs, 2.0, 100.0,

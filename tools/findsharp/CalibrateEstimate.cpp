@@ -42,6 +42,9 @@ constexpr double kEdgeWidthsPx[] = {2.0, 3.0, 4.5, 6.0, 9.0, 13.0, 20.0};
 // the exposure (PartSmears); 4 and 8 parts matched the rendered sets about
 // as well, one part (the whole box) worse.
 constexpr int kSmearParts = 2;
+// The OIS offset is only searched where the lens takes out at least this
+// share of the motion: below it the OIS samples hardly change the smear.
+constexpr double kMinLensShare = 0.1;
 
 struct PreparedFrame {
   const BurstFrame* frame = nullptr;
@@ -543,23 +546,6 @@ Searched Search(Matcher& matcher, const CalibrationTrial& base, CalibratedValue 
   return searched;
 }
 
-// Fine trials only, around an estimate (after another value moved).
-Searched Refine(Matcher& matcher, const CalibrationTrial& base, CalibratedValue which,
-                double around, double halfWidth, double fineStep, const std::string& name) {
-  Searched searched;
-  matcher.Sweep(base, which, Grid(around - halfWidth, around + halfWidth, fineStep),
-                &searched.tried, (name + ": refined").c_str());
-  size_t index = 0;
-  const std::optional<double> best = MinimumOf(searched.tried, nullptr, &index);
-  if (!best) {
-    searched.refusal = "no value of " + name + " near the estimate has samples for every exposure";
-    return searched;
-  }
-  searched.estimate = *best;
-  searched.ok = true;
-  return searched;
-}
-
 // The bursts resampled with replacement, and the bands within each burst
 // drawn: the spread of `estimate` over the resamplings.
 void Interval(const Searched& searched, size_t bursts, const CalibrationSettings& settings,
@@ -674,6 +660,37 @@ std::optional<double> ReadoutScale(const std::vector<TrialCosts>& tried,
   return 1.0 + sxy / sxx / readoutUs;
 }
 
+// The share of the image motion that the lens takes out, as the library's
+// score sees it: 1 less the bands' summed smear with the OIS samples over
+// the one without them (the same entry with oisflag 0). Absent where the
+// frames show no motion without the OIS.
+std::optional<double> LensShare(const std::vector<PreparedBurst>& bursts,
+                                const FindSharpAlgoInfo& calibration,
+                                const CalibrationTrial& trial) {
+  FindSharpAlgoInfo gyroOnly = calibration;
+  gyroOnly.oisflag = 0;
+  double with = 0.0, without = 0.0;
+  for (const PreparedBurst& burst : bursts) {
+    for (const PreparedFrame& frame : burst.frames) {
+      ScoreDiagnostics lens, bare;
+      bool covered = false;
+      if (!ScoreTrial(*frame.frame, calibration, trial, &lens, &covered) ||
+          !ScoreTrial(*frame.frame, gyroOnly, trial, &bare, &covered) ||
+          lens.bands.size() != bare.bands.size()) {
+        return std::nullopt;
+      }
+      for (size_t k = 0; k < lens.bands.size(); ++k) {
+        with += static_cast<double>(lens.bands[k].xMax) - lens.bands[k].xMin +
+                (static_cast<double>(lens.bands[k].yMax) - lens.bands[k].yMin);
+        without += static_cast<double>(bare.bands[k].xMax) - bare.bands[k].xMin +
+                   (static_cast<double>(bare.bands[k].yMax) - bare.bands[k].yMin);
+      }
+    }
+  }
+  if (!(without > 0.0)) return std::nullopt;
+  return 1.0 - with / without;
+}
+
 bool SameCalibration(const FindSharpAlgoInfo& a, const FindSharpAlgoInfo& b) {
   return a.mGainX == b.mGainX && a.mGainY == b.mGainY && a.oisOffsetUs == b.oisOffsetUs &&
          a.gyroOffsetUs == b.gyroOffsetUs && a.focalLength == b.focalLength &&
@@ -700,6 +717,11 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
       return refuse("the bursts " + bursts.front().manifestPath + " and " + bursts[b].manifestPath +
                     " get different tuning values: calibrate one camera and one entry at a time");
     }
+  }
+  if (settings.ois && settings.readout) {
+    return refuse(
+        "the readout and oisOffsetUs cannot be estimated together: the readout comes from the "
+        "bands' own gyroOffsetUs, and with --ois the gyro offset is found without the OIS samples");
   }
   if (settings.ois && calibration.oisflag != 2) {
     return refuse("oisOffsetUs is only used by entries with OIS (oisflag 2); this entry has " +
@@ -807,12 +829,46 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
 
   Matcher matcher(prepared, calibration, progress);
   CalibrationTrial best = start;
-  Searched gyro = Search(matcher, best, CalibratedValue::kGyroOffset, start.gyroOffsetUs,
-                         settings.gyroRangeUs, 1000.0, 100.0, kMinCurveDepth, "gyroOffsetUs");
-  if (!gyro.ok) return refuse(gyro.refusal);
-  best.gyroOffsetUs = gyro.estimate;
-  Searched readout, ois;
+  Searched gyro, readout, ois;
   std::vector<std::array<double, 2>> groupOffsets;
+  if (settings.ois) {
+    // The blur shows the image's motion, the gyro's rotation less the
+    // lens's share c of it: to first order an error e in gyroOffsetUs and
+    // one of e / c in oisOffsetUs predict the same smear, so the two are not
+    // searched together. The gyro offset comes first, with the OIS samples
+    // left out (the same entry with oisflag 0: the lens only scales the
+    // smear down, which each burst's fit takes up); the OIS offset then
+    // with the gyro offset held.
+    FindSharpAlgoInfo gyroOnly = calibration;
+    gyroOnly.oisflag = 0;
+    Matcher gyroMatcher(prepared, gyroOnly, progress);
+    gyro = Search(gyroMatcher, best, CalibratedValue::kGyroOffset, start.gyroOffsetUs,
+                  settings.gyroRangeUs, 1000.0, 100.0, kMinCurveDepth, "gyroOffsetUs");
+    if (!gyro.ok) return refuse(gyro.refusal);
+    best.gyroOffsetUs = gyro.estimate;
+    // A lens that hardly moves the image leaves its offset nowhere to show.
+    const std::optional<double> share = LensShare(prepared, calibration, best);
+    if (!share || *share < kMinLensShare) {
+      return refuse(
+          "the lens takes out " +
+          (share ? std::to_string(static_cast<int>(std::lround(*share * 100.0))) + " %"
+                 : std::string("nothing")) +
+          " of the motion that the gyro predicts (at least " +
+          std::to_string(static_cast<int>(kMinLensShare * 100.0)) +
+          " % is needed): the OIS samples barely change the smear, so their offset does not "
+          "show in it");
+    }
+    ois = Search(matcher, best, CalibratedValue::kOisOffset, start.oisOffsetUs, settings.oisRangeUs,
+                 1000.0, 100.0, kMinCurveDepth, "oisOffsetUs");
+    if (!ois.ok) return refuse(ois.refusal);
+    best.oisOffsetUs = ois.estimate;
+    outcome.lensShare = LensShare(prepared, calibration, best).value_or(*share);
+  } else {
+    gyro = Search(matcher, best, CalibratedValue::kGyroOffset, start.gyroOffsetUs,
+                  settings.gyroRangeUs, 1000.0, 100.0, kMinCurveDepth, "gyroOffsetUs");
+    if (!gyro.ok) return refuse(gyro.refusal);
+    best.gyroOffsetUs = gyro.estimate;
+  }
   if (settings.readout) {
     // The groups of bands' own offsets at the frames' readout, the scale
     // from their slope, and the offset searched again at that readout.
@@ -835,16 +891,6 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
     best.readoutScale = *scale;
     gyro = Search(matcher, best, CalibratedValue::kGyroOffset, start.gyroOffsetUs,
                   settings.gyroRangeUs, 1000.0, 100.0, kMinCurveDepth, "gyroOffsetUs");
-    if (!gyro.ok) return refuse(gyro.refusal);
-    best.gyroOffsetUs = gyro.estimate;
-  }
-  if (settings.ois) {
-    ois = Search(matcher, best, CalibratedValue::kOisOffset, start.oisOffsetUs, settings.oisRangeUs,
-                 1000.0, 100.0, kMinCurveDepth, "oisOffsetUs");
-    if (!ois.ok) return refuse(ois.refusal);
-    best.oisOffsetUs = ois.estimate;
-    gyro = Refine(matcher, best, CalibratedValue::kGyroOffset, best.gyroOffsetUs, 3000.0, 100.0,
-                  "gyroOffsetUs");
     if (!gyro.ok) return refuse(gyro.refusal);
     best.gyroOffsetUs = gyro.estimate;
   }

@@ -22,7 +22,10 @@
 // the minimum of the cost, searched coarse to fine; its interval comes from resampling the bursts
 // and the bands within them. The readout comes from the same trials: each group of bands (by
 // when it is read) has its own best offset, and a wrong readout moves them apart in proportion
-// to when they are read.
+// to when they are read. The OIS offset is searched with the gyro offset
+// held (found before with the OIS samples left out): the smear follows the
+// gyro's rotation less the lens's share c of it, so to first order a gyro
+// offset off by e and an OIS offset off by e / c predict the same blur.
 #pragma once
 
 #include <array>
@@ -55,7 +58,11 @@ struct CalibrationSettings {
   double oisRangeUs = 30000.0;
   double readoutRange = 0.3;  // readout scales accepted: [1 - r, 1 + r]
   bool readout = false;
-  bool ois = false;  // needs an entry with oisflag 2
+  // The OIS offset as well: the gyro offset first with the OIS samples left
+  // out, then the OIS offset with it held (the blur cannot tell the two
+  // apart when both move); needs an entry with oisflag 2, excludes the
+  // readout.
+  bool ois = false;
   int resamples = 400;
   double confidence = 0.95;
   uint64_t seed = 1;
@@ -111,6 +118,9 @@ struct CalibrationOutcome {
   int burstsUsed = 0;
   int framesUsed = 0;
   double readoutUs = 0.0;  // the first frame's recorded readout
+  // With the OIS offset: the share of the motion the lens takes out at the
+  // best values (1 less the smear with the OIS samples over the one without).
+  double lensShare = 0.0;
   FindSharpAlgoInfo calibration{};
 };
 
