@@ -275,10 +275,11 @@ FINDSHARP_INLINE_INTO_CLONES void SampleFaceOf(const Frame& frame, const Samplin
   // Each row of a pair is read from the first group's word to the last
   // group's. The lines of the pair kPrefetchAhead ahead are prefetched a few
   // per block of the luma loop, which reads nothing from memory, instead of
-  // all at once before the gather: a burst of prefetches as long as a row
-  // pair of a whole frame (over 150 lines) filled the queue of outstanding
-  // misses and held up the gather's loads behind it. Prefetches never fault,
-  // so the addresses are only worked out.
+  // all at once before the gather: a burst as long as a row pair of a whole
+  // frame (over 150 lines) made that face slower than no prefetch at all,
+  // presumably by filling the queue of outstanding misses ahead of the
+  // gather's loads. Prefetches never fault, so the addresses are only
+  // worked out.
   const uintptr_t rawAddress = reinterpret_cast<uintptr_t>(frame.raw);
   const uintptr_t readFrom = static_cast<uintptr_t>(grid.groupOffset[0]);
   const uintptr_t readTo = static_cast<uintptr_t>(grid.groupOffset[groupCount - 1]) + 8;
