@@ -283,7 +283,8 @@ FINDSHARP_INLINE_INTO_CLONES void SampleFaceOf(const Frame& frame, const Samplin
   const uintptr_t rawAddress = reinterpret_cast<uintptr_t>(frame.raw);
   const uintptr_t readFrom = static_cast<uintptr_t>(grid.groupOffset[0]);
   const uintptr_t readTo = static_cast<uintptr_t>(grid.groupOffset[groupCount - 1]) + 8;
-  const size_t linesPerPair = 2 * ((readTo - readFrom) / 64 + 2);  // at least
+  // No fewer than a pair's lines, so the blocks together reach them all.
+  const size_t linesPerPair = 2 * ((readTo - readFrom) / 64 + 2);
   const size_t linesPerBlock = (linesPerPair + laneCount / kLanes - 1) / (laneCount / kLanes);
   uintptr_t nextLine = 0;  // the next line to prefetch
   uintptr_t rowEnd = 0;    // the end of the row that nextLine lies in
@@ -344,7 +345,6 @@ FINDSHARP_INLINE_INTO_CLONES void SampleFaceOf(const Frame& frame, const Samplin
       }
       PrefetchLines(linesPerBlock);
     }
-    PrefetchLines(linesPerPair);  // whatever the blocks left
     const bool inTable = lumaBits <= Group::kMaxCode;
     const uint8_t* rowValues = greyRow.data();
     if (singleColumns && inTable) {

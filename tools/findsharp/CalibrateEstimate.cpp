@@ -134,6 +134,12 @@ void AlignedEnergies(const std::vector<cv::Mat>& images, const RawFormat& format
 // predicted[axis][band][frame]: the smear along x (0) and y (1), px.
 using Predicted = std::vector<std::vector<std::vector<double>>>;
 
+// A band's predicted smear along x (0) and y (1): its track box's size, px.
+double SmearAlong(const BandDiagnostics& band, int axis) {
+  return axis == 0 ? static_cast<double>(band.xMax) - band.xMin
+                   : static_cast<double>(band.yMax) - band.yMin;
+}
+
 // The residual and total sums of squares of one burst at one trial.
 struct BurstCost {
   double sse = 0.0;
@@ -212,8 +218,8 @@ bool PartSmears(const BurstFrame& frame, const FindSharpAlgoInfo& calibration,
     }
     for (size_t k = 0; k < bands; ++k) {
       const BandDiagnostics& band = diagnostics.bands[k];
-      sum[2 * k] += static_cast<double>(band.xMax) - band.xMin;
-      sum[2 * k + 1] += static_cast<double>(band.yMax) - band.yMin;
+      sum[2 * k] += SmearAlong(band, 0);
+      sum[2 * k + 1] += SmearAlong(band, 1);
     }
   }
   for (size_t k = 0; k < bands; ++k) {
@@ -241,8 +247,8 @@ BurstCost CostOf(const PreparedBurst& burst, const FindSharpAlgoInfo& calibratio
     cost.covered = cost.covered && covered;
     for (size_t k = 0; k < bands; ++k) {
       const BandDiagnostics& band = diagnostics.bands[k];
-      predicted[0][k][f] = static_cast<double>(band.xMax) - band.xMin;
-      predicted[1][k][f] = static_cast<double>(band.yMax) - band.yMin;
+      predicted[0][k][f] = SmearAlong(band, 0);
+      predicted[1][k][f] = SmearAlong(band, 1);
     }
     if (!PartSmears(*burst.frames[f].frame, calibration, trial, bands, f, &predicted)) {
       cost.scored = false;
@@ -680,10 +686,8 @@ std::optional<double> LensShare(const std::vector<PreparedBurst>& bursts,
         return std::nullopt;
       }
       for (size_t k = 0; k < lens.bands.size(); ++k) {
-        with += static_cast<double>(lens.bands[k].xMax) - lens.bands[k].xMin +
-                (static_cast<double>(lens.bands[k].yMax) - lens.bands[k].yMin);
-        without += static_cast<double>(bare.bands[k].xMax) - bare.bands[k].xMin +
-                   (static_cast<double>(bare.bands[k].yMax) - bare.bands[k].yMin);
+        with += SmearAlong(lens.bands[k], 0) + SmearAlong(lens.bands[k], 1);
+        without += SmearAlong(bare.bands[k], 0) + SmearAlong(bare.bands[k], 1);
       }
     }
   }
@@ -793,8 +797,7 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
       }
       for (size_t k = 0; k < diagnostics.bands.size(); ++k) {
         const BandDiagnostics& band = diagnostics.bands[k];
-        const double smear[2] = {static_cast<double>(band.xMax) - band.xMin,
-                                 static_cast<double>(band.yMax) - band.yMin};
+        const double smear[2] = {SmearAlong(band, 0), SmearAlong(band, 1)};
         for (int axis = 0; axis < 2; ++axis) {
           least[2 * k + axis] = std::min(least[2 * k + axis], smear[axis]);
           most[2 * k + axis] = std::max(most[2 * k + axis], smear[axis]);
@@ -831,6 +834,11 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   CalibrationTrial best = start;
   Searched gyro, readout, ois;
   std::vector<std::array<double, 2>> groupOffsets;
+  // The gyro offset over the whole range, coarse to fine, around the tuning's value.
+  const auto SearchGyro = [&](Matcher& with) {
+    return Search(with, best, CalibratedValue::kGyroOffset, start.gyroOffsetUs,
+                  settings.gyroRangeUs, 1000.0, 100.0, kMinCurveDepth, "gyroOffsetUs");
+  };
   if (settings.ois) {
     // The blur shows the image's motion, the gyro's rotation less the
     // lens's share c of it: to first order an error e in gyroOffsetUs and
@@ -842,8 +850,7 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
     FindSharpAlgoInfo gyroOnly = calibration;
     gyroOnly.oisflag = 0;
     Matcher gyroMatcher(prepared, gyroOnly, progress);
-    gyro = Search(gyroMatcher, best, CalibratedValue::kGyroOffset, start.gyroOffsetUs,
-                  settings.gyroRangeUs, 1000.0, 100.0, kMinCurveDepth, "gyroOffsetUs");
+    gyro = SearchGyro(gyroMatcher);
     if (!gyro.ok) return refuse(gyro.refusal);
     best.gyroOffsetUs = gyro.estimate;
     // A lens that hardly moves the image leaves its offset nowhere to show.
@@ -864,8 +871,7 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
     best.oisOffsetUs = ois.estimate;
     outcome.lensShare = LensShare(prepared, calibration, best).value_or(*share);
   } else {
-    gyro = Search(matcher, best, CalibratedValue::kGyroOffset, start.gyroOffsetUs,
-                  settings.gyroRangeUs, 1000.0, 100.0, kMinCurveDepth, "gyroOffsetUs");
+    gyro = SearchGyro(matcher);
     if (!gyro.ok) return refuse(gyro.refusal);
     best.gyroOffsetUs = gyro.estimate;
   }
@@ -889,8 +895,7 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
     readout = gyro;  // the trials the groups' offsets come from
     readout.estimate = *scale;
     best.readoutScale = *scale;
-    gyro = Search(matcher, best, CalibratedValue::kGyroOffset, start.gyroOffsetUs,
-                  settings.gyroRangeUs, 1000.0, 100.0, kMinCurveDepth, "gyroOffsetUs");
+    gyro = SearchGyro(matcher);
     if (!gyro.ok) return refuse(gyro.refusal);
     best.gyroOffsetUs = gyro.estimate;
   }

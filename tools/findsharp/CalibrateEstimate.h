@@ -17,15 +17,17 @@
 // scene in every frame, its prediction interpolated between the bands its
 // rows fall in. Per band and axis, log(inverse energy) and log(w +
 // predicted), each less its mean over the burst's frames (the scene
-// cancels), share one slope (at least 0) and one edge width w per burst; the match cost of the
-// candidate is the bursts' residual sum of squares over their total sum of squares. The estimate is
-// the minimum of the cost, searched coarse to fine; its interval comes from resampling the bursts
-// and the bands within them. The readout comes from the same trials: each group of bands (by
-// when it is read) has its own best offset, and a wrong readout moves them apart in proportion
-// to when they are read. The OIS offset is searched with the gyro offset
-// held (found before with the OIS samples left out): the smear follows the
-// gyro's rotation less the lens's share c of it, so to first order a gyro
-// offset off by e and an OIS offset off by e / c predict the same blur.
+// cancels), share one slope (at least 0) and one edge width w per burst; the
+// match cost of the candidate is the bursts' residual sum of squares over
+// their total sum of squares. The estimate is the minimum of the cost,
+// searched coarse to fine; its interval comes from resampling the bursts and
+// the bands within them. The readout comes from the same trials: each group
+// of bands (by when it is read) has its own best offset, and a wrong readout
+// moves them apart in proportion to when they are read. The OIS offset is
+// searched with the gyro offset held (found before with the OIS samples left
+// out): the smear follows the gyro's rotation less the lens's share c of it,
+// so to first order a gyro offset off by e and an OIS offset off by e / c
+// predict the same blur.
 #pragma once
 
 #include <array>
