@@ -72,9 +72,11 @@ TEST_F(DumpFileTest, SwitchOffWritesNothingAndWarns) {
   EXPECT_EQ(WriteFile(path.c_str(), bytes, 3), 0);
   // The switch is consulted first: even a path that would be refused is not looked at.
   EXPECT_EQ(WriteFile(nullptr, bytes, 3), 0);
-  EXPECT_EQ(WriteFile((mDir + "../x").c_str(), bytes, -1), 0);
+  // (A relative part that stays in the test's own directory: nothing outside
+  // it can make the check fail.)
+  EXPECT_EQ(WriteFile((mDir + "sub/../x").c_str(), bytes, -1), 0);
   EXPECT_FALSE(Exists(path));
-  EXPECT_FALSE(Exists(mDir + "../x"));
+  EXPECT_FALSE(Exists(mDir + "x"));
   EXPECT_EQ(test::LoggedMessages(), std::vector<std::string>(3, "W WriteFile: dump file disable"));
 }
 

@@ -250,6 +250,9 @@ TEST_F(CalibrateFixture, FindsTheOisOffsetAfterTheGyroOffset) {
   EXPECT_LE(ois.low, kTrueOisOffsetUs);
   EXPECT_GE(ois.high, kTrueOisOffsetUs);
   EXPECT_NEAR(outcome.lensShare, 0.5, 0.15);
+  // A later held gyro offset asks for an OIS offset later by 1 / share
+  // times as much: the smear follows the gyro's rotation less the lens's half.
+  EXPECT_NEAR(outcome.oisPerGyro, 2.0, 0.6);
 }
 
 TEST_F(CalibrateFixture, RefusesAnOisOffsetItCannotPlace) {

@@ -170,9 +170,9 @@ int RunCalibrate(const CalibrateOptions& o) {
   if (o.ois) {
     std::printf(
         "(gyroOffsetUs found with the OIS samples left out, oisOffsetUs then with it held; the "
-        "lens takes out %.0f %% of the motion, so an error e in gyroOffsetUs moves oisOffsetUs "
-        "by e / %.2f)\n",
-        outcome.lensShare * 100.0, outcome.lensShare);
+        "lens takes out %.0f %% of the motion, and the best oisOffsetUs moves by %.2f us per us "
+        "of the held gyroOffsetUs (to first order 1 / %.2f), which its interval takes in)\n",
+        outcome.lensShare * 100.0, outcome.oisPerGyro, outcome.lensShare);
   }
   for (const ValueEstimate& value : outcome.values) {
     if (value.which == CalibratedValue::kReadout) {

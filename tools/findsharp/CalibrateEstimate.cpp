@@ -45,6 +45,14 @@ constexpr int kSmearParts = 2;
 // The OIS offset is only searched where the lens takes out at least this
 // share of the motion: below it the OIS samples hardly change the smear.
 constexpr double kMinLensShare = 0.1;
+// How far the OIS offset's best value moves with the held gyro offset: its
+// minimum found again with the gyro offset this much earlier and later, on
+// a grid of kOisSlopeStepUs on both sides of the estimate, at least
+// kOisSlopeReachUs and twice the first-order move (the nudge over the
+// lens's share) far.
+constexpr double kGyroNudgeUs = 1000.0;
+constexpr double kOisSlopeStepUs = 200.0;
+constexpr double kOisSlopeReachUs = 6000.0;
 
 struct PreparedFrame {
   const BurstFrame* frame = nullptr;
@@ -870,6 +878,23 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
     if (!ois.ok) return refuse(ois.refusal);
     best.oisOffsetUs = ois.estimate;
     outcome.lensShare = LensShare(prepared, calibration, best).value_or(*share);
+    // The OIS offset's best value with the gyro offset nudged either way.
+    const double reach = std::max(kOisSlopeReachUs, 2.0 * kGyroNudgeUs / *share);
+    const std::vector<double> around =
+        Grid(ois.estimate - reach, ois.estimate + reach, kOisSlopeStepUs);
+    std::optional<double> nudged[2];
+    for (int side = 0; side < 2; ++side) {
+      CalibrationTrial held = best;
+      held.gyroOffsetUs += side == 0 ? -kGyroNudgeUs : kGyroNudgeUs;
+      std::vector<TrialCosts> tried;
+      matcher.Sweep(held, CalibratedValue::kOisOffset, around, &tried,
+                    side == 0 ? "oisOffsetUs, gyroOffsetUs held earlier"
+                              : "oisOffsetUs, gyroOffsetUs held later");
+      nudged[side] = MinimumOf(tried, nullptr);
+    }
+    if (nudged[0] && nudged[1]) {
+      outcome.oisPerGyro = (*nudged[1] - *nudged[0]) / (2.0 * kGyroNudgeUs);
+    }
   } else {
     gyro = SearchGyro(matcher);
     if (!gyro.ok) return refuse(gyro.refusal);
@@ -928,9 +953,16 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   if (settings.ois) {
     ValueEstimate value;
     Record(ois, CalibratedValue::kOisOffset, "oisOffsetUs", start.oisOffsetUs, 1.0, &value);
+    // Each resampling's gyro offset moves its OIS offset as the held one does.
     Interval(
         ois, prepared.size(), settings, settings.seed + 2, 1.0,
-        [&](const Resampling* w) { return MinimumOf(ois.tried, w); }, &value);
+        [&](const Resampling* w) -> std::optional<double> {
+          const std::optional<double> o = MinimumOf(ois.tried, w);
+          const std::optional<double> g = MinimumOf(gyro.tried, w);
+          if (!o || !g) return std::nullopt;
+          return *o + outcome.oisPerGyro * (*g - gyro.estimate);
+        },
+        &value);
     outcome.values.push_back(value);
   }
   // A minimum that the resampled bursts put anywhere in the range is no

@@ -27,7 +27,9 @@
 // searched with the gyro offset held (found before with the OIS samples left
 // out): the smear follows the gyro's rotation less the lens's share c of it,
 // so to first order a gyro offset off by e and an OIS offset off by e / c
-// predict the same blur.
+// predict the same blur. The OIS offset's interval therefore resamples the
+// gyro offset as well, moving the OIS offset by how much its best value
+// moves with the held gyro offset.
 #pragma once
 
 #include <array>
@@ -123,6 +125,10 @@ struct CalibrationOutcome {
   // With the OIS offset: the share of the motion the lens takes out at the
   // best values (1 less the smear with the OIS samples over the one without).
   double lensShare = 0.0;
+  // With the OIS offset: how far its best value moves per microsecond that
+  // the held gyro offset moves (measured at the best values); its interval
+  // carries the gyro offset's uncertainty through this.
+  double oisPerGyro = 0.0;
   FindSharpAlgoInfo calibration{};
 };
 
