@@ -252,6 +252,7 @@ TEST_F(CalibrateFixture, FindsTheOisOffsetAfterTheGyroOffset) {
   EXPECT_NEAR(outcome.lensShare, 0.5, 0.15);
   // A later held gyro offset asks for an OIS offset later by 1 / share
   // times as much: the smear follows the gyro's rotation less the lens's half.
+  EXPECT_TRUE(outcome.oisPerGyroMeasured);  // not the 1 / share that stands in
   EXPECT_NEAR(outcome.oisPerGyro, 2.0, 0.6);
 }
 

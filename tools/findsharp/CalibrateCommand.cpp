@@ -168,11 +168,15 @@ int RunCalibrate(const CalibrateOptions& o) {
       "(the value the library's score needs: half a gyro sample period later than the gyro "
       "clock's true offset, as the score's integration lags by that much)\n");
   if (o.ois) {
+    const std::string slope =
+        outcome.oisPerGyroMeasured
+            ? "to first order 1 / " + Number(outcome.lensShare, 2)
+            : "not measured, as the nudged searches found no minimum: taken as 1 / the share";
     std::printf(
         "(gyroOffsetUs found with the OIS samples left out, oisOffsetUs then with it held; the "
         "lens takes out %.0f %% of the motion, and the best oisOffsetUs moves by %.2f us per us "
-        "of the held gyroOffsetUs (to first order 1 / %.2f), which its interval takes in)\n",
-        outcome.lensShare * 100.0, outcome.oisPerGyro, outcome.lensShare);
+        "of the held gyroOffsetUs (%s), which its interval takes in)\n",
+        outcome.lensShare * 100.0, outcome.oisPerGyro, slope.c_str());
   }
   for (const ValueEstimate& value : outcome.values) {
     if (value.which == CalibratedValue::kReadout) {

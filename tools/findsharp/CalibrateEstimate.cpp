@@ -890,11 +890,23 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
       matcher.Sweep(held, CalibratedValue::kOisOffset, around, &tried,
                     side == 0 ? "oisOffsetUs, gyroOffsetUs held earlier"
                               : "oisOffsetUs, gyroOffsetUs held later");
-      nudged[side] = MinimumOf(tried, nullptr);
+      // A minimum at the end of the usable trials only bounds the move.
+      size_t at = 0;
+      nudged[side] = MinimumOf(tried, nullptr, &at);
+      size_t first = tried.size(), last = 0;
+      for (size_t i = 0; i < tried.size(); ++i) {
+        if (!tried[i].usable) continue;
+        first = std::min(first, i);
+        last = i;
+      }
+      if (nudged[side] && (at == first || at == last)) nudged[side].reset();
     }
-    if (nudged[0] && nudged[1]) {
-      outcome.oisPerGyro = (*nudged[1] - *nudged[0]) / (2.0 * kGyroNudgeUs);
-    }
+    // Where the logs do not cover the nudged searches, or their minima lie
+    // beyond them, the first-order move stands in: 1 / c.
+    outcome.oisPerGyroMeasured = nudged[0] && nudged[1];
+    outcome.oisPerGyro = outcome.oisPerGyroMeasured
+                             ? (*nudged[1] - *nudged[0]) / (2.0 * kGyroNudgeUs)
+                             : 1.0 / std::max(outcome.lensShare, kMinLensShare);
   } else {
     gyro = SearchGyro(matcher);
     if (!gyro.ok) return refuse(gyro.refusal);

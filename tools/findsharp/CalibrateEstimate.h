@@ -127,8 +127,10 @@ struct CalibrationOutcome {
   double lensShare = 0.0;
   // With the OIS offset: how far its best value moves per microsecond that
   // the held gyro offset moves (measured at the best values); its interval
-  // carries the gyro offset's uncertainty through this.
+  // carries the gyro offset's uncertainty through this. Not measured (the
+  // nudged searches had no minimum inside their trials): 1 / lensShare.
   double oisPerGyro = 0.0;
+  bool oisPerGyroMeasured = false;
   FindSharpAlgoInfo calibration{};
 };
 
