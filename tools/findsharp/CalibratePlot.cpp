@@ -23,6 +23,7 @@ const cv::Scalar kBest(30, 30, 200);
 const cv::Scalar kBand(150, 200, 250);
 const cv::Scalar kAxisX(200, 120, 30);
 const cv::Scalar kAxisY(40, 150, 40);
+const cv::Scalar kPaper(255, 255, 255);
 
 std::string Text(double value, int decimals) {
   char text[48];
@@ -32,6 +33,41 @@ std::string Text(double value, int decimals) {
 
 void Label(cv::Mat& image, const std::string& text, cv::Point at, double scale = 0.45) {
   cv::putText(image, text, at, cv::FONT_HERSHEY_SIMPLEX, scale, kInk, 1, cv::LINE_AA);
+}
+
+// A label in the corner of the plotting area where it hides the least of
+// what is drawn (the grid and the interval's band do not count), on the
+// paper's colour.
+void CornerLabel(cv::Mat& image, const cv::Rect& area, const std::string& text) {
+  constexpr double kScale = 0.45;
+  int baseline = 0;
+  const cv::Size size = cv::getTextSize(text, cv::FONT_HERSHEY_SIMPLEX, kScale, 1, &baseline);
+  const int left = area.x + 8, right = area.x + area.width - size.width - 8;
+  const int top = area.y + size.height + 8, bottom = area.y + area.height - baseline - 8;
+  const cv::Point corners[] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+  const auto boxAt = [&](cv::Point at) {
+    return cv::Rect(at.x - 3, at.y - size.height - 3, size.width + 6, size.height + baseline + 6) &
+           cv::Rect(0, 0, image.cols, image.rows);
+  };
+  cv::Point best = corners[0];
+  long fewest = -1;
+  for (const cv::Point& at : corners) {
+    const cv::Rect box = boxAt(at);
+    long drawn = 0;
+    for (int y = box.y; y < box.y + box.height; ++y) {
+      const cv::Vec3b* row = image.ptr<cv::Vec3b>(y);
+      for (int x = box.x; x < box.x + box.width; ++x) {
+        const cv::Scalar pixel(row[x][0], row[x][1], row[x][2]);
+        drawn += pixel != kPaper && pixel != kGrid && pixel != kBand;
+      }
+    }
+    if (fewest < 0 || drawn < fewest) {
+      fewest = drawn;
+      best = at;
+    }
+  }
+  cv::rectangle(image, boxAt(best), kPaper, cv::FILLED);
+  Label(image, text, best, kScale);
 }
 
 // Maps data to a panel's plotting area.
@@ -90,10 +126,9 @@ void CurvePanel(cv::Mat& image, cv::Rect panel, const ValueEstimate& value) {
   }
   for (const MatchPoint* p : points) cv::circle(image, f.At(p->value, p->cost), 2, kCurve, -1);
   cv::line(image, f.At(value.estimate, f.y0), f.At(value.estimate, f.y1), kBest, 1, cv::LINE_AA);
-  Label(image,
-        "estimate " + Text(value.estimate, 0) + " (" + Text(value.low, 0) + " to " +
-            Text(value.high, 0) + ")",
-        {f.area.x + 8, f.area.y + 18});
+  CornerLabel(image, f.area,
+              "estimate " + Text(value.estimate, 0) + " (" + Text(value.low, 0) + " to " +
+                  Text(value.high, 0) + ")");
 }
 
 // The readout's groups of bands: each group's own best gyroOffsetUs against
@@ -125,10 +160,9 @@ void ReadoutPanel(cv::Mat& image, cv::Rect panel, const ValueEstimate& value) {
   for (const std::array<double, 2>& group : value.groups) {
     cv::circle(image, f.At(group[0], group[1]), 4, kCurve, -1, cv::LINE_AA);
   }
-  Label(image,
-        "estimate " + Text(value.estimate, 0) + " (" + Text(value.low, 0) + " to " +
-            Text(value.high, 0) + "), frames record " + Text(value.start, 0),
-        {f.area.x + 8, f.area.y + 18});
+  CornerLabel(image, f.area,
+              "estimate " + Text(value.estimate, 0) + " (" + Text(value.low, 0) + " to " +
+                  Text(value.high, 0) + "), frames record " + Text(value.start, 0));
 }
 
 void BandPanel(cv::Mat& image, cv::Rect panel, const CalibrationOutcome& outcome) {
