@@ -37,6 +37,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -292,18 +293,10 @@ std::vector<uintptr_t> LinesRead(const uint8_t* raw, const Setup& setup, const F
                     }
                   }
                 });
-  std::vector<uintptr_t> sorted = lines;
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  std::vector<bool> seen(sorted.size(), false);
+  std::unordered_set<uintptr_t> seen;
   std::vector<uintptr_t> firstNeeded;
-  firstNeeded.reserve(sorted.size());
   for (uintptr_t line : lines) {
-    const size_t index =
-        static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), line) - sorted.begin());
-    if (seen[index]) continue;
-    seen[index] = true;
-    firstNeeded.push_back(line);
+    if (seen.insert(line).second) firstNeeded.push_back(line);
   }
   return firstNeeded;
 }

@@ -468,9 +468,10 @@ std::vector<double> Grid(double from, double to, double step) {
 
 // The minimum of the usable trials' cost (with weights per burst): the
 // vertex of the parabola through the best point and its two neighbours,
-// kept between them. Absent without usable trials.
+// kept between them. Absent without usable trials; `atEnd` says whether the
+// best is the first or the last usable trial (the minimum may lie beyond).
 std::optional<double> MinimumOf(const std::vector<TrialCosts>& tried, const Resampling* weights,
-                                size_t* bestIndex = nullptr) {
+                                size_t* bestIndex = nullptr, bool* atEnd = nullptr) {
   std::vector<size_t> usable;
   for (size_t i = 0; i < tried.size(); ++i) {
     if (tried[i].usable) usable.push_back(i);
@@ -484,7 +485,9 @@ std::optional<double> MinimumOf(const std::vector<TrialCosts>& tried, const Resa
   }
   if (bestIndex) *bestIndex = usable[best];
   const double x1 = tried[usable[best]].value;
-  if (best == 0 || best + 1 == usable.size()) return x1;
+  const bool end = best == 0 || best + 1 == usable.size();
+  if (atEnd) *atEnd = end;
+  if (end) return x1;
   const double x0 = tried[usable[best - 1]].value, x2 = tried[usable[best + 1]].value;
   const double y0 = costs[best - 1], y1 = costs[best], y2 = costs[best + 1];
   // Vertex of the parabola through three points of any spacing.
@@ -891,15 +894,9 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
                     side == 0 ? "oisOffsetUs, gyroOffsetUs held earlier"
                               : "oisOffsetUs, gyroOffsetUs held later");
       // A minimum at the end of the usable trials only bounds the move.
-      size_t at = 0;
-      nudged[side] = MinimumOf(tried, nullptr, &at);
-      size_t first = tried.size(), last = 0;
-      for (size_t i = 0; i < tried.size(); ++i) {
-        if (!tried[i].usable) continue;
-        first = std::min(first, i);
-        last = i;
-      }
-      if (nudged[side] && (at == first || at == last)) nudged[side].reset();
+      bool atEnd = false;
+      nudged[side] = MinimumOf(tried, nullptr, nullptr, &atEnd);
+      if (atEnd) nudged[side].reset();
     }
     // Where the logs do not cover the nudged searches, or their minima lie
     // beyond them, the first-order move stands in: 1 / c.
