@@ -17,6 +17,7 @@
 #include "Commands.h"
 #include "InputError.h"
 #include "LibraryLog.h"
+#include "OutputFile.h"
 #include "Summary.h"
 
 namespace findsharp::tool {
@@ -285,6 +286,7 @@ int RunBatch(const std::string& command, const BatchOptions& batch,
   int exitCode = 0;
   size_t warnings = 0;
   ProgressBar progress(jobs);
+  ResultStream results;
   const double started = Now();
   RunInOrder(
       jobs, workers,
@@ -309,30 +311,28 @@ int RunBatch(const std::string& command, const BatchOptions& batch,
         if (!gave) exitCode = 1;
         progress.Finish();
         if (batch.jsonl) {
-          const std::string text =
-              line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-          std::fwrite(text.data(), 1, text.size(), stdout);
-          std::fputc('\n', stdout);
+          results.Write(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
         } else {
           const std::string whatIf = facts.whatIf.is_null() ? "" : " " + facts.whatIf.dump();
-          std::printf("%s%s: %s\n", facts.source.c_str(), whatIf.c_str(), FactsText(facts).c_str());
+          results.Write(facts.source + whatIf + ": " + FactsText(facts) + "\n");
         }
-        std::fflush(stdout);
       },
       [&](size_t done) { progress.Update(done); });
   progress.Finish();
   summary.SetMeasured({workers, Now() - started});
 
-  if (!batch.jsonl) std::printf("\n");
-  summary.Print(batch.jsonl ? stderr : stdout);
-  std::fflush(stdout);
+  if (results.failure() == nullptr) {
+    if (!batch.jsonl) std::printf("\n");
+    summary.Print(batch.jsonl ? stderr : stdout);
+    FlushStandardOutput();
+  }
   if (batch.summaryFile) {
-    std::FILE* file = std::fopen(batch.summaryFile->c_str(), "we");
-    if (file == nullptr) throw UsageError("--summary: cannot write " + *batch.summaryFile);
-    const std::string text = summary.Document().dump(2);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fputc('\n', file);
-    std::fclose(file);
+    OutputFile::WriteWhole(*batch.summaryFile, summary.Document().dump(2) + "\n");
+  }
+  if (results.failure() != nullptr) {
+    // The results written stand; the rest are lost.
+    std::fputs(results.FailureText(jobs).c_str(), stderr);
+    return results.written() > 0 ? 1 : 2;
   }
   if (options.strict && warnings > 0) {
     std::fprintf(stderr, "findsharp: --strict: %zu warning%s, exit 2\n", warnings,

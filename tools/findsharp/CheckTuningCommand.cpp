@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "InputError.h"
 #include "LibraryCommand.h"
+#include "OutputFile.h"
 #include "SampleCsv.h"
 #include "TuningFile.h"
 #include "ZeroReadings.h"
@@ -231,7 +232,7 @@ int RunCheckTuning(const CheckTuningOptions& options) {
                   finding.where.c_str(), finding.message.c_str());
     }
   }
-  std::fflush(stdout);
+  FlushStandardOutput();
   return code;
 }
 

@@ -11,6 +11,8 @@
 #include "InputError.h"
 #include "JsonReport.h"
 #include "LibraryApi.h"
+#include "LibraryLog.h"
+#include "OutputFile.h"
 
 namespace findsharp::tool {
 namespace {
@@ -98,7 +100,12 @@ void ReportError(const CLI::App& app, bool json, const std::string& text, const 
   if (message.compare(0, 11, "findsharp: ") == 0) message = message.substr(11);
   OrderedJson document = JsonDocumentOf(command->get_name(), (*skeleton)());
   document["error"] = ErrorJson(kind, message, file, line, field);
-  PrintJson(document);
+  try {
+    PrintJson(document);
+  } catch (const OutputError&) {
+    // stdout itself failed: the text on stderr stands, and the check at
+    // exit names the cause.
+  }
 }
 
 }  // namespace
@@ -233,8 +240,21 @@ int RunCommandLine(int argc, const char* const* argv) {
   if (!action) return 2;
   const CLI::App* command = SelectedCommand(*app);
   const bool json = AsksForJson(argc, argv);
+  // The log file is finished whatever the command's outcome: it holds the
+  // lines that explain a failure too.
+  const auto finishLog = [&](bool asJson) {
+    try {
+      CommitLibraryLog();
+      return true;
+    } catch (const OutputError& error) {
+      ReportError(*app, asJson, std::string("findsharp: --log: ") + error.what() + "\n", "output",
+                  error.path());
+      return false;
+    }
+  };
   try {
-    return action();
+    const int code = action();
+    return finishLog(json) ? code : 2;
   } catch (const UsageError& error) {
     ReportError(*app, json,
                 std::string("findsharp: ") + error.what() + "\n(findsharp " + command->get_name() +
@@ -243,11 +263,16 @@ int RunCommandLine(int argc, const char* const* argv) {
   } catch (const InputError& error) {
     ReportError(*app, json, std::string("findsharp: ") + error.what() + "\n", "input", error.file(),
                 error.line(), error.field());
+  } catch (const OutputError& error) {
+    if (error.path() == kStandardOutputName) StandardOutputFailureReported();
+    ReportError(*app, json, std::string("findsharp: ") + error.what() + "\n", "output",
+                error.path());
   } catch (const std::bad_alloc&) {
     ReportError(*app, json, "findsharp: out of memory\n", "internal");
   } catch (const std::exception& error) {
     ReportError(*app, json, std::string("findsharp: ") + error.what() + "\n", "internal");
   }
+  finishLog(false);
   return 2;
 }
 

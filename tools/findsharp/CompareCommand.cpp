@@ -8,6 +8,7 @@
 #include "BatchRunner.h"
 #include "Commands.h"
 #include "InputError.h"
+#include "OutputFile.h"
 #include "Summary.h"
 
 namespace findsharp::tool {
@@ -83,6 +84,7 @@ int RunCompare(const CompareOptions& compare) {
   Summary summary;
   size_t changedCount = 0, failed = 0;
   ProgressBar progress(manifests.size());
+  ResultStream results;
   const auto started = std::chrono::steady_clock::now();
   RunInOrder(
       manifests.size(), workers,
@@ -113,34 +115,31 @@ int RunCompare(const CompareOptions& compare) {
         if (facts.changed) ++changedCount;
         if (!facts.failureCause.empty()) ++failed;
         if (compare.batch.jsonl) {
-          const std::string text =
-              line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-          std::fwrite(text.data(), 1, text.size(), stdout);
-          std::fputc('\n', stdout);
+          results.Write(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
         } else if (facts.changed || !facts.failureCause.empty()) {
-          std::printf("%s: %s -> %s%s\n", facts.source.c_str(), SideText(line["before"]).c_str(),
-                      SideText(line["after"]).c_str(),
-                      facts.failureCause.empty() ? "" : ("; " + facts.failureCause).c_str());
+          results.Write(facts.source + ": " + SideText(line["before"]) + " -> " +
+                        SideText(line["after"]) +
+                        (facts.failureCause.empty() ? "" : "; " + facts.failureCause) + "\n");
         }
-        std::fflush(stdout);
       },
       [&](size_t done) { progress.Update(done); });
   progress.Finish();
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   summary.SetMeasured({workers, wall});
-  std::FILE* out = compare.batch.jsonl ? stderr : stdout;
-  std::fprintf(out, "%s%zu of %zu bursts change their choice (%zu failed on a side)\n",
-               compare.batch.jsonl ? "" : "\n", changedCount, manifests.size(), failed);
-  summary.Print(out);
-  std::fflush(out);
+  if (results.failure() == nullptr) {
+    std::FILE* out = compare.batch.jsonl ? stderr : stdout;
+    std::fprintf(out, "%s%zu of %zu bursts change their choice (%zu failed on a side)\n",
+                 compare.batch.jsonl ? "" : "\n", changedCount, manifests.size(), failed);
+    summary.Print(out);
+    FlushStandardOutput();
+  }
   if (compare.batch.summaryFile) {
-    std::FILE* file = std::fopen(compare.batch.summaryFile->c_str(), "we");
-    if (file == nullptr) throw UsageError("--summary: cannot write " + *compare.batch.summaryFile);
-    const std::string text = summary.Document().dump(2);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fputc('\n', file);
-    std::fclose(file);
+    OutputFile::WriteWhole(*compare.batch.summaryFile, summary.Document().dump(2) + "\n");
+  }
+  if (results.failure() != nullptr) {
+    std::fputs(results.FailureText(manifests.size()).c_str(), stderr);
+    return results.written() > 0 ? 1 : 2;
   }
   return changedCount > 0 || failed > 0 ? 1 : 0;
 }

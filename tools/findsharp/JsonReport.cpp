@@ -5,6 +5,7 @@
 #include <map>
 
 #include "CommandLine.h"
+#include "OutputFile.h"
 
 namespace findsharp::tool {
 namespace {
@@ -68,7 +69,7 @@ void PrintJson(const OrderedJson& document) {
   const std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
+  FlushStandardOutput();
 }
 
 }  // namespace findsharp::tool

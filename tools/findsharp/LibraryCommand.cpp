@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 #include "BurstManifest.h"
@@ -149,12 +150,11 @@ void StartLibrary(const LibraryCommandOptions& options, bool silent) {
   LogOptions logOptions;
   logOptions.quiet = options.quiet || silent;
   if (options.logFile) {
-    // Open for the life of the process: the logger may write to it until
-    // the end.
-    logOptions.file = std::fopen(options.logFile->c_str(), "we");
-    if (logOptions.file == nullptr) {
-      throw UsageError("--log: cannot write " + *options.logFile + ": " + std::strerror(errno));
-    }
+    // Written until the command ends (CommitLibraryLog), under a temporary
+    // name until then.
+    static std::unique_ptr<OutputFile> log;
+    log = std::make_unique<OutputFile>(*options.logFile);
+    logOptions.file = log.get();
   }
   InstallLibraryLogger(logOptions);
 }

@@ -23,6 +23,7 @@ constexpr size_t kMaxErrorsKept = 16;
 
 LogOptions gOptions;
 std::mutex gFileLock;
+bool gLogCommitted = false;
 thread_local int gMuted = 0;
 thread_local CallObservations gCollected;
 thread_local std::string gLabel;
@@ -47,9 +48,17 @@ char PriorityLetter(int priority) {
 }
 
 void WriteToFile(const struct __android_logger_data* data, const char* message) {
+  std::string line = gLabel;
+  if (!line.empty()) line += ": ";
+  line += PriorityLetter(data->priority);
+  line += ' ';
+  line += data->tag != nullptr ? data->tag : "";
+  line += ": ";
+  line += message;
+  line += '\n';
   const std::lock_guard<std::mutex> lock(gFileLock);
-  std::fprintf(gOptions.file, "%s%s%c %s: %s\n", gLabel.c_str(), gLabel.empty() ? "" : ": ",
-               PriorityLetter(data->priority), data->tag != nullptr ? data->tag : "", message);
+  // A failed line is kept for CommitLibraryLog(): a logger cannot throw.
+  if (!gLogCommitted) gOptions.file->TryWrite(line);
 }
 
 void Observe(const char* message) {
@@ -103,9 +112,20 @@ std::optional<int> EyeOpenCountOfLine(const std::string& message) {
 }
 
 void InstallLibraryLogger(const LogOptions& options) {
-  gOptions = options;
+  {
+    const std::lock_guard<std::mutex> lock(gFileLock);
+    gOptions = options;
+    gLogCommitted = false;
+  }
   __android_log_set_logger(&ToolLogger);
   __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+}
+
+void CommitLibraryLog() {
+  const std::lock_guard<std::mutex> lock(gFileLock);
+  if (gOptions.file == nullptr || gLogCommitted) return;
+  gLogCommitted = true;
+  gOptions.file->Commit();
 }
 
 MutedLibraryLog::MutedLibraryLog() { ++gMuted; }

@@ -9,20 +9,26 @@
 #include <string>
 #include <vector>
 
+#include "OutputFile.h"
+
 namespace findsharp::tool {
 
 struct LogOptions {
   bool quiet = false;  // pass nothing on to stderr
   // When set, the lines go to this file instead of stderr (quiet or not),
   // each after the label of the thread that logged it (SetLogLabel). The
-  // file stays open for the life of the process.
-  std::FILE* file = nullptr;
+  // file is written until CommitLibraryLog().
+  OutputFile* file = nullptr;
 };
 
 // Installs the logger and lets every priority through liblog's filter, so
 // that the library's DEBUG lines (printed only with its debug-log switch on)
 // are not dropped by the host liblog. Call before the first library call.
 void InstallLibraryLogger(const LogOptions& options);
+
+// Finishes the log file, if there is one: later lines are dropped.
+// OutputError when any line could not be written (the file is removed).
+void CommitLibraryLog();
 
 // What the lines of one library call told.
 struct CallObservations {

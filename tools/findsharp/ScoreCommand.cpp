@@ -10,6 +10,7 @@
 #include "FrameReport.h"
 #include "InputError.h"
 #include "LibraryCommand.h"
+#include "OutputFile.h"
 #include "SampleCsv.h"
 #include "ZeroReadings.h"
 
@@ -135,7 +136,7 @@ int RunScore(const ScoreOptions& scoreOptions) {
     }
     if (dumps) PrintDumpReport(*dumps);
   }
-  std::fflush(stdout);
+  FlushStandardOutput();
   return StrictExitCode(options, warnings, allScored ? 0 : 1);
 }
 

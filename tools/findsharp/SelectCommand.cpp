@@ -11,6 +11,7 @@
 #include "FrameReport.h"
 #include "InputError.h"
 #include "LibraryCommand.h"
+#include "OutputFile.h"
 #include "SampleCsv.h"
 #include "SelectReport.h"
 #include "select/BurstRanking.h"
@@ -194,7 +195,7 @@ int RunSelect(const SelectOptions& selectOptions) {
       }
     }
   }
-  std::fflush(stdout);
+  FlushStandardOutput();
   return StrictExitCode(options, report.warnings, report.chosen ? 0 : 1);
 }
 

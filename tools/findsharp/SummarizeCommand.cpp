@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "InputError.h"
+#include "OutputFile.h"
 #include "Summary.h"
 
 namespace findsharp::tool {
@@ -42,7 +43,7 @@ int RunSummarize(const SummarizeOptions& options) {
     PrintJson(summary.Document());
   } else {
     summary.Print(stdout);
-    std::fflush(stdout);
+    FlushStandardOutput();
   }
   return 0;
 }
