@@ -1,13 +1,16 @@
 #include "BurstExport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <optional>
+#include <sstream>
 
 #include "BurstManifest.h"
 #include "InputError.h"
+#include "OutputFile.h"
 #include "SampleCsv.h"
 #include "recordings/TextLogWriter.h"
 
@@ -78,19 +81,21 @@ size_t ExportBurst(const ExportOptions& options) {
     header.frameReadoutMs =
         static_cast<double>(burst.frames.front().imageInfo.readoutTimeUs) / 1000.0;
   }
-  if (options.outputPath == "-") {
-    if (!recordings::WriteTextLog(std::cout, header, samples)) {
-      throw InputError("(standard output)", 0, "", "could not be written");
-    }
-  } else {
-    std::ofstream file(options.outputPath, std::ios::binary | std::ios::trunc);
-    if (!file || !recordings::WriteTextLog(file, header, samples)) {
-      throw InputError(options.outputPath, 0, "", "could not be written");
-    }
+  // Both files are made in memory first and written checked: on a failure
+  // neither is left short under its name.
+  std::ostringstream log;
+  if (!recordings::WriteTextLog(log, header, samples)) {
+    throw InputError(options.outputPath, 0, "", "could not be written");
+  }
+  std::optional<OutputFile> output;
+  if (options.outputPath != "-") {
+    output.emplace(options.outputPath);
+    output->Write(log.str());
+    output->Close();
   }
 
   if (options.framesCsv) {
-    std::ofstream file(*options.framesCsv, std::ios::binary | std::ios::trunc);
+    std::ostringstream file;
     file << "start_us,exposure_us,readout_us,frame_no\n";
     for (const BurstFrame& frame : burst.frames) {
       if (options.frameNo && frame.imageInfo.frameNo != *options.frameNo) continue;
@@ -101,7 +106,13 @@ size_t ExportBurst(const ExportOptions& options) {
       file << std::to_string(start) << ',' << std::to_string(exposure) << ','
            << FloatText(frame.imageInfo.readoutTimeUs) << ',' << std::to_string(frameNo) << '\n';
     }
-    if (!file) throw InputError(*options.framesCsv, 0, "", "could not be written");
+    OutputFile::WriteWhole(*options.framesCsv, file.str());
+  }
+  if (output) {
+    output->Commit();
+  } else {
+    std::fwrite(log.str().data(), 1, log.str().size(), stdout);
+    FlushStandardOutput();
   }
   return samples.size();
 }

@@ -428,17 +428,8 @@ ImportResult ImportBurst(const ImportOptions& options) {
 
   WriteOptions writeOptions;
   writeOptions.inlineSamples = options.inlineSamples;
+  writeOptions.rawSources = options.rawPaths;
   result.manifestPath = WriteBurst(burst, options.folder, writeOptions);
-  for (size_t i = 0; i < options.rawPaths.size(); ++i) {
-    const std::filesystem::path target =
-        std::filesystem::path(options.folder) / burst.frames[i].rawPath;
-    std::error_code error;
-    std::filesystem::copy_file(options.rawPaths[i], target,
-                               std::filesystem::copy_options::overwrite_existing, error);
-    if (error) {
-      throw InputError(target.string(), 0, "", "cannot be written: " + error.message());
-    }
-  }
   // What was written must be a burst that select and score take.
   ManifestOptions readBack;
   readBack.requireTuning = false;

@@ -1,15 +1,21 @@
 #include "BurstWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <locale>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "BurstManifest.h"
+#include "FileAccess.h"
 #include "InputError.h"
+#include "OutputFile.h"
 #include "SampleCsv.h"
 
 namespace findsharp::tool {
@@ -41,23 +47,141 @@ Json InlineSamples(const std::vector<SensorSample>& samples) {
   return list;
 }
 
-Json SampleSource(const std::vector<SensorSample>& samples, const std::string& folder,
+// The files of one burst being written, each complete and closed under its
+// temporary name until Commit() renames them all.
+class BurstFiles {
+ public:
+  explicit BurstFiles(std::string folder) : mFolder(std::move(folder)) {}
+
+  OutputFile& Open(const std::string& name) {
+    mNames.insert(name);
+    mFiles.push_back(
+        std::make_unique<OutputFile>((std::filesystem::path(mFolder) / name).string()));
+    return *mFiles.back();
+  }
+  void Commit() {
+    for (const auto& file : mFiles) file->Commit();
+  }
+  const std::set<std::string>& names() const { return mNames; }
+
+ private:
+  std::string mFolder;
+  std::vector<std::unique_ptr<OutputFile>> mFiles;
+  std::set<std::string> mNames;
+};
+
+// The folders that create_directories would make for folder, deepest last;
+// removed again (when still empty) unless Keep() is called.
+class CreatedFolders {
+ public:
+  explicit CreatedFolders(const std::string& folder) {
+    std::error_code error;
+    for (std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+         !path.empty() && !std::filesystem::exists(path, error); path = path.parent_path()) {
+      mCreated.insert(mCreated.begin(), path);
+      if (path == path.parent_path()) break;
+    }
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+      Remove();
+      throw OutputError(folder, "cannot create the folder: " + error.message());
+    }
+  }
+  ~CreatedFolders() { Remove(); }
+  void Keep() { mCreated.clear(); }
+
+ private:
+  void Remove() {
+    std::error_code ignored;
+    for (auto it = mCreated.rbegin(); it != mCreated.rend(); ++it) {
+      std::filesystem::remove(*it, ignored);  // only an empty folder goes
+    }
+    mCreated.clear();
+  }
+  std::vector<std::filesystem::path> mCreated;
+};
+
+// The plain file names (no folder part) that the manifest at path names for
+// its samples and RAW frames; empty when there is none or it is not readable.
+std::set<std::string> NamedFiles(const std::string& path) {
+  std::set<std::string> names;
+  if (!RegularFileProblem(path).empty()) return names;
+  try {
+    const Json manifest = Json::parse(ReadWholeFile(path, kMaxManifestBytes), nullptr, false);
+    if (!manifest.is_object() || !manifest.contains("frames") || !manifest["frames"].is_array()) {
+      return names;
+    }
+    const auto add = [&](const Json& value) {
+      if (!value.is_string()) return;
+      const std::string name = value.get<std::string>();
+      if (!name.empty() && name.find('/') == std::string::npos && name != "." && name != "..") {
+        names.insert(name);
+      }
+    };
+    for (const Json& frame : manifest["frames"]) {
+      if (!frame.is_object()) continue;
+      for (const char* stream : {"gyro", "ois"}) {
+        if (frame.contains(stream) && frame[stream].is_object() && frame[stream].contains("csv")) {
+          add(frame[stream]["csv"]);
+        }
+      }
+      if (frame.contains("raw")) add(frame["raw"]);
+    }
+  } catch (const std::exception&) {
+    names.clear();  // an unreadable manifest names nothing for certain
+  }
+  return names;
+}
+
+// Removes the earlier burst's files that the new one does not name, except
+// the files the new burst was copied from.
+void RemoveStaleFiles(const std::string& folder, const std::set<std::string>& earlier,
+                      const std::set<std::string>& written,
+                      const std::vector<std::string>& sources) {
+  for (const std::string& name : earlier) {
+    if (written.count(name) > 0) continue;
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) continue;
+    bool source = false;
+    for (const std::string& from : sources) {
+      source = source || std::filesystem::equivalent(path, from, error);
+    }
+    if (!source) std::filesystem::remove(path, error);
+  }
+}
+
+Json SampleSource(const std::vector<SensorSample>& samples, BurstFiles& files,
                   const std::string& csvName, const WriteOptions& options) {
   Json source = Json::object();
   if (options.inlineSamples) {
     source["samples"] = InlineSamples(samples);
   } else {
-    WriteSampleCsv((std::filesystem::path(folder) / csvName).string(), samples);
+    OutputFile& file = files.Open(csvName);
+    WriteSampleCsv(file, samples);
+    file.Close();
     source["csv"] = csvName;
   }
   return source;
 }
 
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw InputError(path, 0, "", "could not be written");
+void WriteBytes(OutputFile& file, const std::vector<uint8_t>& bytes) {
+  file.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  file.Close();
+}
+
+// Copies the RAW frame in pieces: a frame is never held in memory.
+void CopyFile(OutputFile& file, const std::string& source) {
+  const RegularFile input(source, kMaxRawFrameBytes);
+  std::vector<char> piece(1 << 20);
+  uint64_t done = 0;
+  while (done < input.size()) {
+    const uint64_t size = std::min<uint64_t>(piece.size(), input.size() - done);
+    input.ReadAt(piece.data(), done, size);
+    file.Write(std::string_view(piece.data(), size));
+    done += size;
+  }
+  file.Close();
 }
 
 bool AllScalars(const Json& array) {
@@ -101,9 +225,10 @@ void WritePretty(std::ostream& out, const Json& value, int indent) {
 }  // namespace
 
 std::string WriteBurst(const Burst& burst, const std::string& folder, const WriteOptions& options) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) throw InputError(folder, 0, "", "cannot create the folder: " + error.message());
+  CreatedFolders created(folder);
+  const std::string path = (std::filesystem::path(folder) / options.manifestName).string();
+  const std::set<std::string> earlier = NamedFiles(path);
+  BurstFiles files(folder);
 
   Json manifest = Json::object();
   manifest["version"] = kBurstFormatVersion;
@@ -138,12 +263,17 @@ std::string WriteBurst(const Burst& burst, const std::string& folder, const Writ
     const std::string number = std::to_string(i);
     Json gyro = Json::object();
     if (frame.deviceName) gyro["deviceName"] = *frame.deviceName;
-    gyro.update(SampleSource(frame.gyro, folder, "gyro_" + number + ".csv", options));
+    gyro.update(SampleSource(frame.gyro, files, "gyro_" + number + ".csv", options));
     entry["gyro"] = gyro;
     if (frame.hasOis)
-      entry["ois"] = SampleSource(frame.ois, folder, "ois_" + number + ".csv", options);
+      entry["ois"] = SampleSource(frame.ois, files, "ois_" + number + ".csv", options);
     if (!frame.rawPath.empty()) {
-      WriteBytes((std::filesystem::path(folder) / frame.rawPath).string(), frame.raw);
+      OutputFile& raw = files.Open(frame.rawPath);
+      if (i < options.rawSources.size()) {
+        CopyFile(raw, options.rawSources[i]);
+      } else {
+        WriteBytes(raw, frame.raw);
+      }
       entry["raw"] = frame.rawPath;
     }
     if (!frame.faces.empty()) {
@@ -168,12 +298,18 @@ std::string WriteBurst(const Burst& burst, const std::string& folder, const Writ
   }
   manifest["frames"] = frames;
 
-  const std::string path = (std::filesystem::path(folder) / options.manifestName).string();
-  std::ofstream file(path, std::ios::trunc);
-  file.imbue(std::locale::classic());
-  WritePretty(file, manifest, 0);
-  file << '\n';
-  if (!file) throw InputError(path, 0, "", "could not be written");
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  WritePretty(text, manifest, 0);
+  text << '\n';
+  // Opened last, so that it is renamed last: a burst is complete once its
+  // manifest is there.
+  OutputFile& file = files.Open(options.manifestName);
+  file.Write(text.str());
+  file.Close();
+  files.Commit();
+  created.Keep();
+  RemoveStaleFiles(folder, earlier, files.names(), options.rawSources);
   return path;
 }
 

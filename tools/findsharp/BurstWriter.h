@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Burst.h"
 #include "BurstManifest.h"
@@ -12,11 +13,21 @@ namespace findsharp::tool {
 struct WriteOptions {
   bool inlineSamples = false;  // samples inside the manifest instead of CSV files
   std::string manifestName = kDefaultManifestName;
+  // When set, frame i's RAW file is copied from rawSources[i] instead of
+  // written from its raw bytes (which need not be held).
+  std::vector<std::string> rawSources;
 };
 
 // Creates folder if needed. burst.tuningPath is written as it is (relative
 // to the folder, or absolute); each frame's rawPath names its RAW file in the
 // folder. Returns the manifest's path.
+//
+// The burst is replaced whole: every file is written under a temporary name
+// and renamed once all are complete, the manifest last; then the files that
+// the folder's earlier manifest of that name named and the new one does not
+// are removed. On any failure (OutputError, InputError) nothing is renamed,
+// the temporaries are removed and so are the folders this call created: the
+// folder holds what it held before.
 std::string WriteBurst(const Burst& burst, const std::string& folder, const WriteOptions& options);
 
 }  // namespace findsharp::tool

@@ -16,6 +16,7 @@
 #include "FileAccess.h"
 #include "InputError.h"
 #include "LibraryCommand.h"
+#include "OutputFile.h"
 #include "TuningFile.h"
 
 namespace findsharp::tool {
@@ -243,10 +244,7 @@ int RunCalibrate(const CalibrateOptions& o) {
     if (!element) {
       throw UsageError("calibrate: --write needs bursts that share one tuning entry of one file");
     }
-    std::ofstream out(*o.write, std::ios::binary | std::ios::trunc);
-    out << newText;
-    out.close();
-    if (!out) throw InputError(*o.write, 0, "", "cannot be written");
+    OutputFile::WriteWhole(*o.write, newText);
     std::printf("wrote %s\n", o.write->c_str());
   }
   return 0;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "InputError.h"
+#include "OutputFile.h"
 
 namespace findsharp::tool {
 namespace {
@@ -209,13 +211,18 @@ void WriteCalibrationPlot(const CalibrationOutcome& outcome, const std::string& 
     }
   }
   BandPanel(image, cv::Rect((panels - 1) * kPanelW, 0, kPanelW, kPanelH), outcome);
-  bool written = false;
+  // Encoded by the name's extension, then written as a checked file.
+  const std::string extension = std::filesystem::path(path).extension().string();
+  std::vector<uchar> bytes;
+  bool encoded = false;
   try {
-    written = cv::imwrite(path, image);
+    encoded = !extension.empty() && cv::imencode(extension, image, bytes);
   } catch (const cv::Exception& error) {
     throw InputError(path, 0, "", std::string("cannot be written: ") + error.what());
   }
-  if (!written) throw InputError(path, 0, "", "cannot be written (a .png name is needed)");
+  if (!encoded) throw InputError(path, 0, "", "cannot be written (a .png name is needed)");
+  OutputFile::WriteWhole(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace findsharp::tool

@@ -64,20 +64,22 @@ RegularFile::~RegularFile() {
   if (mFd >= 0) close(mFd);
 }
 
-void RegularFile::ReadAll(void* buffer, uint64_t size) const {
+void RegularFile::ReadAll(void* buffer, uint64_t size) const { ReadAt(buffer, 0, size); }
+
+void RegularFile::ReadAt(void* buffer, uint64_t offset, uint64_t size) const {
   char* at = static_cast<char*>(buffer);
   uint64_t done = 0;
   while (done < size) {
     const ssize_t got =
-        pread(mFd, at + done, static_cast<size_t>(size - done), static_cast<off_t>(done));
+        pread(mFd, at + done, static_cast<size_t>(size - done), static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       throw InputError(mPath, 0, "", std::string("cannot read: ") + std::strerror(errno));
     }
     if (got == 0) {
       throw InputError(mPath, 0, "",
-                       "ended after " + std::to_string(done) + " of its " + std::to_string(size) +
-                           " bytes (changed while being read?)");
+                       "ended after " + std::to_string(offset + done) + " of its " +
+                           std::to_string(offset + size) + " bytes (changed while being read?)");
     }
     done += static_cast<uint64_t>(got);
   }

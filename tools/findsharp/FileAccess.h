@@ -24,6 +24,8 @@ class RegularFile {
   // Reads exactly size bytes from the start; InputError when the file
   // changed size or could not be read.
   void ReadAll(void* buffer, uint64_t size) const;
+  // Reads exactly size bytes from offset.
+  void ReadAt(void* buffer, uint64_t offset, uint64_t size) const;
 
  private:
   std::string mPath;

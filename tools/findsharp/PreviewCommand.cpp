@@ -12,6 +12,7 @@
 #include "ColourFilter.h"
 #include "Evaluation.h"
 #include "InputError.h"
+#include "OutputFile.h"
 #include "RawPacking.h"
 #include "eyeopen/FaceCrop.h"
 #include "eyeopen/RawToGrey.h"
@@ -26,14 +27,19 @@ constexpr int kSheetColumns = 3;
 const cv::Scalar kChosenColour(60, 200, 60);  // BGR
 const cv::Scalar kFaceColour(40, 180, 255);
 
+// Encoded in memory, then written as a checked file: imwrite would leave a
+// short file on a full disk and say only that it failed.
 void WritePng(const std::string& path, const cv::Mat& image) {
-  bool written = false;
+  std::vector<uchar> png;
+  bool encoded = false;
   try {
-    written = cv::imwrite(path, image);
+    encoded = cv::imencode(".png", image, png);
   } catch (const cv::Exception& error) {
-    throw InputError(path, 0, "", std::string("could not be written: ") + error.what());
+    throw InputError(path, 0, "", std::string("could not be encoded: ") + error.what());
   }
-  if (!written) throw InputError(path, 0, "", "could not be written");
+  if (!encoded) throw InputError(path, 0, "", "could not be encoded as PNG");
+  OutputFile::WriteWhole(path,
+                         std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 std::string Label(const FrameEvaluation& frame, bool chosen) {

@@ -159,17 +159,33 @@ std::vector<SensorSample> ReadSampleCsv(const std::string& path) {
   return samples;
 }
 
-void WriteSampleCsv(const std::string& path, const std::vector<SensorSample>& samples) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.imbue(std::locale::classic());  // no digit grouping, whatever the global locale
-  if (!file) throw InputError(path, 0, "", "cannot be written");
-  file << kSampleCsvHeader << '\n';
+void WriteSampleCsv(OutputFile& file, const std::vector<SensorSample>& samples) {
+  // In pieces of about 64 KiB: a long stream is never held twice.
+  constexpr size_t kPiece = 64 << 10;
+  std::string text = std::string(kSampleCsvHeader) + '\n';
   for (const SensorSample& sample : samples) {
+    // Numbers as text of their own: no digit grouping, whatever the locale.
     const uint64_t timestamp = sample.timestampUs;  // packed member: copy before binding
-    file << timestamp << ',' << FloatText(sample.x) << ',' << FloatText(sample.y) << ','
-         << FloatText(sample.z) << '\n';
+    text += std::to_string(timestamp);
+    text += ',';
+    text += FloatText(sample.x);
+    text += ',';
+    text += FloatText(sample.y);
+    text += ',';
+    text += FloatText(sample.z);
+    text += '\n';
+    if (text.size() >= kPiece) {
+      file.Write(text);
+      text.clear();
+    }
   }
-  if (!file) throw InputError(path, 0, "", "could not be written completely");
+  file.Write(text);
+}
+
+void WriteSampleCsv(const std::string& path, const std::vector<SensorSample>& samples) {
+  OutputFile file(path);
+  WriteSampleCsv(file, samples);
+  file.Commit();
 }
 
 }  // namespace findsharp::tool

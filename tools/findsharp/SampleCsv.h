@@ -11,6 +11,8 @@
 
 #include <findsharpframe/findsharpframe.h>
 
+#include "OutputFile.h"
+
 namespace findsharp::tool {
 
 inline constexpr char kSampleCsvHeader[] = "timestamp_us,x,y,z";
@@ -22,7 +24,11 @@ inline constexpr size_t kMaxSampleCsvBytes = 64u << 20;
 std::vector<SensorSample> ReadSampleCsv(const std::string& path);
 
 // Writes the samples so that reading them back gives the same bits.
+// OutputError naming the file when it cannot be written completely; the
+// file is written under a temporary name and renamed when complete.
 void WriteSampleCsv(const std::string& path, const std::vector<SensorSample>& samples);
+// The same text appended to an open output (not committed).
+void WriteSampleCsv(OutputFile& file, const std::vector<SensorSample>& samples);
 
 // Shortest decimal text that reads back as the same float.
 std::string FloatText(float value);

@@ -82,7 +82,7 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::TryWrite(std::string_view bytes) {
-  if (mFile == nullptr || mFirstError != 0) return false;
+  if (mFile == nullptr || mClosed || mFirstError != 0) return false;
   if (bytes.empty()) return true;
   errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), mFile) == bytes.size()) return true;
@@ -94,8 +94,8 @@ void OutputFile::Write(std::string_view bytes) {
   if (!TryWrite(bytes)) Fail(mFirstError != 0 ? mFirstError : EBADF);
 }
 
-void OutputFile::Commit() {
-  if (mCommitted) return;
+void OutputFile::Close() {
+  if (mClosed) return;
   if (mFile == nullptr) Fail(EBADF);
   if (mFirstError != 0) Fail(mFirstError);
   errno = 0;
@@ -104,6 +104,12 @@ void OutputFile::Commit() {
   mFile = nullptr;
   errno = 0;
   if (std::fclose(file) != 0) Fail(errno != 0 ? errno : EIO);
+  mClosed = true;
+}
+
+void OutputFile::Commit() {
+  if (mCommitted) return;
+  Close();
   if (!mTemporary.empty() &&
       std::rename(mTemporary.c_str(), (mFinal.empty() ? mPath : mFinal).c_str()) != 0)
     Fail(errno);

@@ -43,6 +43,9 @@ class OutputFile {
   // Appends bytes, keeping the first failure for Commit() instead of
   // throwing: for writers that must not throw (a logger).
   bool TryWrite(std::string_view bytes);
+  // Flushes and closes the file, keeping the temporary for Commit();
+  // OutputError (the temporary removed) on any failure.
+  void Close();
   // Flushes, closes and renames the temporary to the final path;
   // OutputError (the temporary removed) on any failure, including an
   // earlier one of TryWrite.
@@ -64,6 +67,7 @@ class OutputFile {
   std::string mTemporary;  // empty: written directly
   std::FILE* mFile = nullptr;
   int mFirstError = 0;
+  bool mClosed = false;
   bool mCommitted = false;
 };
 
