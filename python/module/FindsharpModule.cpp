@@ -209,7 +209,7 @@ Score(const SharedBurst& burst, size_t index, bool log) {
   // Scored or failed as findsharp score tells it: some failures show only
   // in the library's log.
   FrameReport report;
-  SetSecondPass(&report, handle.get() != nullptr, outcome);
+  SetSecondPass(&report, handle.get() != nullptr, outcome, handle.noHandleReason());
   const GyroInfo* gyro = call.gyroInfo();
   const OisInfo* ois = call.oisInfo();
   return {outcome.secondPassResult,

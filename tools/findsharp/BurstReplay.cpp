@@ -59,6 +59,7 @@ ReplayOutcome ReplayBurst(const Burst& burst, Pass pass, const LibraryEntryPoint
   BeginCall();
   LibraryHandle handle(pass == Pass::kEyeOpen);
   outcome.handleCreated = handle.get() != nullptr;
+  outcome.noHandleReason = handle.noHandleReason();
   outcome.detectorReady = Collected().detectorReady;
   outcome.detectorLibrary = Collected().detectorLibrary;
 

@@ -28,7 +28,8 @@ struct FrameOutcome {
 
 struct ReplayOutcome {
   Pass pass = Pass::kFirst;
-  bool handleCreated = false;  // false under the bypass switch
+  bool handleCreated = false;  // false under the bypass switch or when Init failed
+  std::string noHandleReason;  // why not, when not
   bool detectorReady = false;
   std::string detectorLibrary;  // the detector file the library opened; empty when none
   std::vector<FrameOutcome> frames;

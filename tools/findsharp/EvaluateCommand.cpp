@@ -127,7 +127,7 @@ BurstEvaluation EvaluateBurst(const std::string& manifest, const LibraryCommandO
     FrameReport report = BaseReport(burst.frames[i], tuning);
     report.passResult = outcome.frames[i].passResult;
     report.ranked = outcome.frames[i].recordedEyeOpen.has_value();
-    SetSecondPass(&report, outcome.handleCreated, outcome.frames[i]);
+    SetSecondPass(&report, outcome.handleCreated, outcome.frames[i], outcome.noHandleReason);
     reports.push_back(report);
   }
   Explain(&reports, tuning.lamda());

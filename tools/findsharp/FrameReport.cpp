@@ -58,11 +58,14 @@ FrameReport BaseReport(const BurstFrame& frame, const TuningFile& tuning) {
   return report;
 }
 
-void SetSecondPass(FrameReport* report, bool handleCreated, const FrameOutcome& outcome) {
+void SetSecondPass(FrameReport* report, bool handleCreated, const FrameOutcome& outcome,
+                   const std::string& noHandleReason) {
   report->secondPassResult = outcome.secondPassResult;
   if (!handleCreated) {
-    report->failure = FrameFailure{"second pass", outcome.secondPassResult,
-                                   "the library created no handle (bypass switch on?)"};
+    report->failure = FrameFailure{
+        "second pass", outcome.secondPassResult,
+        "no handle: " + (noHandleReason.empty() ? std::string("the library created none")
+                                                : noHandleReason)};
   } else if (outcome.secondPassResult != 0 || !outcome.secondPassErrors.empty()) {
     // The second pass reports some failures only in its log: a frame whose
     // score could not be computed still returns 0 with angularVelocity 0.

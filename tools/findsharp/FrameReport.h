@@ -53,7 +53,10 @@ struct FrameReport {
 };
 
 // The frame's second pass: scored, or failed with the library's reason.
-void SetSecondPass(FrameReport* report, bool handleCreated, const FrameOutcome& outcome);
+// noHandleReason: why there was no handle (LibraryHandle::noHandleReason),
+// when handleCreated is false.
+void SetSecondPass(FrameReport* report, bool handleCreated, const FrameOutcome& outcome,
+                   const std::string& noHandleReason = "");
 
 // The frame's number, lag, entry and coverage.
 FrameReport BaseReport(const BurstFrame& frame, const TuningFile& tuning);

@@ -1,8 +1,11 @@
 #include "LibraryApi.h"
+#include "LibraryLog.h"
 
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace findsharp::tool {
 namespace {
@@ -47,12 +50,27 @@ const LibraryEntryPoints& LibraryFunctions() {
 }
 
 LibraryHandle::LibraryHandle(bool withDetector) {
+  BeginCall();
   if (withDetector) {
     FindshrpeframeInitParams params{};
     params.pAllocator = &gAllocator;
     mInitResult = FindsharpframeInit(&mHandle, &params, sizeof(params));
   } else {
     mInitResult = FindsharpframeInit(&mHandle, nullptr, 0);
+  }
+  if (mHandle != nullptr) return;
+  // FindsharpframeInit returns 1 without a handle only under the bypass
+  // switch; 0 when the creation failed, the cause in its ERROR lines.
+  const std::vector<std::string>& errors = Collected().errors;
+  if (mInitResult == 1) {
+    mNoHandleReason = "the library's bypass switch is on: it creates no handle";
+  } else if (errors.empty()) {
+    mNoHandleReason = "FindsharpframeInit failed (returned " + std::to_string(mInitResult) +
+                      ", nothing logged)";
+  } else {
+    std::string joined;
+    for (const std::string& error : errors) joined += (joined.empty() ? "" : "; ") + error;
+    mNoHandleReason = "FindsharpframeInit failed: " + joined;
   }
 }
 

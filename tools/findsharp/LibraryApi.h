@@ -37,10 +37,16 @@ class LibraryHandle {
   // Null when FindsharpframeInit refused or under the bypass switch, which
   // creates no handle.
   void* get() const { return mHandle; }
+  // Why there is no handle, as far as the return value and the library's
+  // log tell: the bypass switch, or Init's failure with the ERROR lines it
+  // logged (a detector whose Init threw, a failed allocation). Empty when
+  // there is a handle.
+  const std::string& noHandleReason() const { return mNoHandleReason; }
 
  private:
   void* mHandle = nullptr;
   int mInitResult = 0;
+  std::string mNoHandleReason;
 };
 
 }  // namespace findsharp::tool

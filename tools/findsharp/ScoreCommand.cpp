@@ -62,7 +62,8 @@ ScoreRun ReplayScore(Burst loaded, const LibraryCommandOptions& options,
   run.handleCreated = handle.get() != nullptr;
   for (size_t index : chosen) {
     FrameReport report = BaseReport(burst.frames[index], tuning);
-    SetSecondPass(&report, run.handleCreated, ScoreFrame(handle.get(), burst, index, functions));
+    SetSecondPass(&report, run.handleCreated, ScoreFrame(handle.get(), burst, index, functions),
+                  handle.noHandleReason());
     run.reports.push_back(report);
   }
   for (const FrameReport& report : run.reports) run.allScored = run.allScored && report.scored;

@@ -164,10 +164,8 @@ int RunSelect(const SelectOptions& selectOptions) {
       PrintExplanation(report.explanation, rows, report.chosenFrame);
     }
     if (!outcome.handleCreated) {
-      std::printf(
-          "no frame chosen: the library created no handle (bypass switch on?); its "
-          "calls returned %d\n",
-          outcome.result);
+      std::printf("no frame chosen: no handle: %s; its calls returned %d\n",
+                  outcome.noHandleReason.c_str(), outcome.result);
     } else if (report.chosen) {
       bool partial = false;
       for (const FrameReport& row : rows) {

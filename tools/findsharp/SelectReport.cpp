@@ -39,7 +39,7 @@ SelectReport SelectFrame(const Burst& burst, bool firstPassOnly,
     row.passResult = frameOutcome.passResult;
     row.ranked = frameOutcome.recordedEyeOpen.has_value();
     if (report.pass == Pass::kEyeOpen) row.openEyes = frameOutcome.recordedEyeOpen;
-    SetSecondPass(&row, outcome.handleCreated, frameOutcome);
+    SetSecondPass(&row, outcome.handleCreated, frameOutcome, outcome.noHandleReason);
     if (!*row.ranked && outcome.handleCreated) {
       // The pass failed before the ranking: its reason comes first.
       row.failure =

@@ -86,7 +86,13 @@ void SelectFacts(const OrderedJson& line, BurstFacts* facts) {
     if (At(line, "chosenFrame").is_number_integer()) {
       facts->chosenFrame = At(line, "chosenFrame").get<int>();
     } else if (At(line, "handleCreated") == false) {
-      facts->noChoiceReason = "the library created no handle (bypass switch on?)";
+      // Every frame's failure carries the reason there was no handle.
+      std::string reason = "no handle: the library created none";
+      if (!frames.empty() && At(frames.front(), "failure").is_object() &&
+          At(At(frames.front(), "failure"), "reason").is_string()) {
+        reason = At(At(frames.front(), "failure"), "reason").get<std::string>();
+      }
+      facts->noChoiceReason = reason;
     } else {
       bool unranked = false;
       for (const OrderedJson& frame : frames) unranked = unranked || At(frame, "ranked") == false;
