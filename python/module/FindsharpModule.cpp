@@ -27,6 +27,7 @@
 #include "LibraryApi.h"
 #include "LibraryCommand.h"
 #include "RawPacking.h"
+#include "SampleCsv.h"
 #include "SelectReport.h"
 #include "TuningFile.h"
 
@@ -110,6 +111,24 @@ std::string WithoutFolder(std::string text, const std::string& folder) {
 SharedBurst MakeBurst(const std::string& description, const std::string& tuningPath,
                       const std::optional<std::pair<int, int>>& rawFormat,
                       const std::vector<FrameParts>& frames) {
+  // The limits that need no manifest are checked before anything is built:
+  // a stream too long for the reader is refused at once, not after its
+  // manifest or CSV file has been written.
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const std::string field = "frames[" + std::to_string(i) + "]";
+    const auto& [imageInfo, deviceName, gyro, ois, raw, faces] = frames[i];
+    const std::pair<const char*, const py::bytes*> streams[] = {{".gyro", &gyro},
+                                                                {".ois", ois ? &*ois : nullptr}};
+    for (const auto& [name, bytes] : streams) {
+      if (bytes == nullptr) continue;
+      const size_t count = static_cast<size_t>(PyBytes_Size(bytes->ptr())) / sizeof(SensorSample);
+      if (count > kMaxSamplesPerStream) {
+        throw InputError("", 0, field + name,
+                         std::to_string(count) + " samples; a stream holds at most " +
+                             std::to_string(kMaxSamplesPerStream));
+      }
+    }
+  }
   Burst burst;
   burst.description = description;
   burst.tuningPath = tuningPath;
@@ -142,6 +161,7 @@ SharedBurst MakeBurst(const std::string& description, const std::string& tuningP
 
   const TemporaryFolder folder;
   WriteOptions options;
+  // Streams past the manifest's inline limit go to CSV files.
   options.inlineSamples = true;
   const std::string manifest = WriteBurst(burst, folder.path(), options);
   Burst read;
@@ -379,12 +399,15 @@ PYBIND11_MODULE(_findsharp, module) {
       py::arg("path"));
   module.def("make_burst", &MakeBurst, py::arg("description"), py::arg("tuning"),
              py::arg("raw_format"), py::arg("frames"));
-  module.def("write_burst", &WriteBurstTo, py::arg("burst"), py::arg("folder"), py::arg("tuning"),
-             py::arg("inline_samples"));
-  module.def("select", &Select, py::arg("burst"), py::arg("first_pass_only"), py::arg("log"));
-  module.def("score", &Score, py::arg("burst"), py::arg("index"), py::arg("log"));
-  module.def("bands", &Bands, py::arg("burst"), py::arg("index"), py::arg("log"));
-  module.def("face_crops", &FaceCrops, py::arg("burst"), py::arg("index"));
+  // A burst argument must be a Burst: pybind11 would pass None on as a null
+  // pointer.
+  module.def("write_burst", &WriteBurstTo, py::arg("burst").none(false), py::arg("folder"),
+             py::arg("tuning"), py::arg("inline_samples"));
+  module.def("select", &Select, py::arg("burst").none(false), py::arg("first_pass_only"),
+             py::arg("log"));
+  module.def("score", &Score, py::arg("burst").none(false), py::arg("index"), py::arg("log"));
+  module.def("bands", &Bands, py::arg("burst").none(false), py::arg("index"), py::arg("log"));
+  module.def("face_crops", &FaceCrops, py::arg("burst").none(false), py::arg("index"));
   module.def("tuning_entries", &TuningEntries, py::arg("path"));
   module.def("tuning_lookup", &TuningLookup, py::arg("path"), py::arg("image_info"),
              py::arg("device_name"));

@@ -154,7 +154,9 @@ void RemoveStaleFiles(const std::string& folder, const std::set<std::string>& ea
 Json SampleSource(const std::vector<SensorSample>& samples, BurstFiles& files,
                   const std::string& csvName, const WriteOptions& options) {
   Json source = Json::object();
-  if (options.inlineSamples) {
+  // A stream longer than a manifest takes inline goes to its CSV file all the
+  // same, so that what is written can always be read back.
+  if (options.inlineSamples && samples.size() <= kMaxInlineSamples) {
     source["samples"] = InlineSamples(samples);
   } else {
     OutputFile& file = files.Open(csvName);

@@ -11,7 +11,9 @@
 namespace findsharp::tool {
 
 struct WriteOptions {
-  bool inlineSamples = false;  // samples inside the manifest instead of CSV files
+  // Samples inside the manifest instead of CSV files; a stream of more than
+  // kMaxInlineSamples goes to its CSV file all the same.
+  bool inlineSamples = false;
   std::string manifestName = kDefaultManifestName;
   // When set, frame i's RAW file is copied from rawSources[i] instead of
   // written from its raw bytes (which need not be held).
