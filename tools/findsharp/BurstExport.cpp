@@ -111,8 +111,7 @@ size_t ExportBurst(const ExportOptions& options) {
   if (output) {
     output->Commit();
   } else {
-    std::fwrite(log.str().data(), 1, log.str().size(), stdout);
-    FlushStandardOutput();
+    WriteStandardOutput(log.str());
   }
   return samples.size();
 }

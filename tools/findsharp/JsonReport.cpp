@@ -67,9 +67,7 @@ const std::function<OrderedJson()>* JsonSkeletonOf(const CLI::App& command) {
 
 void PrintJson(const OrderedJson& document) {
   const std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  FlushStandardOutput();
+  WriteStandardOutput(text + "\n");
 }
 
 }  // namespace findsharp::tool

@@ -138,6 +138,15 @@ void OutputFile::WriteWhole(const std::string& path, std::string_view bytes) {
   file.Commit();
 }
 
+void WriteStandardOutput(std::string_view bytes) {
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() &&
+      gStandardOutputError == 0) {
+    gStandardOutputError = errno != 0 ? errno : EIO;
+  }
+  FlushStandardOutput();
+}
+
 void FlushStandardOutput() {
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
@@ -157,10 +166,7 @@ ResultStream::ResultStream() {
 bool ResultStream::Write(std::string_view text) {
   if (mFailure) return false;
   try {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-      gStandardOutputError = errno;
-    }
-    FlushStandardOutput();
+    WriteStandardOutput(text);
   } catch (const OutputError& error) {
     mFailure = error;
     if (mEnd >= 0 && ftruncate(STDOUT_FILENO, mEnd) == 0) {

@@ -96,6 +96,10 @@ class ResultStream {
 // The name that standard output is reported under.
 extern const char kStandardOutputName[];
 
+// Writes bytes to stdout and flushes it; OutputError with the cause when
+// anything could not be written.
+void WriteStandardOutput(std::string_view bytes);
+
 // Flushes stdout; OutputError with the cause when the flush, or any earlier
 // write since the stream's error flag was last clear, failed.
 void FlushStandardOutput();
