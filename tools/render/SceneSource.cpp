@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "ImageHeader.h"
 #include "RenderError.h"
 
 namespace findsharp::render {
@@ -74,6 +76,15 @@ Scene LoadScene(const std::string& path, int width, int height) {
   if (info.st_size > kMaxSourceFileBytes) {
     throw RenderError(path + " has " + std::to_string(info.st_size) + " bytes; source images of " +
                       "at most " + std::to_string(kMaxSourceFileBytes) + " bytes are read");
+  }
+  // The size a PNG or JPEG declares is checked before the decoder allocates
+  // the picture: a few hundred kilobytes may declare gigabytes of pixels.
+  if (const std::optional<ImageSize> size = ImageHeaderSize(path)) {
+    if (size->width * size->height > kMaxSourcePixels) {
+      throw RenderError(path + " has " + std::to_string(size->width) + " x " +
+                        std::to_string(size->height) + " pixels; at most " +
+                        std::to_string(kMaxSourcePixels) + " are rendered from");
+    }
   }
   cv::Mat decoded;
   try {

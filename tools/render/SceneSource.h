@@ -10,7 +10,8 @@
 namespace findsharp::render {
 
 // Source files larger than this are refused before they are decoded, and
-// decoded images of more pixels than kMaxSourcePixels after.
+// images of more pixels than kMaxSourcePixels too: PNG and JPEG files by the
+// size in their header, before decoding; other formats once decoded.
 inline constexpr long long kMaxSourceFileBytes = 256ll << 20;
 inline constexpr long long kMaxSourcePixels = 1ll << 28;
 
