@@ -1,5 +1,7 @@
 #include "BurstManifest.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 
 #include "FileAccess.h"
@@ -242,6 +244,33 @@ Burst ReadBurstManifest(const std::string& path, const ManifestOptions& options)
     root.Member("rawFormat").Fail("given, but no frame has raw");
   }
   return burst;
+}
+
+std::vector<uint8_t> LoadRawRows(const BurstFrame& frame, int rawBit, int first, int count) {
+  const uint64_t stride =
+      static_cast<uint64_t>(frame.imageInfo.imageW) * static_cast<uint64_t>(rawBit) / 8u;
+  const uint64_t offset = stride * static_cast<uint64_t>(first);
+  const uint64_t size = stride * static_cast<uint64_t>(count);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (!frame.raw.empty() || frame.rawPath.empty()) {
+    if (offset + size > frame.raw.size()) {
+      throw InputError("", 0, "raw", "rows past the end of the frame's RAW data");
+    }
+    std::copy(frame.raw.begin() + static_cast<std::ptrdiff_t>(offset),
+              frame.raw.begin() + static_cast<std::ptrdiff_t>(offset + size), bytes.begin());
+    return bytes;
+  }
+  const RegularFile file(frame.rawPath, kMaxRawFrameBytes);
+  if (file.size() != frame.rawBytes) {
+    throw InputError(frame.rawPath, 0, "",
+                     "now holds " + std::to_string(file.size()) + " bytes; the frame needs " +
+                         std::to_string(frame.rawBytes));
+  }
+  if (offset + size > file.size()) {
+    throw InputError(frame.rawPath, 0, "", "rows past the end of the frame");
+  }
+  file.ReadAt(bytes.data(), offset, size);
+  return bytes;
 }
 
 std::vector<uint8_t> LoadRawFrame(const BurstFrame& frame) {

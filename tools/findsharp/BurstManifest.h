@@ -45,6 +45,11 @@ Burst ReadBurstManifest(const std::string& path, const ManifestOptions& options 
 // holds them (a burst made in memory).
 std::vector<uint8_t> LoadRawFrame(const BurstFrame& frame);
 
+// Rows first to first + count - 1 of the frame's packed RAW data (rows of
+// imageW * rawBit / 8 bytes), read from its file without the rest (or
+// copied from the bytes in memory); the same checks as LoadRawFrame.
+std::vector<uint8_t> LoadRawRows(const BurstFrame& frame, int rawBit, int first, int count);
+
 // A path of the manifest taken relative to the manifest's folder.
 std::string ResolveBesideManifest(const std::string& manifestPath, const std::string& path);
 

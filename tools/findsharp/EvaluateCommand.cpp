@@ -12,6 +12,7 @@
 #include "ColourFilter.h"
 #include "Evaluation.h"
 #include "EvaluationStatistics.h"
+#include "FrameCodeRows.h"
 #include "FrameReport.h"
 #include "ImageSharpness.h"
 #include "InputError.h"
@@ -29,16 +30,14 @@ constexpr double kRatioFloorPx = 0.5;
 
 double FrameSharpness(const BurstFrame& frame, const RawFormat& format) {
   const ImageInfo& info = frame.imageInfo;
-  // One frame's RAW data at a time: a manifest's frames stay in their files.
-  const std::vector<uint8_t> raw = frame.raw.empty() ? LoadRawFrame(frame) : frame.raw;
-  const std::vector<uint16_t> codes = UnpackRaw(raw, info.imageW, info.imageH, format.rawBit);
-  const cv::Mat image = render::CodesImage(codes, info.imageW, info.imageH);
   std::vector<cv::Rect> regions;
   for (const FaceBox& face : frame.faces) {
     regions.emplace_back(face.rect.left, face.rect.top, face.rect.right - face.rect.left + 1,
                          face.rect.bottom - face.rect.top + 1);
   }
-  return render::Tenengrad(image, format.bayerPattern, format.rawBit, regions);
+  // A band of rows at a time: a frame is never held whole.
+  return render::Tenengrad(FrameCodeRows(frame, format), info.imageW, info.imageH,
+                           format.bayerPattern, format.rawBit, regions);
 }
 
 OrderedJson Optional(const std::optional<double>& value) {
@@ -101,6 +100,15 @@ std::string Number(const std::optional<double>& value, int decimals, bool scient
 }
 
 }  // namespace
+
+render::CodeRows FrameCodeRows(const BurstFrame& frame, const RawFormat& format) {
+  return [&frame, format](int first, int count) {
+    const int width = frame.imageInfo.imageW;
+    const std::vector<uint16_t> codes =
+        UnpackRaw(LoadRawRows(frame, format.rawBit, first, count), width, count, format.rawBit);
+    return render::CodesImage(codes, width, count);
+  };
+}
 
 BurstEvaluation EvaluateBurst(const std::string& manifest, const LibraryCommandOptions& options,
                               std::vector<Warning>* warnings) {

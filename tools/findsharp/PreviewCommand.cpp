@@ -11,6 +11,7 @@
 #include "BurstManifest.h"
 #include "ColourFilter.h"
 #include "Evaluation.h"
+#include "FrameCodeRows.h"
 #include "InputError.h"
 #include "OutputFile.h"
 #include "RawPacking.h"
@@ -64,10 +65,13 @@ std::string Details(const FrameEvaluation& frame) {
 
 // The grey crops that the eye-open pass hands the blink detector for this
 // frame, made by the library's own crop code (the eyeopen target), written
-// byte for byte as 8-bit grey PNGs. Returns how many there were.
-int WriteFaceCrops(const BurstFrame& frame, const std::vector<uint8_t>& raw,
-                   const RawFormat& format, const std::filesystem::path& folder) {
+// byte for byte as 8-bit grey PNGs, one at a time. Returns how many there
+// were. The crop code takes the whole RAW frame, as the library does: it is
+// read here, while no picture is held.
+int WriteFaceCrops(const BurstFrame& frame, const RawFormat& format,
+                   const std::filesystem::path& folder) {
   if (frame.faces.empty()) return 0;
+  const std::vector<uint8_t> raw = LoadRawFrame(frame);
   std::vector<FaceRect> rects;
   std::vector<FaceAngle> angles;
   for (const FaceBox& face : frame.faces) {
@@ -113,13 +117,14 @@ int RunPreview(const PreviewOptions& options) {
   std::vector<cv::Mat> thumbs;
   int crops = 0;
   for (size_t i = 0; i < burst.frames.size(); ++i) {
+    // Frame by frame, and each frame's picture a band of RAW rows at a time:
+    // the memory of one picture and one band, never of the RAW frame
+    // unpacked and demosaiced whole.
     const BurstFrame& frame = burst.frames[i];
     const ImageInfo& info = frame.imageInfo;
-    const std::vector<uint8_t> raw = LoadRawFrame(frame);
-    const std::vector<uint16_t> codes =
-        UnpackRaw(raw, info.imageW, info.imageH, burst.rawFormat->rawBit);
+    crops += WriteFaceCrops(frame, *burst.rawFormat, folder);
     cv::Mat picture =
-        render::DemosaicPicture(render::CodesImage(codes, info.imageW, info.imageH),
+        render::DemosaicPicture(FrameCodeRows(frame, *burst.rawFormat), info.imageW, info.imageH,
                                 burst.rawFormat->bayerPattern, burst.rawFormat->rawBit);
     const int line = std::max(1, info.imageW / 320);
     for (const FaceBox& face : frame.faces) {
@@ -128,13 +133,13 @@ int RunPreview(const PreviewOptions& options) {
     }
     const std::string name = "frame_" + std::to_string(info.frameNo) + ".png";
     WritePng((folder / name).string(), picture);
-    crops += WriteFaceCrops(frame, raw, *burst.rawFormat, folder);
 
     const int thumbHeight = std::max(1, static_cast<int>(static_cast<long long>(kThumbWidth) *
                                                          info.imageH / std::max(1, info.imageW)));
     cv::Mat thumb;
     cv::resize(picture, thumb, cv::Size(kThumbWidth, std::min(thumbHeight, 4 * kThumbWidth)), 0, 0,
                cv::INTER_AREA);
+    picture.release();
     const bool chosen = evaluation.chosen && *evaluation.chosen == i;
     cv::Mat tile(thumb.rows + kLabelHeight, kThumbWidth, CV_8UC3, cv::Scalar(32, 32, 32));
     thumb.copyTo(tile(cv::Rect(0, 0, thumb.cols, thumb.rows)));

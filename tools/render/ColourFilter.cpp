@@ -143,4 +143,26 @@ cv::Mat DemosaicPicture(const cv::Mat& codes, int bayerPattern, int rawBit) {
   return picture;
 }
 
+int BandRows(int width) {
+  const int rows = static_cast<int>((8ll << 20) / std::max(1, width));
+  return std::max(16, rows & ~3);
+}
+
+cv::Mat DemosaicPicture(const CodeRows& rows, int width, int height, int bayerPattern, int rawBit,
+                        int bandRows) {
+  // The demosaicing reads a cell around each site, the quad pattern's
+  // binning and resizing twice that: 8 rows cover both.
+  constexpr int kMargin = 8;
+  const int band = bandRows > 0 ? (bandRows + 3) & ~3 : BandRows(width);
+  cv::Mat picture(height, width, CV_8UC3);
+  for (int first = 0; first < height; first += band) {
+    const int last = std::min(height, first + band);
+    const int from = std::max(0, first - kMargin);
+    const int to = std::min(height, last + kMargin);
+    const cv::Mat part = DemosaicPicture(rows(from, to - from), bayerPattern, rawBit);
+    part.rowRange(first - from, last - from).copyTo(picture.rowRange(first, last));
+  }
+  return picture;
+}
+
 }  // namespace findsharp::render

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -43,5 +44,21 @@ int GreenPlaneStep(int bayerPattern);
 
 // A demosaiced, gamma-encoded 8-bit BGR picture of the frame's size.
 cv::Mat DemosaicPicture(const cv::Mat& codes, int bayerPattern, int rawBit);
+
+// A frame's codes a band of rows at a time, so that a large frame is never
+// held whole: rows(first, count) gives rows first to first + count - 1 as a
+// CV_16UC1 image of the frame's width.
+using CodeRows = std::function<cv::Mat(int first, int count)>;
+
+// The rows of a band: a multiple of 4 (whole colour cells of every pattern)
+// of about 8 megapixels, at least 16.
+int BandRows(int width);
+
+// The same picture as DemosaicPicture of the whole frame, made a band at a
+// time (each with a margin of rows that the demosaicing reads around it):
+// the memory of the picture and of one band. Bands start on a multiple of 4
+// rows, so that every band keeps the pattern's phase.
+cv::Mat DemosaicPicture(const CodeRows& rows, int width, int height, int bayerPattern, int rawBit,
+                        int bandRows = 0);
 
 }  // namespace findsharp::render

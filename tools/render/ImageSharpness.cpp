@@ -36,6 +36,50 @@ double Tenengrad(const cv::Mat& codes, int bayerPattern, int rawBit,
   return sum / count;
 }
 
+double Tenengrad(const CodeRows& rows, int width, int height, int bayerPattern, int rawBit,
+                 const std::vector<cv::Rect>& regions, int bandRows) {
+  const int step = GreenPlaneStep(bayerPattern);
+  const int planeW = width / step, planeH = height / step;
+  if (planeW < 3 || planeH < 3) return 0.0;
+  // The areas as the whole-plane measure takes them.
+  const cv::Rect inner(1, 1, planeW - 2, planeH - 2);
+  std::vector<cv::Rect> areas;
+  for (const cv::Rect& region : regions) {
+    const cv::Rect scaled(region.x / step, region.y / step, std::max(1, region.width / step),
+                          std::max(1, region.height / step));
+    const cv::Rect area = scaled & inner;
+    if (area.area() > 0) areas.push_back(area);
+  }
+  if (areas.empty()) areas.push_back(inner);
+  // Plane rows a band at a time, each with the rows that Sobel reads above
+  // and below it; the frame's own first and last rows are reflected as the
+  // whole-plane measure reflects them.
+  constexpr int kMargin = 2;
+  const int band = std::max(1, (bandRows > 0 ? bandRows : BandRows(width)) / step);
+  std::vector<double> sums(areas.size(), 0.0);
+  for (int first = 0; first < planeH; first += band) {
+    const int last = std::min(planeH, first + band);
+    const int from = std::max(0, first - kMargin);
+    const int to = std::min(planeH, last + kMargin);
+    const cv::Mat green = GreenPlane(rows(from * step, (to - from) * step), bayerPattern, rawBit);
+    cv::Mat gx, gy;
+    cv::Sobel(green, gx, CV_32F, 1, 0, 3, 0.125);
+    cv::Sobel(green, gy, CV_32F, 0, 1, 3, 0.125);
+    const cv::Mat energy = gx.mul(gx) + gy.mul(gy);
+    for (size_t k = 0; k < areas.size(); ++k) {
+      const cv::Rect part = areas[k] & cv::Rect(0, first, planeW, last - first);
+      if (part.area() == 0) continue;
+      sums[k] += cv::sum(energy(part - cv::Point(0, from)))[0];
+    }
+  }
+  double sum = 0.0, count = 0.0;
+  for (size_t k = 0; k < areas.size(); ++k) {
+    sum += sums[k];
+    count += areas[k].area();
+  }
+  return sum / count;
+}
+
 std::vector<AxisEnergy> BandAxisEnergy(const cv::Mat& codes, int bayerPattern, int rawBit,
                                        const std::vector<RowBand>& bands) {
   std::vector<AxisEnergy> energies(bands.size());

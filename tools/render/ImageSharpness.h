@@ -11,11 +11,17 @@
 
 #include <opencv2/core.hpp>
 
+#include "ColourFilter.h"
+
 namespace findsharp::render {
 
 // Frame-pixel rectangles; empty: the whole frame.
 double Tenengrad(const cv::Mat& codes, int bayerPattern, int rawBit,
                  const std::vector<cv::Rect>& regions = {});
+// The same measure made a band of rows at a time (ColourFilter's CodeRows):
+// the memory of one band instead of the frame's planes.
+double Tenengrad(const CodeRows& rows, int width, int height, int bayerPattern, int rawBit,
+                 const std::vector<cv::Rect>& regions = {}, int bandRows = 0);
 
 // The same gradient energy along each image axis: the mean squared
 // horizontal (x) and vertical (y) Sobel gradient of the green plane, both in
