@@ -4,11 +4,7 @@
 // with ENOSPC), and a path whose folder is a regular file (ENOTDIR, which
 // holds for root too). Each command must exit with its code, name the path
 // and the cause, and leave nothing short under the final name.
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,61 +30,6 @@ enum class Failure {
   kStdoutTooLarge,  // the same, with stdout on a file
   kNotAFolder,      // the case's paths under {S}/plain, a regular file
 };
-
-struct LimitedRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
-
-// Runs the tool in a child with stdout on stdoutPath and, when sizeLimit is
-// above 0, RLIMIT_FSIZE of that many bytes. A run longer than a minute is
-// ended by SIGALRM.
-LimitedRun RunLimited(const std::vector<std::string>& arguments, const std::string& stdoutPath,
-                      rlim_t sizeLimit, const std::string& errPath) {
-  std::vector<std::string> command = Words(FINDSHARP_TOOL_LAUNCHER);
-  command.push_back(FINDSHARP_TOOL);
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) {
-      _exit(126);
-    }
-    signal(SIGXFSZ, SIG_IGN);
-    if (sizeLimit > 0) {
-      const rlimit limit{sizeLimit, sizeLimit};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    }
-    alarm(60);
-    execv(argv.front(), argv.data());
-    _exit(127);
-  }
-  LimitedRun run;
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    run.exitCode = WEXITSTATUS(status);
-  }
-  run.out = stdoutPath.compare(0, 5, "/dev/") == 0 ? "" : ReadText(stdoutPath);
-  run.err = ReadText(errPath);
-  return run;
-}
 
 // The temporaries that a checked write leaves only when something is wrong.
 std::vector<std::string> Leftovers(const std::string& folder) {
@@ -238,8 +179,8 @@ TEST_P(OutputFailureTest, ExitsNamingThePathAndTheCauseAndLeavesNothingShort) {
                                  : c.failure == Failure::kFileTooLarge ? "/dev/null"
                                                                        : s + "/stdout";
   const bool limited = c.failure == Failure::kFileTooLarge || c.failure == Failure::kStdoutTooLarge;
-  const LimitedRun run = RunLimited(Words(Expand(c.arguments, s)), stdoutPath,
-                                    limited ? c.sizeLimit : 0, s + "/stderr");
+  const LimitedRun run = RunToolLimited(Words(Expand(c.arguments, s)), stdoutPath, s + "/stderr",
+                                        RLIMIT_FSIZE, limited ? c.sizeLimit : 0);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
   EXPECT_NE(run.err.find(Expand(c.message, s)), std::string::npos) << run.err;
   const std::string finalPath = Expand(c.finalPath, s);
@@ -274,7 +215,7 @@ TEST(ImportReplaceTest, ReplacesTheBurstWholeAndKeepsItWhenTheImportFails) {
 
   const std::string before = ReadText(s + "/burst/burst.json");
   const LimitedRun failed =
-      RunLimited(Words(import + " --inline"), s + "/stdout", 4000, s + "/stderr");
+      RunToolLimited(Words(import + " --inline"), s + "/stdout", s + "/stderr", RLIMIT_FSIZE, 4000);
   EXPECT_EQ(failed.exitCode, 2) << failed.err;
   EXPECT_NE(failed.err.find("File too large"), std::string::npos) << failed.err;
   EXPECT_EQ(ReadText(s + "/burst/burst.json"), before);

@@ -1,6 +1,10 @@
 #include "ToolTestSupport.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +13,6 @@
 #include <stdexcept>
 
 namespace findsharp::tool::test {
-namespace {
 
 std::string ReadText(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -18,7 +21,54 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
-}  // namespace
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+LimitedRun RunToolLimited(const std::vector<std::string>& arguments, const std::string& stdoutPath,
+                          const std::string& errPath, int resource, unsigned long long limit) {
+  std::vector<std::string> command = Words(FINDSHARP_TOOL_LAUNCHER);
+  command.push_back(FINDSHARP_TOOL);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) {
+      _exit(126);
+    }
+    signal(SIGXFSZ, SIG_IGN);
+    if (resource == RLIMIT_AS) {
+      // One OpenCV thread and one malloc arena: the address space then
+      // follows the data, not the reservations of a thread pool.
+      setenv("OPENCV_FOR_THREADS_NUM", "1", 1);
+      setenv("MALLOC_ARENA_MAX", "1", 1);
+    }
+    if (limit > 0) {
+      const rlimit value{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      if (setrlimit(resource, &value) != 0) _exit(126);
+    }
+    alarm(60);
+    execv(argv.front(), argv.data());
+    _exit(127);
+  }
+  LimitedRun run;
+  int status = 0;
+  rusage usage{};
+  if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) {
+    run.exitCode = WEXITSTATUS(status);
+  }
+  run.maxRssKb = usage.ru_maxrss;
+  run.out = stdoutPath.compare(0, 5, "/dev/") == 0 ? "" : ReadText(stdoutPath);
+  run.err = ReadText(errPath);
+  return run;
+}
 
 ScratchFolder::ScratchFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "findsharp-tool-XXXXXX").string();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace findsharp::tool::test {
 
@@ -32,6 +33,29 @@ struct ToolRun {
 // quote where needed) and collects its exit code and both streams. A run
 // that takes more than a minute is killed and gives exit code 124.
 ToolRun RunTool(const std::string& arguments);
+
+// A run of the tool in a child process under a resource limit.
+struct LimitedRun {
+  int exitCode = -1;  // -1: ended by a signal
+  std::string out;    // empty when stdout was a device
+  std::string err;
+  long maxRssKb = 0;  // the child's peak resident set
+};
+
+// Runs the built tool with the arguments (no shell) in a child whose stdout
+// goes to stdoutPath (a file, or a device such as /dev/full) and stderr to
+// errPath; with limit above 0, setrlimit(resource, limit) first
+// (RLIMIT_FSIZE: SIGXFSZ is ignored, so that a write past it fails with
+// EFBIG; RLIMIT_AS: the child runs with one OpenCV thread and one malloc
+// arena). A run longer than a minute is ended by SIGALRM.
+LimitedRun RunToolLimited(const std::vector<std::string>& arguments, const std::string& stdoutPath,
+                          const std::string& errPath, int resource, unsigned long long limit);
+
+// The words of text, split at blanks.
+std::vector<std::string> Words(const std::string& text);
+
+// The whole file as bytes; empty when it cannot be read.
+std::string ReadText(const std::string& path);
 
 // The sample bursts and their tuning file.
 std::string ExamplePath(const std::string& relative);

@@ -144,7 +144,7 @@ cv::Mat DemosaicPicture(const cv::Mat& codes, int bayerPattern, int rawBit) {
 }
 
 int BandRows(int width) {
-  const int rows = static_cast<int>((8ll << 20) / std::max(1, width));
+  const int rows = static_cast<int>((2ll << 20) / std::max(1, width));
   return std::max(16, rows & ~3);
 }
 

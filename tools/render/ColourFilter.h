@@ -51,13 +51,16 @@ cv::Mat DemosaicPicture(const cv::Mat& codes, int bayerPattern, int rawBit);
 using CodeRows = std::function<cv::Mat(int first, int count)>;
 
 // The rows of a band: a multiple of 4 (whole colour cells of every pattern)
-// of about 8 megapixels, at least 16.
+// of about 2 megapixels, at least 16.
 int BandRows(int width);
 
-// The same picture as DemosaicPicture of the whole frame, made a band at a
-// time (each with a margin of rows that the demosaicing reads around it):
-// the memory of the picture and of one band. Bands start on a multiple of 4
-// rows, so that every band keeps the pattern's phase.
+// DemosaicPicture of the whole frame made a band at a time (each with a
+// margin of rows that the demosaicing reads around it): the memory of the
+// picture and of one band. Bands start on a multiple of 4 rows, so that each
+// keeps the pattern's phase; with rows a multiple of 4 the picture is the
+// whole frame's pixel for pixel, otherwise only the last band is resized to
+// the frame's rows (the whole frame's picture is stretched by a fraction of
+// a row).
 cv::Mat DemosaicPicture(const CodeRows& rows, int width, int height, int bayerPattern, int rawBit,
                         int bandRows = 0);
 
