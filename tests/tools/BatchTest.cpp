@@ -21,8 +21,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "BatchRunner.h"
 #include "ToolTestSupport.h"
+#include "batch/BatchRunner.h"
 
 namespace findsharp::tool {
 namespace {
