@@ -52,8 +52,8 @@ TEST(LargeImageTest, BandsGiveTheWholeFramesPictureAndSharpness) {
   const struct {
     int width, height;
     bool exact;
-  } sizes[] = {{96, 72, true}, {100, 72, true}, {64, 132, true}, {100, 70, false},
-               {64, 133, false}};
+  } sizes[] = {
+      {96, 72, true}, {100, 72, true}, {64, 132, true}, {100, 70, false}, {64, 133, false}};
   for (const auto& size : sizes) {
     for (int pattern : {0, 1, 2, 3, 5, 6, 7, 8}) {
       const cv::Mat codes = TestCodes(size.width, size.height, 10);
@@ -72,9 +72,9 @@ TEST(LargeImageTest, BandsGiveTheWholeFramesPictureAndSharpness) {
       }
       for (const std::vector<cv::Rect>& regions :
            {std::vector<cv::Rect>{}, {cv::Rect(8, 10, 40, 33), cv::Rect(30, 20, 30, 40)}}) {
-        EXPECT_EQ(render::Tenengrad(RowsOf(codes), size.width, size.height, pattern, 10, regions,
-                                    16),
-                  render::Tenengrad(codes, pattern, 10, regions))
+        EXPECT_EQ(
+            render::Tenengrad(RowsOf(codes), size.width, size.height, pattern, 10, regions, 16),
+            render::Tenengrad(codes, pattern, 10, regions))
             << name << ", " << regions.size() << " regions";
       }
     }
