@@ -6,13 +6,17 @@
 
 plot writes PNG, SVG or PDF, by FILE's extension. select prints the report of
 ``findsharp select --json``. Exit status: 0 done (select: a frame was chosen), 1 no
-frame chosen, 2 usage or input error.
+frame chosen, 2 usage or input error, or a file or stdout that could not be written (a
+picture is written under a temporary name and renamed when complete: no short file is
+left under its name).
 """
 
 import argparse
 import json
 import os
+import stat
 import sys
+import tempfile
 
 FORMATS = {".png": "png", ".svg": "svg", ".pdf": "pdf"}
 KINDS = ("overview", "timeline", "bands", "scores", "crops")
@@ -78,15 +82,72 @@ def _plot(arguments):
         if not burst.carries_faces:
             raise SystemExit(f"findsharp: {arguments.burst}: the burst has no faces to crop")
         figure = plots.crops(burst, index, selection)
-    figure.savefig(arguments.output, format=FORMATS[extension], dpi=arguments.dpi)
+    _save_whole(arguments.output,
+                lambda stream: figure.savefig(stream, format=FORMATS[extension],
+                                              dpi=arguments.dpi))
     plt.close(figure)
     return 0
+
+
+class _OutputError(Exception):
+    """A file or stream that could not be written completely."""
+
+    def __init__(self, path, error):
+        super().__init__(f"cannot write {path}: {error.strerror or error}")
+
+
+def _save_whole(path, write):
+    """write(stream) into a temporary file beside path, renamed to path once it is
+    complete; a path that is not a regular file (/dev/stdout) is written directly."""
+    try:
+        if os.path.exists(path) and not stat.S_ISREG(os.stat(path).st_mode):
+            with open(path, "wb") as stream:
+                write(stream)
+            return
+        folder = os.path.dirname(os.path.abspath(path))
+        handle, temporary = tempfile.mkstemp(prefix=f".{os.path.basename(path)}.",
+                                             suffix=".tmp", dir=folder)
+    except OSError as error:
+        raise _OutputError(path, error) from None
+    try:
+        with os.fdopen(handle, "wb") as stream:
+            write(stream)
+        umask = os.umask(0)
+        os.umask(umask)
+        os.chmod(temporary, 0o666 & ~umask)
+        os.replace(temporary, path)
+    except OSError as error:
+        _remove(temporary)
+        raise _OutputError(path, error) from None
+    except BaseException:
+        _remove(temporary)
+        raise
+
+
+def _remove(path):
+    try:
+        os.unlink(path)
+    except OSError:
+        pass
+
+
+def _print_checked(text):
+    """text on stdout, flushed; _OutputError when it did not all get there. stdout is then
+    pointed at /dev/null, so that the interpreter's own flush at exit finds nothing lost."""
+    try:
+        sys.stdout.write(text)
+        sys.stdout.flush()
+    except OSError as error:
+        null = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(null, sys.stdout.fileno())
+        os.close(null)
+        raise _OutputError("standard output", error) from None
 
 
 def _select(arguments):
     import findsharp
     selection = findsharp.load(arguments.burst).select(first_pass=arguments.first_pass)
-    print(json.dumps(selection.report, indent=2))
+    _print_checked(json.dumps(selection.report, indent=2) + "\n")
     return 0 if selection.chosen_frame is not None else 1
 
 
@@ -97,7 +158,7 @@ def main(argv=None):
         if arguments.command == "plot":
             return _plot(arguments)
         return _select(arguments)
-    except BurstError as error:
+    except (BurstError, _OutputError) as error:
         print(f"findsharp: {error}", file=sys.stderr)
         return 2
     except SystemExit as exit_request:

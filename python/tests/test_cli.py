@@ -57,3 +57,47 @@ def test_help_names_every_command():
     assert "plot" in completed.stdout and "select" in completed.stdout
     completed = run("plot", "--help")
     assert "--kind" in completed.stdout and "PNG, SVG or PDF" in completed.stdout
+
+
+def _limit_file_size(limit):
+    """For the child: files may not grow past limit bytes; a write past it fails with
+    EFBIG instead of killing the process."""
+    def set_limit():
+        import resource
+        import signal
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return set_limit
+
+
+# (the output, how it fails, the cause named); nothing is left under the picture's name.
+OUTPUT_FAILURES = [
+    ("plain/picture.png", None, "Not a directory"),
+    ("picture.png", 2000, "File too large"),
+    ("picture.svg", 2000, "File too large"),
+]
+
+
+@pytest.mark.parametrize("output,limit,cause", OUTPUT_FAILURES)
+def test_a_picture_that_cannot_be_written_exits_2_and_leaves_nothing(tmp_path, output, limit,
+                                                                     cause):
+    (tmp_path / "plain").write_text("a file, not a folder\n")
+    path = tmp_path / output
+    completed = subprocess.run(
+        [sys.executable, "-m", "findsharp", "plot", "examples/shaky", "-o", str(path)],
+        cwd=SOURCE_DIR, capture_output=True, text=True, check=False,
+        env={**os.environ, "MPLBACKEND": "Agg"},
+        preexec_fn=_limit_file_size(limit) if limit else None)
+    assert completed.returncode == 2, completed.stderr
+    assert f"findsharp: cannot write {path}: {cause}" in completed.stderr
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["plain"]
+
+
+def test_select_on_a_full_stdout_exits_2_with_the_cause():
+    with open("/dev/full", "w") as full:
+        completed = subprocess.run([sys.executable, "-m", "findsharp", "select", "examples/shaky"],
+                                   cwd=SOURCE_DIR, stdout=full, stderr=subprocess.PIPE,
+                                   text=True, check=False)
+    assert completed.returncode == 2, completed.stderr
+    assert completed.stderr.strip() == (
+        "findsharp: cannot write standard output: No space left on device")
