@@ -25,6 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A tool built with AddressSanitizer reserves terabytes of address space for
+// its shadow memory: it cannot run under an address-space limit.
+#ifdef FINDSHARP_TOOL_SANITIZED
+constexpr bool kAddressSpaceLimits = false;
+#else
+constexpr bool kAddressSpaceLimits = true;
+#endif
+
 // Noisy codes with edges, so that every band boundary would show.
 cv::Mat TestCodes(int width, int height, int rawBit) {
   cv::Mat codes(height, width, CV_16UC1);
@@ -125,6 +133,7 @@ TEST(LargeImageTest, APictureTooLargeIsRefusedFromItsHeaderBeforeDecoding) {
                 std::string::npos)
           << error.what();
     }
+    if (!kAddressSpaceLimits) continue;
     const LimitedRun run = RunToolLimited(
         {"synth", folder.path() + "/out", "--tuning", ExamplePath("tuning.xml"), "--size",
          "320x240", "--render", path},
@@ -144,6 +153,7 @@ TEST(LargeImageTest, APictureTooLargeIsRefusedFromItsHeaderBeforeDecoding) {
 // under an address space of 512 MiB: demosaicing a frame whole, in 16-bit and
 // float planes, took about 700 MB per frame.
 TEST(LargeImageTest, PreviewOfLargeFramesRunsUnderAMemoryLimit) {
+  if (!kAddressSpaceLimits) GTEST_SKIP() << "a sanitized tool cannot run under RLIMIT_AS";
   ScratchFolder folder;
   const std::string burst = folder.path() + "/burst";
   fs::create_directories(burst);

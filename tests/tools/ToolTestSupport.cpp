@@ -36,6 +36,18 @@ LimitedRun RunToolLimited(const std::vector<std::string>& arguments, const std::
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // Made before fork: the child only calls what is safe after it.
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  if (resource == RLIMIT_AS) {
+    // One OpenCV thread and one malloc arena: the address space then
+    // follows the data, not the reservations of a thread pool.
+    environment.emplace_back("OPENCV_FOR_THREADS_NUM=1");
+    environment.emplace_back("MALLOC_ARENA_MAX=1");
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -44,18 +56,12 @@ LimitedRun RunToolLimited(const std::vector<std::string>& arguments, const std::
       _exit(126);
     }
     signal(SIGXFSZ, SIG_IGN);
-    if (resource == RLIMIT_AS) {
-      // One OpenCV thread and one malloc arena: the address space then
-      // follows the data, not the reservations of a thread pool.
-      setenv("OPENCV_FOR_THREADS_NUM", "1", 1);
-      setenv("MALLOC_ARENA_MAX", "1", 1);
-    }
     if (limit > 0) {
       const rlimit value{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
       if (setrlimit(resource, &value) != 0) _exit(126);
     }
     alarm(60);
-    execv(argv.front(), argv.data());
+    execve(argv.front(), argv.data(), envp.data());
     _exit(127);
   }
   LimitedRun run;
