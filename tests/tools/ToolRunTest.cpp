@@ -355,6 +355,14 @@ TEST_F(ToolRunTest, BypassCreatesNoHandleAndChoosesNothing) {
   const nlohmann::json report = nlohmann::json::parse(run.out);
   EXPECT_FALSE(report["handleCreated"].get<bool>());
   EXPECT_TRUE(report["chosenFrame"].is_null());
+  // The reason is what the library said, not a guess: Init returned 1
+  // without a handle, which only the bypass switch does.
+  const std::string reason = report["frames"][0]["failure"]["reason"].get<std::string>();
+  EXPECT_EQ(reason, "no handle: the library's bypass switch is on: it creates no handle");
+  const ToolRun text = RunTool("select --bypass --quiet '" + ExamplePath("steady") + "'");
+  EXPECT_NE(text.out.find("no frame chosen: no handle: the library's bypass switch is on"),
+            std::string::npos)
+      << text.out;
 }
 
 struct BadInputCase {
