@@ -90,6 +90,10 @@ bool OutputFile::TryWrite(std::string_view bytes) {
   return false;
 }
 
+void OutputFile::NoteLostLine() noexcept {
+  if (mFirstError == 0) mFirstError = ENOMEM;
+}
+
 void OutputFile::Write(std::string_view bytes) {
   if (!TryWrite(bytes)) Fail(mFirstError != 0 ? mFirstError : EBADF);
 }

@@ -43,6 +43,9 @@ class OutputFile {
   // Appends bytes, keeping the first failure for Commit() instead of
   // throwing: for writers that must not throw (a logger).
   bool TryWrite(std::string_view bytes);
+  // Records that a line could not even be made (no memory): Commit() then
+  // fails as for a failed write.
+  void NoteLostLine() noexcept;
   // Flushes and closes the file, keeping the temporary for Commit();
   // OutputError (the temporary removed) on any failure.
   void Close();

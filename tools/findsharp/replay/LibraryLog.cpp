@@ -69,18 +69,25 @@ void Observe(const char* message) {
   }
 }
 
-void ToolLogger(const struct __android_logger_data* data, const char* message) {
-  if (data->tag != nullptr && std::strcmp(data->tag, kLibraryTag) == 0) {
-    if (gMuted > 0) return;
-    Observe(message);
-    if (data->priority >= ANDROID_LOG_ERROR && gCollected.errors.size() < kMaxErrorsKept) {
-      gCollected.errors.push_back(WithoutLinePrefix(message));
+void ToolLogger(const struct __android_logger_data* data, const char* message) noexcept {
+  // Called from inside the library through liblog's C code: nothing may be
+  // thrown back. A line that cannot be kept (no memory) is dropped; the log
+  // file keeps its first failure for CommitLibraryLog().
+  try {
+    if (data->tag != nullptr && std::strcmp(data->tag, kLibraryTag) == 0) {
+      if (gMuted > 0) return;
+      Observe(message);
+      if (data->priority >= ANDROID_LOG_ERROR && gCollected.errors.size() < kMaxErrorsKept) {
+        gCollected.errors.push_back(WithoutLinePrefix(message));
+      }
     }
-  }
-  if (gOptions.file != nullptr) {
-    WriteToFile(data, message);
-  } else if (!gOptions.quiet) {
-    __android_log_stderr_logger(data, message);
+    if (gOptions.file != nullptr) {
+      WriteToFile(data, message);
+    } else if (!gOptions.quiet) {
+      __android_log_stderr_logger(data, message);
+    }
+  } catch (...) {
+    if (gOptions.file != nullptr) gOptions.file->NoteLostLine();
   }
 }
 
