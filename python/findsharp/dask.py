@@ -22,6 +22,7 @@ that every burst of every variant has exactly one line. The workers need the pac
 
 import json
 import math
+import os
 import time
 import uuid
 
@@ -44,7 +45,7 @@ def manifests(paths):
     """The manifests under the paths, as ``findsharp select`` finds them: a file is a
     manifest, a folder holding burst.json is a burst, any other folder is searched. Sorted
     by path, without repeats. ValueError when a path does not exist or nothing is found."""
-    if isinstance(paths, str):
+    if isinstance(paths, (str, os.PathLike)):
         paths = [paths]
     return _findsharp.find_manifests([str(p) for p in paths])
 
@@ -74,10 +75,14 @@ class Run:
         summary: the summary document (a dict), as ``--summary FILE`` writes it; its
             ``measured`` gives the wall-clock rate over the cluster's worker threads.
         summary_text: the summary as the tool prints it.
-        accounted: {"jobs", "lines", "lost", "repeated", "split"}: the bursts x variants
-            asked for, the lines received, the jobs without a line and those with more than
-            one (both 0, or the run raises BurstsUnaccounted), and the tasks that were split
-            because each try of them killed a worker.
+        accounted: {"jobs", "lines", "lost", "repeated", "split", "alone", "died"}: the
+            bursts x variants asked for, the lines received, the jobs without a line and those
+            with more than one (both 0, or the run raises BurstsUnaccounted); the tasks of
+            several bursts that Dask gave up on (each of its tries ended with its worker's
+            death: Dask's ``allowed-failures``), which were split into one task per burst;
+            the bursts given up on alone, which were tried again one at a time with nothing
+            else on the cluster; and of those the bursts that killed their worker even then,
+            whose lines carry an "internal" error.
         workers: the worker threads the cluster had when the run started.
         wall_seconds: from the first task submitted to the last line received.
     """
@@ -129,9 +134,7 @@ def _threads(client):
 
 def _batch_size(jobs, threads, batch_size):
     if batch_size is not None:
-        if int(batch_size) < 1:
-            raise ValueError(f"batch_size must be at least 1, got {batch_size}")
-        return int(batch_size)
+        return batch_size
     return max(1, min(_LARGEST_BATCH, math.ceil(jobs / (threads * _TASKS_PER_THREAD))))
 
 
@@ -139,6 +142,8 @@ def _run(command, client, paths, first_pass, frame, tuning, sets, sweeps, batch_
     from distributed import as_completed
     from distributed.scheduler import KilledWorker
 
+    if batch_size is not None and (int(batch_size) != batch_size or batch_size < 1):
+        raise ValueError(f"batch_size must be a whole number of at least 1, got {batch_size}")
     found = manifests(paths)
     changes = variants(sets, sweeps)
     if tuning is not None:
@@ -152,43 +157,55 @@ def _run(command, client, paths, first_pass, frame, tuning, sets, sweeps, batch_
     started = time.monotonic()
     token = uuid.uuid4().hex
 
-    def submit(batch):
-        # pure=False: a batch sent again (after a split) is a task of its own.
-        return client.submit(_replay, command, batch, bool(first_pass), frame, tuning,
-                             pure=False, key=f"findsharp-{command}-{token}-{batch[0][0]}-{len(batch)}")
+    def submit(batch, alone=False):
+        # A key of its own per try: a batch split up, or a burst tried alone, is a new task.
+        key = f"findsharp-{command}-{token}{'-alone' if alone else ''}-{batch[0][0]}-{len(batch)}"
+        future = client.submit(_replay, command, batch, bool(first_pass), frame, tuning,
+                               pure=False, key=key)
+        pending[future] = batch
+        return future
 
     pending = {}
     for at in range(0, len(jobs), size):
-        batch = jobs[at:at + size]
-        pending[submit(batch)] = batch
+        submit(jobs[at:at + size])
     received = {}
-    repeated = 0
-    split = 0
+    repeated = split = died = 0
+    # Bursts whose task Dask gave up on: Dask counts every task that was on a worker when it
+    # died, so these are tried again one at a time, each alone on the cluster, at the end.
+    suspects = []
+    alone = set()
     completed = as_completed(list(pending))
-    for future in completed:
-        batch = pending.pop(future)
-        try:
-            results = future.result()
-        except KilledWorker as error:
-            # Every try of this task killed the worker running it: try its bursts alone,
-            # and give a burst that still does a line that says so.
-            split += 1
-            if len(batch) > 1:
-                for job in batch:
-                    again = submit([job])
-                    pending[again] = [job]
-                    completed.add(again)
-                continue
-            index, manifest, variant = batch[0]
-            results = [(index, _findsharp.lost_line(
-                command, manifest, variant,
-                f"the worker process died each time it replayed the burst ({error})"))]
-        finally:
-            future.release()
-        for index, line in results:
-            if index in received:
-                repeated += 1
-            received[index] = line
+    while True:
+        for future in completed:
+            batch = pending.pop(future)
+            try:
+                results = future.result()
+            except KilledWorker as error:
+                if len(batch) > 1:
+                    split += 1
+                    for job in batch:
+                        completed.add(submit([job]))
+                    continue
+                if future.key not in alone:
+                    suspects.append(batch[0])
+                    continue
+                # It killed its worker even alone: a line that says so.
+                died += 1
+                index, manifest, variant = batch[0]
+                results = [(index, _findsharp.lost_line(
+                    command, manifest, variant,
+                    f"the worker process died each time it replayed the burst ({error})"))]
+            finally:
+                future.release()
+            for index, line in results:
+                if index in received:
+                    repeated += 1
+                received[index] = line
+        if not suspects:
+            break
+        future = submit([suspects.pop(0)], alone=True)
+        alone.add(future.key)
+        completed = as_completed([future])
     wall = time.monotonic() - started
 
     lost = sum(1 for job in jobs if job[0] not in received)
@@ -198,7 +215,7 @@ def _run(command, client, paths, first_pass, frame, tuning, sets, sweeps, batch_
         summary.add(line)
     summary.set_measured(threads, wall)
     accounted = {"jobs": len(jobs), "lines": len(lines), "lost": lost, "repeated": repeated,
-                 "split": split}
+                 "split": split, "alone": len(alone), "died": died}
     run = Run(command, found, changes, lines, json.loads(summary.document()), summary.text(),
               accounted, threads, wall)
     # Each line is the one of its job: its burst, its variant.
@@ -218,7 +235,7 @@ def select(client, paths, *, first_pass=False, tuning=None, sets=(), sweeps=(),
            batch_size=None):
     """``findsharp select PATHS... --jsonl`` on the cluster of ``client``.
 
-    paths: manifests or folders (a str for one), found as ``manifests`` finds them.
+    paths: manifests or folders (a str or path for one), found as ``manifests`` finds them.
     first_pass: ``--first-pass``. tuning: ``--tuning FILE`` for every burst.
     sets, sweeps: ``--set`` and ``--sweep`` texts (``"lamda=1.5"``, ``"lamda=1:2:0.25"``).
     batch_size: bursts per task (default: about four tasks per worker thread, at most 256).

@@ -251,7 +251,21 @@ OrderedJson RunBurstLine(const std::string& command, const std::string& manifest
       }
       document = run(std::move(burst), options).document;
       // The library read the copy; the burst's own file is what it stands for.
-      if (!changes.empty()) document["tuning"] = tuning;
+      // Its warnings name it too, not the copy, whose folder changes from run to run.
+      if (!changes.empty()) {
+        document["tuning"] = tuning;
+        if (document.contains("warnings") && document["warnings"].is_array()) {
+          for (OrderedJson& warning : document["warnings"]) {
+            if (!warning.contains("message") || !warning["message"].is_string()) continue;
+            std::string message = warning["message"].get<std::string>();
+            for (size_t at = message.find(whatIfPath); at != std::string::npos;
+                 at = message.find(whatIfPath, at + tuning.size())) {
+              message.replace(at, whatIfPath.size(), tuning);
+            }
+            warning["message"] = message;
+          }
+        }
+      }
     } catch (const UsageError& error) {
       document = ErrorDocument(command, "usage", error.what());
     } catch (const InputError& error) {
