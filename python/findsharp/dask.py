@@ -31,10 +31,10 @@ from . import _findsharp
 __all__ = ["BurstsUnaccounted", "Run", "manifests", "select", "score", "variants"]
 
 # Tasks per worker thread when batch_size is not given: enough for the scheduler to even out
-# slow and fast bursts, few enough that a task's overhead (about a millisecond) stays small
-# against its bursts.
-_TASKS_PER_THREAD = 4
-_LARGEST_BATCH = 256
+# slow and fast bursts and workers at the end of a run, few enough that a task's overhead
+# (about a millisecond) stays small against its bursts.
+_TASKS_PER_THREAD = 8
+_LARGEST_BATCH = 128
 
 
 class BurstsUnaccounted(RuntimeError):
@@ -84,11 +84,12 @@ class Run:
             else on the cluster; and of those the bursts that killed their worker even then,
             whose lines carry an "internal" error.
         workers: the worker threads the cluster had when the run started.
+        batch_size: the bursts per task.
         wall_seconds: from the first task submitted to the last line received.
     """
 
     def __init__(self, command, manifests_, variants_, lines, summary, summary_text, accounted,
-                 workers, wall_seconds):
+                 workers, batch_size, wall_seconds):
         self.command = command
         self.manifests = manifests_
         self.variants = variants_
@@ -97,6 +98,7 @@ class Run:
         self.summary_text = summary_text
         self.accounted = accounted
         self.workers = workers
+        self.batch_size = batch_size
         self.wall_seconds = wall_seconds
 
     @property
@@ -168,19 +170,26 @@ def _run(command, client, paths, first_pass, frame, tuning, sets, sweeps, batch_
     pending = {}
     for at in range(0, len(jobs), size):
         submit(jobs[at:at + size])
+    # The lines are merged into the summary as they arrive (the merge does not depend on
+    # the order), each checked to be the line of its job: its burst, its variant.
+    summary = _findsharp.Summary()
+    expected = [_findsharp.what_if_text(variant) for variant in changes]
     received = {}
-    repeated = split = died = 0
+    repeated = split = died = mismatched = 0
     # Bursts whose task Dask gave up on: Dask counts every task that was on a worker when it
     # died, so these are tried again one at a time, each alone on the cluster, at the end.
     suspects = []
     alone = set()
-    completed = as_completed(list(pending))
+    completed = as_completed(list(pending), with_results=True, raise_errors=False)
     while True:
-        for future in completed:
+        for future, results in completed:
             batch = pending.pop(future)
-            try:
-                results = future.result()
-            except KilledWorker as error:
+            if future.status == "cancelled":
+                raise results
+            if future.status == "error":
+                error = results[1]
+                if not isinstance(error, KilledWorker):
+                    raise error.with_traceback(results[2])
                 if len(batch) > 1:
                     split += 1
                     for job in batch:
@@ -195,35 +204,29 @@ def _run(command, client, paths, first_pass, frame, tuning, sets, sweeps, batch_
                 results = [(index, _findsharp.lost_line(
                     command, manifest, variant,
                     f"the worker process died each time it replayed the burst ({error})"))]
-            finally:
-                future.release()
+            future.release()
             for index, line in results:
                 if index in received:
                     repeated += 1
+                    continue
                 received[index] = line
+                source, what_if = summary.add(line)
+                mismatched += source != jobs[index][1] or \
+                    what_if != expected[index // len(found)]
         if not suspects:
             break
         future = submit([suspects.pop(0)], alone=True)
         alone.add(future.key)
-        completed = as_completed([future])
+        completed = as_completed([future], with_results=True, raise_errors=False)
     wall = time.monotonic() - started
 
     lost = sum(1 for job in jobs if job[0] not in received)
     lines = [received[job[0]] for job in jobs if job[0] in received]
-    summary = _findsharp.Summary()
-    for line in lines:
-        summary.add(line)
     summary.set_measured(threads, wall)
     accounted = {"jobs": len(jobs), "lines": len(lines), "lost": lost, "repeated": repeated,
                  "split": split, "alone": len(alone), "died": died}
     run = Run(command, found, changes, lines, json.loads(summary.document()), summary.text(),
-              accounted, threads, wall)
-    # Each line is the one of its job: its burst, its variant.
-    mismatched = 0
-    for job, document in zip(jobs, run.documents if not lost else []):
-        expected = json.loads(_findsharp.lost_line(command, job[1], job[2], ""))
-        if document.get("source") != job[1] or document.get("whatIf") != expected["whatIf"]:
-            mismatched += 1
+              accounted, threads, size, wall)
     if lost or repeated or mismatched or run.summary["bursts"] != len(jobs):
         raise BurstsUnaccounted(
             f"{command}: {len(jobs)} bursts x variants, {len(lines)} lines: {lost} without a "
@@ -238,7 +241,7 @@ def select(client, paths, *, first_pass=False, tuning=None, sets=(), sweeps=(),
     paths: manifests or folders (a str or path for one), found as ``manifests`` finds them.
     first_pass: ``--first-pass``. tuning: ``--tuning FILE`` for every burst.
     sets, sweeps: ``--set`` and ``--sweep`` texts (``"lamda=1.5"``, ``"lamda=1:2:0.25"``).
-    batch_size: bursts per task (default: about four tasks per worker thread, at most 256).
+    batch_size: bursts per task (default: about eight tasks per worker thread, at most 128).
     Returns a ``Run``. ValueError for the tool's usage errors (no such path, a bad --set).
     """
     return _run("select", client, paths, first_pass, None, tuning, sets, sweeps, batch_size)

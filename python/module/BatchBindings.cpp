@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <pybind11/stl.h>
@@ -101,10 +102,14 @@ std::vector<std::string> ReplayLines(const std::string& command, const std::vect
 // The summary of lines, merged as findsharp summarize merges them.
 class LineSummary {
  public:
-  void Add(const std::string& text) {
+  // The line's burst and its what-if changes as JSON text, for the caller's
+  // check that it is the line it asked for.
+  std::pair<std::string, std::string> Add(const std::string& text) {
     const OrderedJson line = OrderedJson::parse(text, nullptr, false);
     if (line.is_discarded()) throw InputError("", 0, "", "not a JSON object");
-    mSummary.Add(FactsOf(line));
+    const BurstFacts facts = FactsOf(line);
+    mSummary.Add(facts);
+    return {facts.source, facts.whatIf.dump()};
   }
 
   void SetMeasured(unsigned workers, double wallSeconds) {
@@ -142,6 +147,10 @@ void AddBatchBindings(py::module_& module) {
         return LineText(LostBurstLine(command, manifest, ChangesOf(changes), message));
       },
       py::arg("command"), py::arg("manifest"), py::arg("changes"), py::arg("message"));
+  module.def(
+      "what_if_text",
+      [](const std::vector<ChangeParts>& changes) { return WhatIfJson(ChangesOf(changes)).dump(); },
+      py::arg("changes"));
   py::class_<LineSummary>(module, "Summary")
       .def(py::init<>())
       .def("add", &LineSummary::Add, py::arg("line"))

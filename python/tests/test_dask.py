@@ -123,8 +123,9 @@ def test_lines_equal_the_tools_jsonl(client, archive, tmp_path, command):
     # Each broken burst is a line with its error, the others are the burst's report.
     failed = {pathlib.Path(d["source"]).parent.name: d["error"] for d in documents
               if d["error"] is not None}
-    assert set(failed) == {"not-json", "no-gyro", "no-tuning", "one-frame"} or \
-        set(failed) == {"not-json", "no-gyro", "no-tuning"}
+    # score takes a burst of one frame; select needs two.
+    assert set(failed) == {"not-json", "no-gyro", "no-tuning"} | \
+        ({"one-frame"} if command == "select" else set())
     assert all(error["kind"] in ("input", "usage") for error in failed.values())
     if command == "select":
         passes = {pathlib.Path(d["source"]).parent.name: d["pass"] for d in documents
