@@ -263,6 +263,11 @@ def test_shards_together_equal_one_run(archive, tmp_path):
                      "--jsonl", "--shard", f"{k}/3").stdout
         assert [without_time(x) for x in again.splitlines()] == \
             [without_time(x) for x in completed.stdout.splitlines()]
+        # score and compare split the same way.
+        sources = [json.loads(x)["source"] for x in completed.stdout.splitlines()]
+        for other in (["score"], ["compare", "--set", "lamda=1.5"]):
+            output = tool(other[0], str(archive), *other[1:], "--jsonl", "--shard", f"{k}/3")
+            assert [json.loads(x)["source"] for x in output.stdout.splitlines()] == sources
     parts = [[without_time(x) for x in shard.read_text().splitlines()] for shard in shards]
     sources = [d["source"] for part in parts for d in part]
     # Every burst in exactly one part, each part in the run's order.
