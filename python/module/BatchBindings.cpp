@@ -14,12 +14,12 @@
 
 #include <pybind11/stl.h>
 
-#include "BatchRunner.h"
-#include "InputError.h"
-#include "JsonReport.h"
-#include "LibraryCommand.h"
-#include "Summary.h"
-#include "WhatIf.h"
+#include "batch/BatchRunner.h"
+#include "batch/WhatIf.h"
+#include "burst/InputError.h"
+#include "report/JsonReport.h"
+#include "report/LibraryCommand.h"
+#include "report/Summary.h"
 
 namespace py = pybind11;
 

@@ -21,9 +21,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "BatchRunner.h"
-#include "InputError.h"
 #include "ToolTestSupport.h"
+#include "batch/BatchRunner.h"
+#include "burst/InputError.h"
 
 namespace findsharp::tool {
 namespace {
@@ -401,7 +401,8 @@ TEST(ShardTest, APathIsInThePartOfItsHash) {
   }
   EXPECT_EQ(ParseShard("2/3").index, 2u);
   EXPECT_EQ(ParseShard("2/3").count, 3u);
-  for (const char* bad : {"0/3", "4/3", "1/0", "3", "1/3/1", "+1/3", "1 /3", "", "99999999999999999999/1"}) {
+  for (const char* bad :
+       {"0/3", "4/3", "1/0", "3", "1/3/1", "+1/3", "1 /3", "", "99999999999999999999/1"}) {
     EXPECT_THROW(ParseShard(bad), UsageError) << bad;
   }
 }

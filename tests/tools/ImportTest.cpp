@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "BurstManifest.h"
 #include "ToolTestSupport.h"
+#include "burst/BurstManifest.h"
 
 namespace findsharp::tool {
 namespace {

@@ -10,16 +10,16 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "BurstManifest.h"
-#include "BurstReplay.h"
-#include "BurstWriter.h"
-#include "EvaluationStatistics.h"
-#include "LibraryApi.h"
-#include "SynthBurst.h"
 #include "ToolTestSupport.h"
-#include "ZeroReadings.h"
+#include "burst/BurstManifest.h"
+#include "burst/BurstWriter.h"
+#include "evaluate/EvaluationStatistics.h"
 #include "eyeopen/FaceCrop.h"
 #include "eyeopen/RawToGrey.h"
+#include "replay/BurstReplay.h"
+#include "replay/LibraryApi.h"
+#include "report/ZeroReadings.h"
+#include "synth/SynthBurst.h"
 
 namespace findsharp::tool {
 namespace {

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "BurstManifest.h"
-#include "BurstWriter.h"
-#include "HandShake.h"
-#include "InputError.h"
-#include "SynthBurst.h"
 #include "ToolTestSupport.h"
+#include "burst/BurstManifest.h"
+#include "burst/BurstWriter.h"
+#include "burst/InputError.h"
 #include "select/FrameInfo.h"
+#include "synth/HandShake.h"
+#include "synth/SynthBurst.h"
 
 namespace findsharp::tool {
 namespace {

@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "BurstManifest.h"
-#include "BurstWriter.h"
-#include "LibraryApi.h"
-#include "LibraryLog.h"
-#include "SynthBurst.h"
 #include "ToolTestSupport.h"
+#include "burst/BurstManifest.h"
+#include "burst/BurstWriter.h"
+#include "replay/LibraryApi.h"
+#include "replay/LibraryLog.h"
+#include "synth/SynthBurst.h"
 
 namespace findsharp::tool {
 namespace {

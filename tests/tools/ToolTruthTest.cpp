@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "BurstWriter.h"
-#include "SynthBurst.h"
 #include "ToolTestSupport.h"
+#include "burst/BurstWriter.h"
+#include "synth/SynthBurst.h"
 
 namespace findsharp::tool {
 namespace {
