@@ -37,6 +37,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # linked.
 set(depends "")
 set(recommends "")
+set(suggests "")
 if(TARGET findsharp_python)
   # The extension is built for one Python version (its ABI tag), the
   # modules import numpy, the plots import matplotlib when drawn.
@@ -45,6 +46,8 @@ if(TARGET findsharp_python)
   list(APPEND depends "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~)"
        "python3 (<< ${Python_VERSION_MAJOR}.${python_next_minor})" python3-numpy)
   list(APPEND recommends python3-matplotlib)
+  # findsharp.dask, the many-burst commands on a Dask cluster.
+  list(APPEND suggests python3-distributed)
 endif()
 # Files the binaries open by name at run time (the reference detector's eye
 # cascade): the Debian package that holds each one.
@@ -61,5 +64,6 @@ endforeach()
 list(REMOVE_DUPLICATES depends)
 list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 list(JOIN recommends ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
+list(JOIN suggests ", " CPACK_DEBIAN_PACKAGE_SUGGESTS)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
 include(CPack)
