@@ -14,9 +14,11 @@ each exactly the line that ``findsharp select --jsonl`` (or ``score --jsonl``) p
 burst: a burst that cannot be read or replayed is a line with its ``error``, as there. The
 lines come back in the tool's order (the manifests by path, each what-if variant in turn),
 and the summary is the tool's own merge of them (``findsharp summarize``). A worker that
-dies has its tasks run again by Dask; a task that kills its worker every time Dask tries it
-is split up, and a burst that still does is a line with an "internal" error. ``Run`` checks
-that every burst of every variant has exactly one line. The workers need the package
+dies has its tasks run again by Dask; a task that Dask gives up on (each try ended with its
+worker's death) is split into one task per burst, a burst given up on alone is tried once
+more with nothing else on the cluster, and one that kills its worker even then is a line
+with an "internal" error. ``Run`` checks that every burst of every variant has exactly one
+line. The workers need the package
 (``PYTHONPATH``) and the archive at the paths the client names. See docs/many-bursts.md.
 """
 
@@ -54,7 +56,9 @@ def variants(sets=(), sweeps=()):
     """The what-if variants of ``--set NAME=VALUE`` and ``--sweep NAME=FROM:TO:STEP`` texts,
     in the tool's order: a list of variants, each a list of (name, text, value). One empty
     variant when there is nothing to change. ValueError as the tool's usage errors."""
-    return _findsharp.what_if_variants(list(sets), list(sweeps))
+    sets = [sets] if isinstance(sets, str) else list(sets)
+    sweeps = [sweeps] if isinstance(sweeps, str) else list(sweeps)
+    return _findsharp.what_if_variants(sets, sweeps)
 
 
 def _replay(command, jobs, first_pass, frame, tuning):
@@ -240,7 +244,8 @@ def select(client, paths, *, first_pass=False, tuning=None, sets=(), sweeps=(),
 
     paths: manifests or folders (a str or path for one), found as ``manifests`` finds them.
     first_pass: ``--first-pass``. tuning: ``--tuning FILE`` for every burst.
-    sets, sweeps: ``--set`` and ``--sweep`` texts (``"lamda=1.5"``, ``"lamda=1:2:0.25"``).
+    sets, sweeps: ``--set`` and ``--sweep`` texts (``"lamda=1.5"``, ``"lamda=1:2:0.25"``;
+    a str for one).
     batch_size: bursts per task (default: about eight tasks per worker thread, at most 128).
     Returns a ``Run``. ValueError for the tool's usage errors (no such path, a bad --set).
     """

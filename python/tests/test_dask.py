@@ -140,7 +140,7 @@ def test_a_sweep_runs_every_variant_in_the_tools_order(client, archive, tmp_path
     lines, returncode = tool_lines("select", archive, *options)
     saved = tmp_path / "sweep.jsonl"
     saved.write_text("\n".join(lines) + "\n")
-    run = findsharp.dask.select(client, [archive], sets=["gyroOffsetUs=-2161"],
+    run = findsharp.dask.select(client, [archive], sets="gyroOffsetUs=-2161",
                                 sweeps=["lamda=1:2:0.5"])
     assert len(run.lines) == 3 * 13
     assert_same_run(run, lines, returncode, saved)
