@@ -205,9 +205,10 @@ def _run(command, client, paths, first_pass, frame, tuning, sets, sweeps, batch_
                 # It killed its worker even alone: a line that says so.
                 died += 1
                 index, manifest, variant = batch[0]
+                # (Without Dask's text, which names the worker: one cause in the summary.)
                 results = [(index, _findsharp.lost_line(
                     command, manifest, variant,
-                    f"the worker process died each time it replayed the burst ({error})"))]
+                    "the worker process died each time it replayed the burst"))]
             future.release()
             for index, line in results:
                 if index in received:

@@ -242,8 +242,8 @@ def test_a_burst_that_kills_every_worker_is_a_line_of_its_own(client, archive, t
     assert documents[:doomed] + documents[doomed + 1:] == lines[:doomed] + lines[doomed + 1:]
     lost = documents[doomed]
     assert lost["source"] == lines[doomed]["source"] and lost["whatIf"] is None
-    assert lost["error"]["kind"] == "internal" and "worker process died" in \
-        lost["error"]["message"]
+    assert lost["error"]["kind"] == "internal" and lost["error"]["message"] == \
+        "the worker process died each time it replayed the burst"
     assert run.summary["runs"][0]["failed"] == 1 + sum(line["error"] is not None
                                                        for line in lines)
     assert run.exit_code == 1
