@@ -43,7 +43,9 @@ struct ImportArguments {
   std::optional<long long> bayer;
   std::optional<std::string> faces;
   std::string description;
+  std::optional<std::string> delimiter;
   bool inlineSamples = false;
+  bool force = false;
 };
 
 std::vector<std::string> SplitCommas(const std::string& text) {
@@ -93,6 +95,14 @@ recordings::ColumnMap ColumnsOf(const std::string& option, const std::optional<s
   return map;
 }
 
+std::optional<char> DelimiterOf(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  if (*text == "comma" || *text == ",") return ',';
+  if (*text == "semicolon" || *text == ";") return ';';
+  if (*text == "tab" || *text == "\t") return '\t';
+  throw UsageError("import: --delimiter expects comma, semicolon or tab, got '" + *text + "'");
+}
+
 float CameraPart(const std::string& text) {
   float value = 0.0f;
   if (!ParseFloatText(text, &value)) {
@@ -117,6 +127,8 @@ ImportOptions OptionsOf(const ImportArguments& a) {
   }
   o.gyro.orientation = OrientationOf("--orientation", a.orientation);
   o.gyro.clockOffsetUs = a.gyroClockOffsetUs.value_or(0);
+  o.delimiter = DelimiterOf(a.delimiter);
+  o.gyro.delimiter = o.delimiter;
   if (o.gyro.format == recordings::LogFormat::kText && (a.columns || a.timeUnit || a.rateUnit)) {
     throw UsageError(
         "import: --columns, --time-unit and --rate-unit are for CSV logs; a text "
@@ -132,6 +144,7 @@ ImportOptions OptionsOf(const ImportArguments& a) {
   o.ois.timeUnit = TimeUnitOf("--ois-time-unit", a.oisTimeUnit);
   o.ois.orientation = OrientationOf("--ois-orientation", a.oisOrientation);
   o.ois.clockOffsetUs = a.oisClockOffsetUs.value_or(0);
+  o.ois.delimiter = o.delimiter;
 
   o.framesPath = a.frames;
   o.frameTimeUnit = TimeUnitOf("--frame-time-unit", a.frameTimeUnit);
@@ -168,6 +181,7 @@ ImportOptions OptionsOf(const ImportArguments& a) {
   o.facesPath = a.faces;
   o.description = a.description;
   o.inlineSamples = a.inlineSamples;
+  o.force = a.force;
   return o;
 }
 
@@ -296,8 +310,15 @@ void AddImportCommand(CLI::App& app) {
   c->add_option("--description", a->description,
                 "text put before the import's own account in the manifest's description")
       ->type_name("TEXT");
+  AddText(*c, "--delimiter", &a->delimiter,
+          "CSV: the character between fields of every CSV file read, comma, semicolon or tab "
+          "(default: each file's own, from its first line)",
+          "comma|semicolon|tab");
   c->add_flag("--inline", a->inlineSamples,
               "write the samples into the manifest instead of CSV files");
+  c->add_flag("--force", a->force,
+              "write the burst even when no frame of it can be scored as given (by default "
+              "import then fails and writes nothing)");
   SetCommandAction(*c, [a] { return RunImport(*a); });
 }
 

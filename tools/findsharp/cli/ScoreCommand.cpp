@@ -1,5 +1,6 @@
 // findsharp score BURST [--frame N]: the second pass for one frame (or each
-// frame): the calibration in effect and the angular velocity.
+// frame): the calibration in effect and the motion score, which the pass
+// returns in its angularVelocity field.
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -121,12 +122,13 @@ int RunScore(const ScoreOptions& scoreOptions) {
                                      : "none matches: the library's defaults",
                   burst.tuningPath.c_str());
       if (!report.scored) {
-        std::printf("  failed            %s (second pass result %d)\n",
-                    report.failure->reason.c_str(), report.failure->result);
+        std::printf("  failed            %s (second pass result %d)\n", FailureText(report).c_str(),
+                    report.failure->result);
         continue;
       }
       std::printf("  calibration       %s\n", CalibrationText(report.calibration).c_str());
-      std::printf("  angular velocity  %s px\n", PixelText(report.motion).c_str());
+      std::printf("  motion            %s px (the angularVelocity field)\n",
+                  PixelText(report.motion).c_str());
       if (report.coverage) {
         std::printf("  coverage          %s\n", CoverageSummary(*report.coverage).c_str());
       }
@@ -148,12 +150,11 @@ BurstDocument ScoreBurstDocument(Burst burst, const LibraryCommandOptions& optio
 void AddScoreCommand(CLI::App& app) {
   auto options = std::make_shared<ScoreOptions>();
   CLI::App* command = app.add_subcommand(
-      "score", "the second pass per frame: the calibration in effect and the angular velocity");
-  SetCommandDetails(
-      *command,
-      "Runs the second pass for each frame (or the one of --frame): the calibration\n"
-      "in effect and the angular velocity. Exit 0 when every frame was scored, 1 when\n"
-      "one failed (its reason is shown).");
+      "score", "the second pass per frame: the calibration in effect and the motion score");
+  SetCommandDetails(*command,
+                    "Runs the second pass for each frame (or the one of --frame): the calibration\n"
+                    "in effect and the motion score in pixels (the pass's angularVelocity field).\n"
+                    "Exit 0 when every frame was scored, 1 when one failed (its reason is shown).");
   command
       ->add_option("BURST", options->batch.paths,
                    "the burst's folder or its manifest; several, or folders searched for "
