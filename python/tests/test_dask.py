@@ -154,6 +154,16 @@ def test_a_sweep_runs_every_variant_in_the_tools_order(client, archive, tmp_path
     assert len(unmatched) == 3 and all(d["error"]["kind"] == "input" for d in unmatched)
 
 
+def test_what_if_warnings_name_the_bursts_tuning_file(archive):
+    # The temporary copy is gone after the run, and its name changes from run to run.
+    line = json.loads(tool("select", str(archive / "field/unmatched"), "--set", "lamda=1.5",
+                           "--jsonl").stdout)
+    assert line["tuning"] == str(archive / "tuning.xml")
+    messages = [w["message"] for w in line["warnings"] if w["kind"] == "defaults"]
+    assert messages and all(str(archive / "tuning.xml") in m and "whatif" not in m
+                            for m in messages)
+
+
 @pytest.mark.parametrize("sets,sweeps,message", [
     (["focus=1"], [], "focus"),
     (["lamda=x"], [], "not a number"),
