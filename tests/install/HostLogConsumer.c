@@ -3,9 +3,9 @@
  * writes them to stderr, from the priority given to
  * __android_log_set_minimum_priority up. argv[1]: that priority (absent:
  * liblog's default). */
+#include <android/log.h>
 #include <stdlib.h>
 
-#include <android/log.h>
 #include <findsharpframe/findsharpframe.h>
 
 int main(int argc, char** argv) {
