@@ -7,10 +7,10 @@ step is the same with a folder of its own."""
 import json
 import os
 import subprocess
-import sys
 import venv
 
 import pytest
+from findsharp._version import BUILT_FOR
 
 from conftest import BUILD_DIR, SOURCE_DIR
 
@@ -79,4 +79,4 @@ def test_an_interpreter_without_numpy_is_told_which_has_it(tmp_path):
     error = completed.stderr.strip().splitlines()[-1]
     assert error.startswith("ImportError: findsharp needs numpy"), error
     assert str(python) in error  # the interpreter that lacks it
-    assert f"built for {sys.executable}" in error or "built for /usr/bin/python3" in error, error
+    assert f"built for {BUILT_FOR}," in error, error  # the interpreter that has it
