@@ -56,6 +56,12 @@ set(this_version "(= ${CPACK_DEBIAN_VERSION})")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${runtime_package})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SUGGESTS findsharpframe-blinkdetector)
+# The symbols file: the version each entry point first came with (docs/abi.md
+# says when one may be added), which dpkg-shlibdeps of packages built against
+# the library takes before the shlibs file.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/debian/libfindsharpframe0.symbols
+  ${CMAKE_CURRENT_BINARY_DIR}/debian/control/runtime/symbols COPYONLY)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/debian/control/runtime/symbols)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "sharpest-frame choice for RAW bursts from gyro and OIS samples
 libfindsharpframe chooses the best frame of a burst of 2 to 10 RAW frames: the
