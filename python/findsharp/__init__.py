@@ -16,9 +16,9 @@ try:
 except ImportError as _error:
     raise ImportError(
         f"findsharp needs numpy, which {sys.executable} cannot import ({_error}). This "
-        f"findsharp was built for {BUILT_FOR}, which has it: run that interpreter, or give "
-        "this one numpy (a virtual environment made with python3 -m venv "
-        "--system-site-packages sees Debian's python3-numpy).", name="numpy") from None
+        f"findsharp was built for {BUILT_FOR}, which has it: run that interpreter (or a "
+        "virtual environment made from it with --system-site-packages), or give this one "
+        "numpy.", name="numpy") from None
 try:
     from ._findsharp import library_path
 except ImportError as _error:
