@@ -44,13 +44,6 @@ std::vector<std::string> Leftovers(const std::string& folder) {
   return found;
 }
 
-bool IsWholePng(const std::string& path) {
-  const std::string bytes = ReadText(path);
-  static const std::string kEnd("IEND\xae\x42\x60\x82", 8);
-  return bytes.size() > 8 && bytes.compare(0, 4, "\x89PNG") == 0 &&
-         bytes.compare(bytes.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
-}
-
 struct OutputCase {
   const char* name;
   std::string arguments;  // {S}: the scratch folder, {E}: the examples
@@ -90,12 +83,21 @@ void WholeLinesOnly(const LimitedRun& run, const std::string&) {
       << run.err;
 }
 
+#ifdef FINDSHARP_IMAGES
+bool IsWholePng(const std::string& path) {
+  const std::string bytes = ReadText(path);
+  static const std::string kEnd("IEND\xae\x42\x60\x82", 8);
+  return bytes.size() > 8 && bytes.compare(0, 4, "\x89PNG") == 0 &&
+         bytes.compare(bytes.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
+}
+
 void WholePngsOnly(const LimitedRun&, const std::string& scratch) {
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(scratch + "/preview", error)) {
     EXPECT_TRUE(IsWholePng(entry.path().string())) << entry.path();
   }
 }
+#endif
 
 const std::vector<OutputCase>& Cases() {
   static const std::vector<OutputCase> cases = {

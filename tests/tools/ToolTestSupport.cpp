@@ -61,7 +61,7 @@ LimitedRun RunToolLimited(const std::vector<std::string>& arguments, const std::
       if (setrlimit(resource, &value) != 0) _exit(126);
     }
     alarm(60);
-    execve(argv.front(), argv.data(), envp.data());
+    execvpe(argv.front(), argv.data(), envp.data());  // the launcher is found on PATH
     _exit(127);
   }
   LimitedRun run;
