@@ -23,6 +23,7 @@
 #include "burst/BurstManifest.h"
 #include "burst/BurstWriter.h"
 #include "burst/InputError.h"
+#include "burst/OutputFile.h"
 #include "burst/RawPacking.h"
 #include "burst/SampleCsv.h"
 #include "burst/TuningFile.h"
@@ -348,6 +349,10 @@ PYBIND11_MODULE(_findsharp, module) {
       RaiseBurstError(error);
     } catch (const UsageError& error) {
       PyErr_SetString(PyExc_ValueError, error.what());
+    } catch (const OutputError& error) {
+      // A burst that could not be written (a full disk): nothing of it is
+      // left under its names.
+      PyErr_SetString(PyExc_OSError, error.what());
     }
   });
 

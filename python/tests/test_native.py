@@ -136,3 +136,12 @@ def test_a_failed_allocation_raises_memory_error_and_leaves_no_temporary(tmp_pat
         outcomes.add(completed.stdout.strip())
         assert [p.name for p in tmp_path.iterdir()] == [], margin_mib
     assert outcomes == {"MemoryError", "made"}
+
+
+def test_a_burst_that_cannot_be_written_raises_os_error_and_leaves_nothing(tmp_path):
+    (tmp_path / "plain").write_text("a file, not a folder\n")
+    burst = findsharp.load(SHAKY)
+    with pytest.raises(OSError) as raised:
+        burst.write(tmp_path / "plain" / "burst")
+    assert "Not a directory" in str(raised.value)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["plain"]
