@@ -104,7 +104,8 @@ std::string Cell(int counted, int present) {
   return text;
 }
 
-int Score(const std::string& folder, const std::string& modulePath, bool verbose) {
+int Score(const std::string& folder, const std::string& modulePath, bool verbose,
+          bool tuningOnly) {
   Module module(modulePath);
   FindSharpAllocator allocator{};
   BlinkInitParam initParam{};
@@ -118,11 +119,13 @@ int Score(const std::string& folder, const std::string& modulePath, bool verbose
   Tally total[2];
   for (const FacePhoto& face : Faces()) {
     const int set = face.set == FaceSet::kTuning ? 0 : 1;
+    if (tuningOnly && set != 0) continue;
     for (const char* state : kStates) {
       const fs::path dir = fs::path(folder) / face.name / state;
       if (!fs::exists(dir)) continue;
       const bool open = std::strcmp(state, "open") == 0;
       std::string line;
+      std::string detailLine;
       for (const FrameCondition& condition : Conditions()) {
         const fs::path path = dir / (Slug(condition.name) + ".png");
         cv::Mat crop = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
@@ -156,8 +159,17 @@ int Score(const std::string& folder, const std::string& modulePath, bool verbose
           }
         }
         line += counted == open ? "." : (open ? "m" : "F");
+        if (verbose) {
+          int16_t openness[2];
+          std::memcpy(openness, results[0].detail + 20, sizeof(openness));
+          char values[32];
+          std::snprintf(values, sizeof(values), "%4d%4d ", openness[0], openness[1]);
+          detailLine += values;
+        }
       }
-      if (verbose) std::printf("%-10s %-8s %s\n", face.name, state, line.c_str());
+      if (verbose) {
+        std::printf("%-10s %-8s %s %s\n", face.name, state, line.c_str(), detailLine.c_str());
+      }
     }
   }
   module.deinit(&instance);
@@ -187,7 +199,7 @@ int Score(const std::string& folder, const std::string& modulePath, bool verbose
 int Usage() {
   std::fprintf(stderr,
                "usage: findsharp_blink_evaluate crops FOLDER\n"
-               "       findsharp_blink_evaluate score FOLDER [MODULE] [--verbose]\n");
+               "       findsharp_blink_evaluate score FOLDER [MODULE] [--verbose] [--tuning-only]\n");
   return 2;
 }
 
@@ -203,14 +215,17 @@ int main(int argc, char** argv) {
     if (command == "score") {
       std::string module = FINDSHARP_BLINK_MODULE;
       bool verbose = false;
+      bool tuningOnly = false;
       for (int i = 3; i < argc; ++i) {
         if (std::string(argv[i]) == "--verbose") {
           verbose = true;
+        } else if (std::string(argv[i]) == "--tuning-only") {
+          tuningOnly = true;
         } else {
           module = argv[i];
         }
       }
-      return Score(argv[2], module, verbose);
+      return Score(argv[2], module, verbose, tuningOnly);
     }
     return Usage();
   } catch (const std::exception& error) {

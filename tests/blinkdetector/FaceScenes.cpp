@@ -14,22 +14,23 @@ namespace findsharp::test {
 namespace {
 
 // Eye openings measured by eye on each photograph of faces/ (pixels of the
-// file as committed).
+// file as committed): each ellipse covers the opening from corner to corner,
+// at least 0.19 of the eyes' distance wide each side of its centre.
 const std::vector<FacePhoto> kFaces = {
     {"astronaut", "astronaut.jpg", FaceSet::kTuning,
      {{{88.0f, 96.0f}, {11.0f, 5.0f}, 0.0f}, {{132.0f, 98.0f}, {12.0f, 4.5f}, 4.0f}}},
     {"andersson", "andersson.jpg", FaceSet::kTuning,
-     {{{143.0f, 154.0f}, {9.0f, 4.0f}, -8.0f}, {{217.0f, 144.0f}, {9.0f, 4.0f}, -8.0f}}},
+     {{{143.0f, 155.0f}, {13.0f, 5.0f}, -8.0f}, {{213.0f, 146.0f}, {13.0f, 4.5f}, -8.0f}}},
     {"glasses", "glasses.jpg", FaceSet::kTuning,
-     {{{110.0f, 102.0f}, {9.0f, 4.5f}, 0.0f}, {{172.0f, 100.0f}, {9.0f, 4.5f}, 0.0f}}},
+     {{{110.0f, 98.0f}, {13.0f, 5.0f}, 0.0f}, {{172.0f, 100.0f}, {12.0f, 5.0f}, 0.0f}}},
     {"hopper", "hopper.jpg", FaceSet::kHeldOut,
-     {{{158.0f, 159.0f}, {12.0f, 6.0f}, 0.0f}, {{243.0f, 157.0f}, {12.0f, 6.0f}, 0.0f}}},
+     {{{158.0f, 159.0f}, {16.0f, 6.0f}, 0.0f}, {{243.0f, 157.0f}, {16.0f, 6.0f}, 0.0f}}},
     {"dahlgren", "dahlgren.jpg", FaceSet::kHeldOut,
-     {{{142.0f, 155.0f}, {9.0f, 3.5f}, -7.0f}, {{217.0f, 145.0f}, {9.0f, 3.5f}, -7.0f}}},
+     {{{142.0f, 155.0f}, {14.0f, 5.0f}, -7.0f}, {{217.0f, 145.0f}, {14.0f, 5.0f}, -7.0f}}},
     {"hat", "hat.jpg", FaceSet::kHeldOut,
-     {{{93.0f, 136.0f}, {8.0f, 3.5f}, 0.0f}, {{155.0f, 133.0f}, {8.0f, 3.5f}, 0.0f}}},
+     {{{93.0f, 136.0f}, {12.0f, 4.5f}, 0.0f}, {{155.0f, 133.0f}, {12.0f, 4.5f}, 0.0f}}},
     {"smile", "smile.jpg", FaceSet::kHeldOut,
-     {{{84.0f, 135.0f}, {10.0f, 4.5f}, 0.0f}, {{146.0f, 135.0f}, {10.0f, 4.5f}, 0.0f}}},
+     {{{84.0f, 135.0f}, {12.0f, 5.0f}, 0.0f}, {{146.0f, 135.0f}, {12.0f, 5.0f}, 0.0f}}},
     {"yawn", "yawn.jpg", FaceSet::kHeldOut,
      {{{215.0f, 132.0f}, {16.0f, 5.0f}, 5.0f}, {{322.0f, 137.0f}, {16.0f, 5.0f}, 5.0f}},
      true},
