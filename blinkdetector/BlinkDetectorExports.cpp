@@ -8,24 +8,16 @@
 // match the count or an image that is not 224 x 224 grey is refused with
 // kBlinkFailure and nothing written. An instance is recognised by its
 // address in the registry of live instances, never by reading through the
-// caller's pointer. After any exception inside OpenCV the instance's
-// classifier is discarded and loaded anew before the next crop: a failed
-// allocation may leave OpenCV's objects half changed. The allocator table that Init receives
-// is never called: the table's entries have no signatures the interface
-// fixes, and the detector's memory comes from the ordinary heap.
+// caller's pointer. The allocator table that Init receives is never called:
+// the table's entries have no signatures the interface fixes, and the
+// detector's memory comes from the ordinary heap, all of it at Init.
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <set>
 
 #include "EyeStateClassifier.h"
 #include "eyeopen/BlinkDetector.h"
-
-#ifndef FINDSHARP_BLINK_CASCADE
-#define FINDSHARP_BLINK_CASCADE \
-  "/usr/share/opencv4/haarcascades/haarcascade_eye_tree_eyeglasses.xml"
-#endif
 
 #define FINDSHARP_BLINK_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -40,9 +32,7 @@ constexpr int32_t kInitParamSize = static_cast<int32_t>(sizeof(BlinkInitParam));
 constexpr int32_t kProcessParamSize = static_cast<int32_t>(sizeof(BlinkProcessParam));
 
 struct DetectorInstance {
-  // Null after an exception inside OpenCV, until the next call loads the
-  // cascade anew.
-  std::unique_ptr<EyeStateClassifier> classifier;
+  EyeStateClassifier classifier;
 };
 
 // The live instances. Process and DeInit look the caller's pointer up here
@@ -90,22 +80,11 @@ Registry& LiveInstances() {
   return *registry;
 }
 
-// A classifier with its cascade loaded, or null (no memory, no cascade).
-std::unique_ptr<EyeStateClassifier> LoadClassifier() {
-  try {
-    auto classifier = std::make_unique<EyeStateClassifier>(FINDSHARP_BLINK_CASCADE);
-    if (!classifier->loaded()) return nullptr;
-    return classifier;
-  } catch (...) {
-    return nullptr;
-  }
-}
-
-// The 24 bytes of a result entry after its state: what the cascade saw.
+// The 24 bytes of a result entry after its state: what the classifier saw.
 struct ResultDetail {
-  int32_t eyesFound;
-  int16_t eyeBoxes[2][4];  // x, y, width, height in the crop; zero when not found
-  int32_t reserved;        // zero
+  int32_t eyesFound;       // eyes seen, open or shut (0 to 2)
+  int16_t eyeBoxes[2][4];  // x, y, width, height of each iris disc's square; zero when not seen
+  int16_t fill[2];         // the share of each disc the iris fills, per mille
 };
 static_assert(sizeof(ResultDetail) == sizeof(BlinkResult::detail), "result detail layout");
 
@@ -125,13 +104,15 @@ BlinkResult ResultOf(const EyeFindings& findings) {
   BlinkResult result{};
   result.eyeState = findings.open() ? kBlinkEyesOpen : kBlinkEyesNotOpen;
   ResultDetail detail{};
-  detail.eyesFound = findings.eyesFound;
+  detail.eyesFound = findings.eyesFound();
   for (int i = 0; i < 2; ++i) {
-    const cv::Rect& eye = findings.eyes[i];
-    detail.eyeBoxes[i][0] = static_cast<int16_t>(eye.x);
-    detail.eyeBoxes[i][1] = static_cast<int16_t>(eye.y);
-    detail.eyeBoxes[i][2] = static_cast<int16_t>(eye.width);
-    detail.eyeBoxes[i][3] = static_cast<int16_t>(eye.height);
+    const EyeFinding& eye = findings.eyes[i];
+    if (!eye.found) continue;
+    detail.eyeBoxes[i][0] = static_cast<int16_t>(eye.x - eye.radius);
+    detail.eyeBoxes[i][1] = static_cast<int16_t>(eye.y - eye.radius);
+    detail.eyeBoxes[i][2] = static_cast<int16_t>(2 * eye.radius + 1);
+    detail.eyeBoxes[i][3] = static_cast<int16_t>(2 * eye.radius + 1);
+    detail.fill[i] = static_cast<int16_t>(eye.fill * 1000.0f + 0.5f);
   }
   std::memcpy(result.detail, &detail, sizeof(detail));
   return result;
@@ -155,8 +136,7 @@ FINDSHARP_BLINK_EXPORT int32_t FaceAttributeBlinkInit(void** instanceSlot, Blink
   }
   auto* detector = new (std::nothrow) DetectorInstance();
   if (detector == nullptr) return kBlinkFailure;
-  detector->classifier = LoadClassifier();
-  if (detector->classifier == nullptr || !LiveInstances().Add(detector)) {
+  if (!LiveInstances().Add(detector)) {
     delete detector;
     return kBlinkFailure;
   }
@@ -169,28 +149,17 @@ FINDSHARP_BLINK_EXPORT int32_t FaceAttributeBlinkProcess(void* instance, BlinkPr
   if (instance == nullptr || !LiveInstances().Contains(instance)) return kBlinkFailure;
   if (!WellFormed(param, paramSize)) return kBlinkFailure;
   auto* detector = static_cast<DetectorInstance*>(instance);
-  // A classifier that an earlier failure discarded is loaded anew; when that
-  // fails too, this crop is refused and the next call tries again.
-  if (detector->classifier == nullptr) detector->classifier = LoadClassifier();
-  if (detector->classifier == nullptr) return kBlinkFailure;
-  try {
-    // All crops are classified before any entry is written, so that a failure
-    // leaves the caller's results as they were.
-    BlinkResult results[findsharp::kBlinkMaxResults];
-    const uint8_t* crops = param->image->crops;
-    for (int32_t i = 0; i < param->cropCount; ++i) {
-      results[i] =
-          ResultOf(detector->classifier->Classify(crops + static_cast<size_t>(i) * kBlinkCropBytes));
-    }
-    std::memcpy(param->results, results,
-                sizeof(BlinkResult) * static_cast<size_t>(param->cropCount));
-    return 0;
-  } catch (...) {
-    // OpenCV's cascade may be left in any state by the failure (a lock
-    // held, a half-built cache): it is not used again.
-    detector->classifier.reset();
-    return kBlinkFailure;
+  // All crops are classified before any entry is written. The classifier
+  // works in its own buffers only: it neither allocates nor throws.
+  BlinkResult results[findsharp::kBlinkMaxResults];
+  const uint8_t* crops = param->image->crops;
+  for (int32_t i = 0; i < param->cropCount; ++i) {
+    results[i] =
+        ResultOf(detector->classifier.Classify(crops + static_cast<size_t>(i) * kBlinkCropBytes));
   }
+  std::memcpy(param->results, results,
+              sizeof(BlinkResult) * static_cast<size_t>(param->cropCount));
+  return 0;
 }
 
 FINDSHARP_BLINK_EXPORT int32_t FaceAttributeBlinkDeInit(void** instanceSlot) {

@@ -11,6 +11,7 @@
 //     apart, and how many crops had no eye found at all.
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,18 +33,22 @@ namespace fs = std::filesystem;
 
 const char* const kStates[] = {"open", "painted", "lidskin", "natural"};
 
+// A file name for a condition: "roll -30" -> "roll_m30", "dark 1/4" -> "dark_1in4".
 std::string Slug(const std::string& name) {
   std::string slug;
   for (const char c : name) {
     if (std::isalnum(static_cast<unsigned char>(c))) {
       slug += c;
-    } else if (c == '/') {
+    } else if (c == ' ') {
       slug += "_";
-    } else if (!slug.empty() && slug.back() != '-') {
-      slug += "-";
+    } else if (c == '-') {
+      slug += "m";
+    } else if (c == '+') {
+      slug += "p";
+    } else if (c == '/') {
+      slug += "in";
     }
   }
-  while (!slug.empty() && slug.back() == '-') slug.pop_back();
   return slug;
 }
 
@@ -160,10 +165,10 @@ int Score(const std::string& folder, const std::string& modulePath, bool verbose
         }
         line += counted == open ? "." : (open ? "m" : "F");
         if (verbose) {
-          int16_t openness[2];
-          std::memcpy(openness, results[0].detail + 20, sizeof(openness));
+          int16_t fill[2];
+          std::memcpy(fill, results[0].detail + 20, sizeof(fill));
           char values[32];
-          std::snprintf(values, sizeof(values), "%4d%4d ", openness[0], openness[1]);
+          std::snprintf(values, sizeof(values), "%4d%4d ", fill[0], fill[1]);
           detailLine += values;
         }
       }

@@ -163,6 +163,18 @@ cv::Rect2f PhotoFaceBox(const FacePhoto& face) {
   return cv::Rect2f(middle.x - 0.5f * side, middle.y - 0.4f * side, side, side);
 }
 
+cv::Point2f CropEyeCentre(const FacePhoto& face, const FrameCondition& condition, int eye) {
+  const cv::Rect2f box = PhotoFaceBox(face);
+  const cv::Point2f centre(box.x + 0.5f * box.width, box.y + 0.5f * box.height);
+  const cv::Mat turn = cv::getRotationMatrix2D(centre, condition.rollDegrees, 224.0 / box.width);
+  const cv::Point2f p = face.eyes[eye].centre;
+  return cv::Point2f(
+      static_cast<float>(turn.at<double>(0, 0) * p.x + turn.at<double>(0, 1) * p.y +
+                         turn.at<double>(0, 2) - centre.x + 112.0),
+      static_cast<float>(turn.at<double>(1, 0) * p.x + turn.at<double>(1, 1) * p.y +
+                         turn.at<double>(1, 2) - centre.y + 112.0));
+}
+
 FaceFrame MakeFaceFrame(const cv::Mat& photo, const FacePhoto& face,
                         const FrameCondition& condition) {
   const cv::Rect2f photoBox = PhotoFaceBox(face);

@@ -73,6 +73,9 @@ struct FaceFrame {
 FaceFrame MakeFaceFrame(const cv::Mat& photo, const FacePhoto& face,
                         const FrameCondition& condition);
 
+// Where an eye's centre lands in the library's 224 x 224 crop of the frame.
+cv::Point2f CropEyeCentre(const FacePhoto& face, const FrameCondition& condition, int eye);
+
 // The face box a face detector would give in the photograph: a square whose
 // side is the eyes' distance / 0.34, with the eyes on the line 0.4 of the
 // side from its top, centred between them.
