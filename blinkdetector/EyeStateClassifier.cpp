@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace findsharp::blink {
 namespace {
@@ -9,15 +10,28 @@ namespace {
 using Classifier = EyeStateClassifier;
 
 // Radii of the iris disc, crop pixels: an iris is about a fifth of the eyes'
-// distance, 12 to 16 pixels across for the boxes a face detector draws.
-constexpr int32_t kIrisRadii[] = {6, 8};
+// distance, 10 to 16 pixels across for the boxes a face detector draws,
+// less where the lids cover it.
+constexpr int32_t kIrisRadii[] = {5, 6, 8};
+static_assert(8 >= 5, "the disc buffer holds radius 8");
 
 // Added to a grey level before dividing by it, so that noise in a nearly
 // black crop gives no contrast.
 constexpr float kDarkFloor = 6.0f;
+// Where the dark of the iris ends, between the disc's darkest grey (0) and
+// the ring's mean (1).
+#ifndef FINDSHARP_BLINK_DARK_SHARE
+#define FINDSHARP_BLINK_DARK_SHARE 0.5f
+#endif
+constexpr float kDarkShare = FINDSHARP_BLINK_DARK_SHARE;
+#ifndef FINDSHARP_BLINK_DARK_PERCENTILE
+#define FINDSHARP_BLINK_DARK_PERCENTILE 10
+#endif
+constexpr int32_t kDarkPercentile = FINDSHARP_BLINK_DARK_PERCENTILE;
+
 // The least darkening of the disc's square against the ring worth a closer
 // look: an iris darkens it by a third or more, a line of lashes by a tenth.
-constexpr float kLeastDarkening = 0.08f;
+constexpr float kLeastDarkening = 0.15f;
 
 // The face geometries tried (crop pixels, from the box centre at 112, 112):
 // rolls of -32 to 32 degrees in steps of 4; half the eyes' distance 29 to
@@ -32,10 +46,18 @@ constexpr float kEyeLineStep = 4.0f;
 constexpr int32_t kTolerance = 4;
 
 // An open eye: its iris fills at least this share of the disc, at least
-// this contrast. An eye is seen (open or shut) at a weaker contrast.
-constexpr float kOpenFill = 0.72f;
+// this contrast, and reaches at least this far across the eye line (in
+// 32nds of the eyes' half distance: 7 is about a tenth of the eyes'
+// distance; a line of lashes reaches half that). An eye is seen (open or
+// shut) at a weaker contrast.
+constexpr float kOpenFill = 0.74f;
 constexpr float kOpenContrast = 0.30f;
+constexpr int32_t kOpenHeight = 6;
 constexpr float kFoundContrast = 0.20f;
+// An iris is a dark spot: at most this share of its ring is as dark (the
+// lids, lashes and corners of an open eye take a fifth to two fifths; a
+// dark area such as hair or a visor takes most of it).
+constexpr float kMostDarkRing = 0.50f;
 
 constexpr float kCentre = 0.5f * kCropSide;
 
@@ -107,31 +129,80 @@ EyeFinding Classifier::MeasureAt(int32_t x, int32_t y, int32_t radius) const {
   const float inside = static_cast<float>(innerSum) / static_cast<float>(inner * inner);
   if (ring - inside < kLeastDarkening * (ring + kDarkFloor)) return finding;
 
-  int32_t darkest = 255;
-  for (int32_t dy = -radius; dy <= radius; ++dy) {
-    const uint8_t* line = mSmooth.data() + static_cast<size_t>(y + dy) * kCropSide + x;
-    for (int32_t dx = -radius; dx <= radius; ++dx) {
-      if (dx * dx + dy * dy <= radius * radius) darkest = std::min<int32_t>(darkest, line[dx]);
-    }
-  }
-  if (ring <= static_cast<float>(darkest)) return finding;
-  const float threshold = 0.5f * (ring + static_cast<float>(darkest));
+  // The disc's dark level: its 20th percentile (the darkest pixel alone
+  // would be the pupil, or one dark speck of noise), and the darkest pixel
+  // for where the dark spot is.
+  std::array<uint8_t, (2 * 8 + 1) * (2 * 8 + 1)> values{};
   int32_t disc = 0;
-  int32_t dark = 0;
+  int32_t darkestValue = 256;
+  int32_t darkestX = x;
+  int32_t darkestY = y;
   for (int32_t dy = -radius; dy <= radius; ++dy) {
     const uint8_t* line = mSmooth.data() + static_cast<size_t>(y + dy) * kCropSide + x;
     for (int32_t dx = -radius; dx <= radius; ++dx) {
       if (dx * dx + dy * dy > radius * radius) continue;
-      ++disc;
-      if (static_cast<float>(line[dx]) < threshold) ++dark;
+      values[static_cast<size_t>(disc++)] = line[dx];
+      if (line[dx] < darkestValue) {
+        darkestValue = line[dx];
+        darkestX = x + dx;
+        darkestY = y + dy;
+      }
     }
+  }
+  const auto low = values.begin() + disc * kDarkPercentile / 100;
+  std::nth_element(values.begin(), low, values.begin() + disc);
+  const int32_t darkest = *low;
+  if (ring <= static_cast<float>(darkest)) return finding;
+  const float threshold = static_cast<float>(darkest) + kDarkShare * (ring - static_cast<float>(darkest));
+  int32_t dark = 0;
+  for (int32_t i = 0; i < disc; ++i) {
+    if (static_cast<float>(values[static_cast<size_t>(i)]) < threshold) ++dark;
   }
   finding.x = x;
   finding.y = y;
   finding.radius = radius;
   finding.fill = static_cast<float>(dark) / static_cast<float>(disc);
+  finding.ringLevel = ring;
+  finding.darkest = darkest;
+  finding.darkestX = darkestX;
+  finding.darkestY = darkestY;
   finding.contrast = (ring - static_cast<float>(darkest)) / (ring + kDarkFloor);
   return finding;
+}
+
+float Classifier::DarkRingShare(const EyeFinding& eye) const {
+  const int32_t reach = 2 * eye.radius;
+  const float threshold = eye.DarkThreshold();
+  int32_t ring = 0;
+  int32_t dark = 0;
+  for (int32_t dy = -reach; dy <= reach; ++dy) {
+    const uint8_t* line = mSmooth.data() + static_cast<size_t>(eye.y + dy) * kCropSide + eye.x;
+    for (int32_t dx = -reach; dx <= reach; ++dx) {
+      if (std::abs(dx) <= eye.radius && std::abs(dy) <= eye.radius) continue;
+      ++ring;
+      if (static_cast<float>(line[dx]) < threshold) ++dark;
+    }
+  }
+  return static_cast<float>(dark) / static_cast<float>(ring);
+}
+
+float EyeFinding::DarkThreshold() const {
+  return static_cast<float>(darkest) + kDarkShare * (ringLevel - static_cast<float>(darkest));
+}
+
+int32_t Classifier::DarkRun(const EyeFinding& eye, float dx, float dy, int32_t limit) const {
+  const float threshold = eye.DarkThreshold();
+  int32_t run = 1;
+  for (const float sign : {1.0f, -1.0f}) {
+    for (int32_t step = 1; step <= limit; ++step) {
+      const int32_t x = static_cast<int32_t>(std::lround(eye.darkestX + sign * step * dx));
+      const int32_t y = static_cast<int32_t>(std::lround(eye.darkestY + sign * step * dy));
+      if (x < 0 || y < 0 || x >= kCropSide || y >= kCropSide) break;
+      if (static_cast<float>(mSmooth[static_cast<size_t>(y * kCropSide + x)]) >= threshold) break;
+      ++run;
+    }
+  }
+  return run;
 }
 
 const EyeFinding* Classifier::StrongestNear(int32_t side, float x, float y) const {
@@ -167,6 +238,8 @@ EyeFindings Classifier::Classify(const uint8_t* crop) {
   // The geometry whose weaker eye is the strongest.
   EyeFindings findings;
   float bestWeaker = -1.0f;
+  int32_t bestRoll = (kRolls - 1) / 2;
+  float bestHalf = kFirstHalfSpacing;
   for (int32_t roll = 0; roll < kRolls; ++roll) {
     for (int32_t s = 0; s < kHalfSpacings; ++s) {
       const float half = kFirstHalfSpacing + s * kHalfSpacingStep;
@@ -185,12 +258,23 @@ EyeFindings Classifier::Classify(const uint8_t* crop) {
           bestWeaker = weaker;
           findings.eyes[0] = *eyes[0];
           findings.eyes[1] = *eyes[1];
+          bestRoll = roll;
+          bestHalf = half;
         }
       }
     }
   }
   for (EyeFinding& eye : findings.eyes) {
-    eye.open = eye.fill >= kOpenFill && eye.contrast >= kOpenContrast;
+    if (eye.radius == 0) continue;
+    const float c = mCos[bestRoll];
+    const float sn = mSin[bestRoll];
+    const int32_t reach = static_cast<int32_t>(bestHalf);
+    eye.height = static_cast<int32_t>(32.0f * DarkRun(eye, -sn, c, reach) / bestHalf);
+    eye.width = static_cast<int32_t>(32.0f * DarkRun(eye, c, sn, reach) / bestHalf);
+  }
+  for (EyeFinding& eye : findings.eyes) {
+    eye.open = eye.fill >= kOpenFill && eye.contrast >= kOpenContrast &&
+               eye.height >= kOpenHeight && DarkRingShare(eye) <= kMostDarkRing;
     eye.found = eye.radius > 0 && eye.contrast >= kFoundContrast;
     if (!eye.found) eye = EyeFinding{};
   }

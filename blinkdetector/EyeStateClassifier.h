@@ -37,7 +37,16 @@ struct EyeFinding {
   int32_t x = 0, y = 0, radius = 0;  // the disc, crop pixels
   float fill = 0.0f;                 // 0 to 1
   float contrast = 0.0f;             // 0 to 1
+  float ringLevel = 0.0f;            // mean grey of the ring
+  int32_t darkest = 0;               // darkest grey of the disc
+  int32_t darkestX = 0, darkestY = 0;  // where it is
+  // How far the dark spot reaches across the eye line and along it, in
+  // eighths of the eyes' half distance (measured for the chosen eyes only).
+  int32_t height = 0;
+  int32_t width = 0;
   float Strength() const { return fill * contrast; }
+  // The grey below which a pixel belongs to the dark spot.
+  float DarkThreshold() const;
 };
 
 struct EyeFindings {
@@ -72,6 +81,11 @@ class EyeStateClassifier {
   void Prepare(const uint8_t* crop);
   int64_t BoxSum(int32_t left, int32_t top, int32_t width, int32_t height) const;
   EyeFinding MeasureAt(int32_t x, int32_t y, int32_t radius) const;
+  // The share of a measured disc's ring darker than its threshold.
+  float DarkRingShare(const EyeFinding& eye) const;
+  // The run of pixels darker than the disc's threshold from its darkest
+  // pixel in direction (dx, dy) and back, in pixels.
+  int32_t DarkRun(const EyeFinding& eye, float dx, float dy, int32_t limit) const;
   // The strongest measured disc within the tolerance of (x, y) on one side.
   const EyeFinding* StrongestNear(int32_t side, float x, float y) const;
 
