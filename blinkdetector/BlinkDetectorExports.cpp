@@ -157,8 +157,7 @@ FINDSHARP_BLINK_EXPORT int32_t FaceAttributeBlinkProcess(void* instance, BlinkPr
     results[i] =
         ResultOf(detector->classifier.Classify(crops + static_cast<size_t>(i) * kBlinkCropBytes));
   }
-  std::memcpy(param->results, results,
-              sizeof(BlinkResult) * static_cast<size_t>(param->cropCount));
+  std::memcpy(param->results, results, sizeof(BlinkResult) * static_cast<size_t>(param->cropCount));
   return 0;
 }
 

@@ -124,7 +124,8 @@ EyeFinding Classifier::MeasureAt(int32_t x, int32_t y, int32_t radius) const {
   const int32_t inner = 2 * radius + 1;
   const int64_t innerSum = BoxSum(x - radius, y - radius, inner, inner);
   const int64_t ringSum = BoxSum(x - reach, y - reach, outer, outer) - innerSum;
-  const float ring = static_cast<float>(ringSum) / static_cast<float>(outer * outer - inner * inner);
+  const float ring =
+      static_cast<float>(ringSum) / static_cast<float>(outer * outer - inner * inner);
   // Skin and other places no darker inside than around are left at once.
   const float inside = static_cast<float>(innerSum) / static_cast<float>(inner * inner);
   if (ring - inside < kLeastDarkening * (ring + kDarkFloor)) return finding;
@@ -153,7 +154,8 @@ EyeFinding Classifier::MeasureAt(int32_t x, int32_t y, int32_t radius) const {
   std::nth_element(values.begin(), low, values.begin() + disc);
   const int32_t darkest = *low;
   if (ring <= static_cast<float>(darkest)) return finding;
-  const float threshold = static_cast<float>(darkest) + kDarkShare * (ring - static_cast<float>(darkest));
+  const float threshold =
+      static_cast<float>(darkest) + kDarkShare * (ring - static_cast<float>(darkest));
   int32_t dark = 0;
   for (int32_t i = 0; i < disc; ++i) {
     if (static_cast<float>(values[static_cast<size_t>(i)]) < threshold) ++dark;

@@ -32,13 +32,13 @@ inline constexpr int32_t kCropSide = 224;
 
 // One eye as the classifier saw it.
 struct EyeFinding {
-  bool found = false;  // a dark blob with a clear contrast was seen
-  bool open = false;   // and it fills its disc as an iris does
-  int32_t x = 0, y = 0, radius = 0;  // the disc, crop pixels
-  float fill = 0.0f;                 // 0 to 1
-  float contrast = 0.0f;             // 0 to 1
-  float ringLevel = 0.0f;            // mean grey of the ring
-  int32_t darkest = 0;               // darkest grey of the disc
+  bool found = false;                  // a dark blob with a clear contrast was seen
+  bool open = false;                   // and it fills its disc as an iris does
+  int32_t x = 0, y = 0, radius = 0;    // the disc, crop pixels
+  float fill = 0.0f;                   // 0 to 1
+  float contrast = 0.0f;               // 0 to 1
+  float ringLevel = 0.0f;              // mean grey of the ring
+  int32_t darkest = 0;                 // darkest grey of the disc
   int32_t darkestX = 0, darkestY = 0;  // where it is
   // How far the dark spot reaches across the eye line and along it, in
   // eighths of the eyes' half distance (measured for the chosen eyes only).

@@ -68,10 +68,10 @@ int WriteCrops(const std::string& folder) {
       fs::create_directories(dir);
       for (const FrameCondition& condition : Conditions()) {
         const FaceFrame frame = MakeFaceFrame(picture, face, condition);
-        const cv::Mat crop =
-            LibraryCrop(frame.raw, frame.width, frame.height, 10, 1, frame.box, 0);
+        const cv::Mat crop = LibraryCrop(frame.raw, frame.width, frame.height, 10, 1, frame.box, 0);
         const fs::path path = dir / (Slug(condition.name) + ".png");
-        if (!cv::imwrite(path.string(), crop)) throw std::runtime_error("cannot write " + path.string());
+        if (!cv::imwrite(path.string(), crop))
+          throw std::runtime_error("cannot write " + path.string());
       }
       std::printf("%s %s\n", face.name, state);
     }
@@ -109,8 +109,7 @@ std::string Cell(int counted, int present) {
   return text;
 }
 
-int Score(const std::string& folder, const std::string& modulePath, bool verbose,
-          bool tuningOnly) {
+int Score(const std::string& folder, const std::string& modulePath, bool verbose, bool tuningOnly) {
   Module module(modulePath);
   FindSharpAllocator allocator{};
   BlinkInitParam initParam{};
@@ -139,8 +138,8 @@ int Score(const std::string& folder, const std::string& modulePath, bool verbose
         }
         BlinkResult results[kBlinkMaxResults]{};
         uint8_t work[kBlinkWorkBlockBytes]{};
-        BlinkImage image{crop.data, kBlinkCropBytes, kBlinkCropSide, kBlinkCropSide,
-                         kBlinkCropSide, kBlinkCropSide, kBlinkImageChannels, kBlinkImageFormat};
+        BlinkImage image{crop.data,      kBlinkCropBytes, kBlinkCropSide,      kBlinkCropSide,
+                         kBlinkCropSide, kBlinkCropSide,  kBlinkImageChannels, kBlinkImageFormat};
         BlinkProcessParam param{};
         param.results = results;
         param.workBlock = work;
@@ -179,17 +178,17 @@ int Score(const std::string& folder, const std::string& modulePath, bool verbose
   }
   module.deinit(&instance);
 
-  std::printf("| condition | tuning: open counted | tuning: shut counted open | "
-              "held-out: open counted | held-out: shut counted open |\n");
+  std::printf(
+      "| condition | tuning: open counted | tuning: shut counted open | "
+      "held-out: open counted | held-out: shut counted open |\n");
   std::printf("|---|---|---|---|---|\n");
   for (const FrameCondition& condition : Conditions()) {
     const Tally& t = tally[0][condition.name];
     const Tally& h = tally[1][condition.name];
-    std::printf("| %s | %s | %s | %s | %s |\n", condition.name,
-                Cell(t.openCounted, t.openPresent).c_str(),
-                Cell(t.shutCounted, t.shutPresent).c_str(),
-                Cell(h.openCounted, h.openPresent).c_str(),
-                Cell(h.shutCounted, h.shutPresent).c_str());
+    std::printf(
+        "| %s | %s | %s | %s | %s |\n", condition.name, Cell(t.openCounted, t.openPresent).c_str(),
+        Cell(t.shutCounted, t.shutPresent).c_str(), Cell(h.openCounted, h.openPresent).c_str(),
+        Cell(h.shutCounted, h.shutPresent).c_str());
   }
   std::printf("| all | %s | %s | %s | %s |\n",
               Cell(total[0].openCounted, total[0].openPresent).c_str(),
@@ -202,9 +201,10 @@ int Score(const std::string& folder, const std::string& modulePath, bool verbose
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: findsharp_blink_evaluate crops FOLDER\n"
-               "       findsharp_blink_evaluate score FOLDER [MODULE] [--verbose] [--tuning-only]\n");
+  std::fprintf(
+      stderr,
+      "usage: findsharp_blink_evaluate crops FOLDER\n"
+      "       findsharp_blink_evaluate score FOLDER [MODULE] [--verbose] [--tuning-only]\n");
   return 2;
 }
 

@@ -17,21 +17,37 @@ namespace {
 // file as committed): each ellipse covers the opening from corner to corner,
 // at least 0.19 of the eyes' distance wide each side of its centre.
 const std::vector<FacePhoto> kFaces = {
-    {"astronaut", "astronaut.jpg", FaceSet::kTuning,
+    {"astronaut",
+     "astronaut.jpg",
+     FaceSet::kTuning,
      {{{88.0f, 96.0f}, {11.0f, 5.0f}, 0.0f}, {{132.0f, 98.0f}, {12.0f, 4.5f}, 4.0f}}},
-    {"andersson", "andersson.jpg", FaceSet::kTuning,
+    {"andersson",
+     "andersson.jpg",
+     FaceSet::kTuning,
      {{{143.0f, 155.0f}, {13.0f, 5.0f}, -8.0f}, {{213.0f, 146.0f}, {13.0f, 4.5f}, -8.0f}}},
-    {"glasses", "glasses.jpg", FaceSet::kTuning,
+    {"glasses",
+     "glasses.jpg",
+     FaceSet::kTuning,
      {{{110.0f, 98.0f}, {13.0f, 5.0f}, 0.0f}, {{172.0f, 100.0f}, {12.0f, 5.0f}, 0.0f}}},
-    {"hopper", "hopper.jpg", FaceSet::kHeldOut,
+    {"hopper",
+     "hopper.jpg",
+     FaceSet::kHeldOut,
      {{{158.0f, 159.0f}, {16.0f, 6.0f}, 0.0f}, {{243.0f, 157.0f}, {16.0f, 6.0f}, 0.0f}}},
-    {"dahlgren", "dahlgren.jpg", FaceSet::kHeldOut,
+    {"dahlgren",
+     "dahlgren.jpg",
+     FaceSet::kHeldOut,
      {{{142.0f, 155.0f}, {14.0f, 5.0f}, -7.0f}, {{217.0f, 145.0f}, {14.0f, 5.0f}, -7.0f}}},
-    {"hat", "hat.jpg", FaceSet::kHeldOut,
+    {"hat",
+     "hat.jpg",
+     FaceSet::kHeldOut,
      {{{93.0f, 136.0f}, {12.0f, 4.5f}, 0.0f}, {{155.0f, 133.0f}, {12.0f, 4.5f}, 0.0f}}},
-    {"smile", "smile.jpg", FaceSet::kHeldOut,
+    {"smile",
+     "smile.jpg",
+     FaceSet::kHeldOut,
      {{{84.0f, 135.0f}, {12.0f, 5.0f}, 0.0f}, {{146.0f, 135.0f}, {12.0f, 5.0f}, 0.0f}}},
-    {"yawn", "yawn.jpg", FaceSet::kHeldOut,
+    {"yawn",
+     "yawn.jpg",
+     FaceSet::kHeldOut,
      {{{215.0f, 132.0f}, {16.0f, 5.0f}, 5.0f}, {{322.0f, 137.0f}, {16.0f, 5.0f}, 5.0f}},
      true},
 };
@@ -111,7 +127,8 @@ cv::Mat LidSkinShut(const cv::Mat& photo, const FacePhoto& face) {
     cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
     double darkest = 0.0;
     cv::Point darkestAt;
-    cv::minMaxLoc(grey, &darkest, nullptr, &darkestAt, nullptr, EllipseMask(photo.size(), eye, 0.0f));
+    cv::minMaxLoc(grey, &darkest, nullptr, &darkestAt, nullptr,
+                  EllipseMask(photo.size(), eye, 0.0f));
     const cv::Vec3b lashColour = photo.at<cv::Vec3b>(darkestAt);
     cv::Mat lashMask = cv::Mat::zeros(photo.size(), CV_8UC1);
     const cv::Point2f lashCentre = eye.centre + cv::Point2f(0.0f, 0.5f * eye.halfAxes.height);
@@ -168,11 +185,10 @@ cv::Point2f CropEyeCentre(const FacePhoto& face, const FrameCondition& condition
   const cv::Point2f centre(box.x + 0.5f * box.width, box.y + 0.5f * box.height);
   const cv::Mat turn = cv::getRotationMatrix2D(centre, condition.rollDegrees, 224.0 / box.width);
   const cv::Point2f p = face.eyes[eye].centre;
-  return cv::Point2f(
-      static_cast<float>(turn.at<double>(0, 0) * p.x + turn.at<double>(0, 1) * p.y +
-                         turn.at<double>(0, 2) - centre.x + 112.0),
-      static_cast<float>(turn.at<double>(1, 0) * p.x + turn.at<double>(1, 1) * p.y +
-                         turn.at<double>(1, 2) - centre.y + 112.0));
+  return cv::Point2f(static_cast<float>(turn.at<double>(0, 0) * p.x + turn.at<double>(0, 1) * p.y +
+                                        turn.at<double>(0, 2) - centre.x + 112.0),
+                     static_cast<float>(turn.at<double>(1, 0) * p.x + turn.at<double>(1, 1) * p.y +
+                                        turn.at<double>(1, 2) - centre.y + 112.0));
 }
 
 FaceFrame MakeFaceFrame(const cv::Mat& photo, const FacePhoto& face,
@@ -214,8 +230,8 @@ FaceFrame MakeFaceFrame(const cv::Mat& photo, const FacePhoto& face,
                            static_cast<float>(std::sin(radians) * 0.5 * condition.blurPixels));
     // The smear as a thin anti-aliased line, normalised to keep the light.
     cv::Mat line = cv::Mat::zeros(kernel.size() * 8, CV_8UC1);
-    cv::line(line, (centre - half) * 8.0f, (centre + half) * 8.0f, cv::Scalar(255), 8,
-             cv::LINE_AA, 0);
+    cv::line(line, (centre - half) * 8.0f, (centre + half) * 8.0f, cv::Scalar(255), 8, cv::LINE_AA,
+             0);
     cv::resize(line, kernel, kernel.size(), 0, 0, cv::INTER_AREA);
     kernel.convertTo(kernel, CV_32F);
     kernel /= cv::sum(kernel)[0];

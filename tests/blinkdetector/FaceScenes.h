@@ -28,7 +28,7 @@ struct FacePhoto {
   const char* name;
   const char* file;  // in faces/
   FaceSet set;
-  EyeOpening eyes[2];    // the face's right eye (left in the picture) first
+  EyeOpening eyes[2];     // the face's right eye (left in the picture) first
   bool eyesShut = false;  // the photograph itself shows the eyes shut
 };
 
@@ -54,11 +54,11 @@ cv::Mat ShutEyes(const cv::Mat& photo, const FacePhoto& face, ShutMethod method)
 // The conditions of one frame.
 struct FrameCondition {
   const char* name;
-  int32_t boxSide = 400;        // face box in frame pixels
-  float rollDegrees = 0.0f;     // residual roll of the face in the frame
-  float blurPixels = 0.0f;      // length of a straight motion smear, frame pixels
-  float blurDegrees = 0.0f;     // its direction
-  float exposure = 1.0f;        // fraction of the normal exposure
+  int32_t boxSide = 400;     // face box in frame pixels
+  float rollDegrees = 0.0f;  // residual roll of the face in the frame
+  float blurPixels = 0.0f;   // length of a straight motion smear, frame pixels
+  float blurDegrees = 0.0f;  // its direction
+  float exposure = 1.0f;     // fraction of the normal exposure
 };
 // sharp, blur 2/5/10/20, roll -30..30, box 224..1500, dark 1/4 and 1/16.
 const std::vector<FrameCondition>& Conditions();
