@@ -99,7 +99,7 @@ struct Module {
 struct Tally {
   int openCounted = 0, openPresent = 0;
   int shutCounted = 0, shutPresent = 0;
-  int noEye = 0, crops = 0;
+  int noEye = 0, noEyeOpen = 0, crops = 0;
 };
 
 std::string Cell(int counted, int present) {
@@ -154,6 +154,7 @@ int Score(const std::string& folder, const std::string& modulePath, bool verbose
         for (Tally* t : {&tally[set][condition.name], &total[set]}) {
           ++t->crops;
           if (eyesFound == 0) ++t->noEye;
+          if (eyesFound == 0 && open) ++t->noEyeOpen;
           if (open) {
             ++t->openPresent;
             t->openCounted += counted ? 1 : 0;
@@ -195,8 +196,11 @@ int Score(const std::string& folder, const std::string& modulePath, bool verbose
               Cell(total[0].shutCounted, total[0].shutPresent).c_str(),
               Cell(total[1].openCounted, total[1].openPresent).c_str(),
               Cell(total[1].shutCounted, total[1].shutPresent).c_str());
-  std::printf("\nno eye found: tuning %d of %d crops, held-out %d of %d crops\n", total[0].noEye,
-              total[0].crops, total[1].noEye, total[1].crops);
+  for (int set = 0; set < 2; ++set) {
+    std::printf("%sno eye found (%s): %d of %d crops, %d of them open-eyed\n", set == 0 ? "\n" : "",
+                set == 0 ? "tuning" : "held-out", total[set].noEye, total[set].crops,
+                total[set].noEyeOpen);
+  }
   return 0;
 }
 
