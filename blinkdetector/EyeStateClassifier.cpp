@@ -13,21 +13,23 @@ using Classifier = EyeStateClassifier;
 // distance, 10 to 16 pixels across for the boxes a face detector draws,
 // less where the lids cover it.
 constexpr int32_t kIrisRadii[] = {5, 6, 8};
-static_assert(8 >= 5, "the disc buffer holds radius 8");
+constexpr int32_t kLargestRadius = 8;
+constexpr bool RadiiFit() {
+  for (const int32_t radius : kIrisRadii) {
+    if (radius < 1 || radius > kLargestRadius) return false;
+  }
+  return true;
+}
+static_assert(RadiiFit(), "the disc's buffer holds discs up to kLargestRadius");
 
 // Added to a grey level before dividing by it, so that noise in a nearly
 // black crop gives no contrast.
 constexpr float kDarkFloor = 6.0f;
-// Where the dark of the iris ends, between the disc's darkest grey (0) and
-// the ring's mean (1).
-#ifndef FINDSHARP_BLINK_DARK_SHARE
-#define FINDSHARP_BLINK_DARK_SHARE 0.5f
-#endif
-constexpr float kDarkShare = FINDSHARP_BLINK_DARK_SHARE;
-#ifndef FINDSHARP_BLINK_DARK_PERCENTILE
-#define FINDSHARP_BLINK_DARK_PERCENTILE 10
-#endif
-constexpr int32_t kDarkPercentile = FINDSHARP_BLINK_DARK_PERCENTILE;
+// The disc's dark level is its 10th percentile (the darkest pixel alone
+// would be the pupil, or a speck of noise), and the dark spot is what is
+// darker than halfway from there to the ring's mean.
+constexpr int32_t kDarkPercentile = 10;
+constexpr float kDarkShare = 0.5f;
 
 // The least darkening of the disc's square against the ring worth a closer
 // look: an iris darkens it by a third or more, a line of lashes by a tenth.
@@ -47,7 +49,7 @@ constexpr int32_t kTolerance = 4;
 
 // An open eye: its iris fills at least this share of the disc, at least
 // this contrast, and reaches at least this far across the eye line (in
-// 32nds of the eyes' half distance: 7 is about a tenth of the eyes'
+// 32nds of the eyes' half distance: 6 is about a tenth of the eyes'
 // distance; a line of lashes reaches half that). An eye is seen (open or
 // shut) at a weaker contrast.
 constexpr float kOpenFill = 0.74f;
@@ -130,10 +132,8 @@ EyeFinding Classifier::MeasureAt(int32_t x, int32_t y, int32_t radius) const {
   const float inside = static_cast<float>(innerSum) / static_cast<float>(inner * inner);
   if (ring - inside < kLeastDarkening * (ring + kDarkFloor)) return finding;
 
-  // The disc's dark level: its 20th percentile (the darkest pixel alone
-  // would be the pupil, or one dark speck of noise), and the darkest pixel
-  // for where the dark spot is.
-  std::array<uint8_t, (2 * 8 + 1) * (2 * 8 + 1)> values{};
+  // The disc's dark level, and its darkest pixel for where the dark spot is.
+  std::array<uint8_t, (2 * kLargestRadius + 1) * (2 * kLargestRadius + 1)> values{};
   int32_t disc = 0;
   int32_t darkestValue = 256;
   int32_t darkestX = x;
@@ -152,10 +152,10 @@ EyeFinding Classifier::MeasureAt(int32_t x, int32_t y, int32_t radius) const {
   }
   const auto low = values.begin() + disc * kDarkPercentile / 100;
   std::nth_element(values.begin(), low, values.begin() + disc);
-  const int32_t darkest = *low;
-  if (ring <= static_cast<float>(darkest)) return finding;
+  const int32_t darkLevel = *low;
+  if (ring <= static_cast<float>(darkLevel)) return finding;
   const float threshold =
-      static_cast<float>(darkest) + kDarkShare * (ring - static_cast<float>(darkest));
+      static_cast<float>(darkLevel) + kDarkShare * (ring - static_cast<float>(darkLevel));
   int32_t dark = 0;
   for (int32_t i = 0; i < disc; ++i) {
     if (static_cast<float>(values[static_cast<size_t>(i)]) < threshold) ++dark;
@@ -165,10 +165,10 @@ EyeFinding Classifier::MeasureAt(int32_t x, int32_t y, int32_t radius) const {
   finding.radius = radius;
   finding.fill = static_cast<float>(dark) / static_cast<float>(disc);
   finding.ringLevel = ring;
-  finding.darkest = darkest;
+  finding.darkLevel = darkLevel;
   finding.darkestX = darkestX;
   finding.darkestY = darkestY;
-  finding.contrast = (ring - static_cast<float>(darkest)) / (ring + kDarkFloor);
+  finding.contrast = (ring - static_cast<float>(darkLevel)) / (ring + kDarkFloor);
   return finding;
 }
 
@@ -189,7 +189,7 @@ float Classifier::DarkRingShare(const EyeFinding& eye) const {
 }
 
 float EyeFinding::DarkThreshold() const {
-  return static_cast<float>(darkest) + kDarkShare * (ringLevel - static_cast<float>(darkest));
+  return static_cast<float>(darkLevel) + kDarkShare * (ringLevel - static_cast<float>(darkLevel));
 }
 
 int32_t Classifier::DarkRun(const EyeFinding& eye, float dx, float dy, int32_t limit) const {

@@ -4,9 +4,9 @@
 // 1. What: on a grid of points over the two regions where a face box puts
 //    the eyes, on the crop lightly smoothed, a disc of an iris's radius and
 //    the square ring around it to twice that radius. The ring's mean grey
-//    level stands for the skin and the white of the eye, the disc's darkest
-//    level for the iris; the "fill" is the share of the disc darker than
-//    halfway between the two.
+//    level stands for the skin and the white of the eye, the disc's 10th
+//    percentile for the iris; the "fill" is the share of the disc darker
+//    than halfway between the two.
 //    An open eye's iris fills its disc; a shut eye shows skin there, or the
 //    line of the lashes, which crosses the disc in a band and fills a third
 //    of it at most, whatever its direction (the face may still lean) and
@@ -18,6 +18,11 @@
 //    (within 32 degrees: the library turns the crop by quarters). Of every
 //    such geometry tried, the one whose weaker eye has the strongest disc
 //    near its place (fill times contrast) gives the two eyes.
+// 3. Open or shut: an eye is open when its iris fills most of the disc at a
+//    clear contrast, reaches across the eye line as far as an iris does
+//    (a line of lashes reaches half as far) and is a spot, not part of a
+//    dark area (at most half the ring as dark); the face's eyes are open
+//    when both are.
 //
 // All the memory it works in is part of the object: Classify allocates
 // nothing and throws nothing.
@@ -38,10 +43,10 @@ struct EyeFinding {
   float fill = 0.0f;                   // 0 to 1
   float contrast = 0.0f;               // 0 to 1
   float ringLevel = 0.0f;              // mean grey of the ring
-  int32_t darkest = 0;                 // darkest grey of the disc
-  int32_t darkestX = 0, darkestY = 0;  // where it is
+  int32_t darkLevel = 0;               // the disc's 10th percentile grey
+  int32_t darkestX = 0, darkestY = 0;  // the disc's darkest pixel
   // How far the dark spot reaches across the eye line and along it, in
-  // eighths of the eyes' half distance (measured for the chosen eyes only).
+  // 32nds of the eyes' half distance (measured for the chosen eyes only).
   int32_t height = 0;
   int32_t width = 0;
   float Strength() const { return fill * contrast; }
