@@ -46,8 +46,8 @@ if(TARGET findsharp_python)
        "python3 (<< ${Python_VERSION_MAJOR}.${python_next_minor})" python3-numpy)
   list(APPEND recommends python3-matplotlib)
 endif()
-# Files the binaries open by name at run time (the reference detector's eye
-# cascade): the Debian package that holds each one.
+# Files the binaries open by name at run time (none at present; a module
+# that needs a data file registers it): the Debian package that holds each one.
 get_property(runtime_files GLOBAL PROPERTY FINDSHARP_RUNTIME_FILES)
 foreach(file ${runtime_files})
   execute_process(COMMAND dpkg-query -S ${file} OUTPUT_VARIABLE owner RESULT_VARIABLE status
