@@ -22,6 +22,23 @@ constexpr bool RadiiFit() {
 }
 static_assert(RadiiFit(), "the disc's buffer holds discs up to kLargestRadius");
 
+// Half the width of each row of a disc: kDiscSpans[r][dy + r] is the largest
+// dx with dx * dx + dy * dy <= r * r.
+struct DiscSpans {
+  int32_t spans[kLargestRadius + 1][2 * kLargestRadius + 1];
+  constexpr DiscSpans() : spans() {
+    for (int32_t r = 0; r <= kLargestRadius; ++r) {
+      for (int32_t dy = -r; dy <= r; ++dy) {
+        int32_t dx = 0;
+        while ((dx + 1) * (dx + 1) + dy * dy <= r * r) ++dx;
+        spans[r][dy + r] = dx;
+      }
+    }
+  }
+  constexpr const int32_t* operator[](int32_t r) const { return spans[r]; }
+};
+constexpr DiscSpans kDiscSpans;
+
 // Added to a grey level before dividing by it, so that noise in a nearly
 // black crop gives no contrast.
 constexpr float kDarkFloor = 6.0f;
@@ -132,23 +149,14 @@ EyeFinding Classifier::MeasureAt(int32_t x, int32_t y, int32_t radius) const {
   const float inside = static_cast<float>(innerSum) / static_cast<float>(inner * inner);
   if (ring - inside < kLeastDarkening * (ring + kDarkFloor)) return finding;
 
-  // The disc's dark level, and its darkest pixel for where the dark spot is.
+  // The disc's dark level.
   std::array<uint8_t, (2 * kLargestRadius + 1) * (2 * kLargestRadius + 1)> values{};
   int32_t disc = 0;
-  int32_t darkestValue = 256;
-  int32_t darkestX = x;
-  int32_t darkestY = y;
+  const int32_t* spans = kDiscSpans[radius];
   for (int32_t dy = -radius; dy <= radius; ++dy) {
+    const int32_t span = spans[dy + radius];
     const uint8_t* line = mSmooth.data() + static_cast<size_t>(y + dy) * kCropSide + x;
-    for (int32_t dx = -radius; dx <= radius; ++dx) {
-      if (dx * dx + dy * dy > radius * radius) continue;
-      values[static_cast<size_t>(disc++)] = line[dx];
-      if (line[dx] < darkestValue) {
-        darkestValue = line[dx];
-        darkestX = x + dx;
-        darkestY = y + dy;
-      }
-    }
+    for (int32_t dx = -span; dx <= span; ++dx) values[static_cast<size_t>(disc++)] = line[dx];
   }
   const auto low = values.begin() + disc * kDarkPercentile / 100;
   std::nth_element(values.begin(), low, values.begin() + disc);
@@ -156,20 +164,34 @@ EyeFinding Classifier::MeasureAt(int32_t x, int32_t y, int32_t radius) const {
   if (ring <= static_cast<float>(darkLevel)) return finding;
   const float threshold =
       static_cast<float>(darkLevel) + kDarkShare * (ring - static_cast<float>(darkLevel));
+  // A grey below the threshold is a grey below its ceiling.
+  const int32_t cut = static_cast<int32_t>(std::ceil(threshold));
   int32_t dark = 0;
-  for (int32_t i = 0; i < disc; ++i) {
-    if (static_cast<float>(values[static_cast<size_t>(i)]) < threshold) ++dark;
-  }
+  for (int32_t i = 0; i < disc; ++i) dark += values[static_cast<size_t>(i)] < cut ? 1 : 0;
   finding.x = x;
   finding.y = y;
   finding.radius = radius;
   finding.fill = static_cast<float>(dark) / static_cast<float>(disc);
   finding.ringLevel = ring;
   finding.darkLevel = darkLevel;
-  finding.darkestX = darkestX;
-  finding.darkestY = darkestY;
   finding.contrast = (ring - static_cast<float>(darkLevel)) / (ring + kDarkFloor);
   return finding;
+}
+
+void Classifier::LocateDarkest(EyeFinding& eye) const {
+  int32_t darkest = 256;
+  const int32_t* spans = kDiscSpans[eye.radius];
+  for (int32_t dy = -eye.radius; dy <= eye.radius; ++dy) {
+    const int32_t span = spans[dy + eye.radius];
+    const uint8_t* line = mSmooth.data() + static_cast<size_t>(eye.y + dy) * kCropSide + eye.x;
+    for (int32_t dx = -span; dx <= span; ++dx) {
+      if (line[dx] < darkest) {
+        darkest = line[dx];
+        eye.darkestX = eye.x + dx;
+        eye.darkestY = eye.y + dy;
+      }
+    }
+  }
 }
 
 float Classifier::DarkRingShare(const EyeFinding& eye) const {
@@ -268,6 +290,7 @@ EyeFindings Classifier::Classify(const uint8_t* crop) {
   }
   for (EyeFinding& eye : findings.eyes) {
     if (eye.radius == 0) continue;
+    LocateDarkest(eye);
     const float c = mCos[bestRoll];
     const float sn = mSin[bestRoll];
     const int32_t reach = static_cast<int32_t>(bestHalf);

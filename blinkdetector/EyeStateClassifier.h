@@ -44,7 +44,7 @@ struct EyeFinding {
   float contrast = 0.0f;               // 0 to 1
   float ringLevel = 0.0f;              // mean grey of the ring
   int32_t darkLevel = 0;               // the disc's 10th percentile grey
-  int32_t darkestX = 0, darkestY = 0;  // the disc's darkest pixel
+  int32_t darkestX = 0, darkestY = 0;  // the disc's darkest pixel (chosen eyes only)
   // How far the dark spot reaches across the eye line and along it, in
   // 32nds of the eyes' half distance (measured for the chosen eyes only).
   int32_t height = 0;
@@ -86,6 +86,8 @@ class EyeStateClassifier {
   void Prepare(const uint8_t* crop);
   int64_t BoxSum(int32_t left, int32_t top, int32_t width, int32_t height) const;
   EyeFinding MeasureAt(int32_t x, int32_t y, int32_t radius) const;
+  // Where the darkest pixel of a measured disc is (the first in rows).
+  void LocateDarkest(EyeFinding& eye) const;
   // The share of a measured disc's ring darker than its threshold.
   float DarkRingShare(const EyeFinding& eye) const;
   // The run of pixels darker than the disc's threshold from its darkest
