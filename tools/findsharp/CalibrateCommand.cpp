@@ -433,16 +433,19 @@ void AddCalibrateCommand(CLI::App& app) {
       "calibrate", "estimate the tuning's gyroOffsetUs from bursts with RAW frames");
   SetCommandDetails(
       *c,
-      "Matches, band by band, the blur that the library's score predicts from the gyro trace "
-      "at each candidate gyroOffsetUs against the blur measured on the RAW frames' green "
-      "pixels, coarse to fine over +-30 ms around the tuning's value (docs/calibration.md). "
-      "Prints the estimate, its interval from resampling the bursts and their bands, the match "
-      "curve and the "
-      "tuning entry with the new value. Needs at least 3 bursts with RAW frames and motion (10 "
-      "bursts of 6 frames for about 0.5 ms); the scene must be still and the motion a "
-      "rotation. Exit 1 with \"cannot estimate\" and the reason when the bursts cannot tell. "
+      "Estimates gyroOffsetUs from two measures over +-30 ms around the tuning's value "
+      "(docs/calibration.md): the frames' motion (consecutive frames registered strip by strip "
+      "of rows on the green pixels against the rotation the gyro trace gives between the rows' "
+      "exposures) and the blur (the smear the library's score predicts per band against the "
+      "blur measured on the RAW frames), combined by their resampled spreads. Prints the "
+      "estimate, its interval, what it rests on, each measure's curve and the tuning entry with "
+      "the new value. BURST is a burst's folder or manifest, or a folder searched for bursts "
+      "as select searches it; a burst named twice counts once. Needs at least 3 bursts with RAW "
+      "frames and motion (10 bursts of 6 frames for about 0.1 ms); the scene must be still and "
+      "the motion a rotation. Exit 1 with \"cannot estimate\", the reason and what to record "
+      "instead when the bursts cannot tell. "
       "Writes no tuning file unless --write names a new one.");
-  c->add_option("BURST", o->bursts, "the bursts' folders or manifests")->required()->expected(-1);
+  c->add_option("BURST", o->bursts, "the bursts' folders or manifests, or folders of bursts")->required()->expected(-1);
   c->add_option_function<std::string>(
        "--tuning", [o](const std::string& path) { o->tuning = path; },
        "use this tuning file instead of the ones the manifests name")

@@ -62,10 +62,17 @@ constexpr double kMaxGyroIntervalUs = 2500.0;
 // The two measures may lie this many of their combined spreads apart; beyond
 // it the result rests on the frames' motion alone.
 constexpr double kDisagreeSigmas = 3.0;
-// A frame whose green plane has this share of its pixels at the top code is
-// saturated; one whose brightest pixels stay below kDarkLevel is black.
+// The lean that the measures share on every burst of a set, as a standard
+// deviation (the sets of scripts/calibrate-independent's tuned motion models
+// and scripts/calibrate-rendered: root mean square errors of 25 to 110 us
+// where the resampling spread is smaller).
+constexpr double kMeasureLeanUs = 100.0;
+// A frame whose green plane has kSaturatedShare of its pixels at
+// kSaturatedLevel of the top code or above is saturated; one whose pixels
+// scatter by less than kBlankDeviation of it is black or blank.
 constexpr double kSaturatedShare = 0.5;
-constexpr double kDarkLevel = 0.02;
+constexpr float kSaturatedLevel = 0.98f;
+constexpr double kBlankDeviation = 0.004;
 // What to record when the bursts cannot tell.
 constexpr const char* kRecordAdvice =
     "record 10 or more bursts of 6 frames, hand-held with a shutter press or a deliberate shake "
@@ -625,6 +632,16 @@ void Interval(const Searched& searched, size_t bursts, const CalibrationSettings
   value->high = std::max(searched.estimate, Percentile(minima, 1.0 - tail)) * scale;
 }
 
+// The standard normal's quantile, by bisection on std::erf.
+double NormalQuantile(double p) {
+  double low = -10.0, high = 10.0;
+  for (int i = 0; i < 80; ++i) {
+    const double mid = 0.5 * (low + high);
+    (0.5 * (1.0 + std::erf(mid / std::sqrt(2.0))) < p ? low : high) = mid;
+  }
+  return 0.5 * (low + high);
+}
+
 // Draws of the bursts with replacement, as Interval makes them, for a
 // measure that has no trials of its own.
 std::vector<std::vector<double>> BurstDraws(size_t bursts, const CalibrationSettings& settings) {
@@ -891,12 +908,14 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
     for (size_t f = 0; f < images.size(); ++f) {
       greens.push_back(
           render::GreenPlane(images[f], burst.rawFormat->bayerPattern, burst.rawFormat->rawBit));
-      double lowest = 0.0, highest = 0.0;
-      cv::minMaxLoc(greens.back(), &lowest, &highest);
+      cv::Scalar mean, deviation;
+      cv::meanStdDev(greens.back(), mean, deviation);
       const double saturated =
-          cv::countNonZero(greens.back() >= 0.999f) / static_cast<double>(greens.back().total());
-      if (unusable.empty() && highest < kDarkLevel) {
-        unusable = "frame " + std::to_string(burst.frames[f].imageInfo.frameNo) + " is black";
+          cv::countNonZero(greens.back() >= kSaturatedLevel) /
+          static_cast<double>(greens.back().total());
+      if (unusable.empty() && deviation[0] < kBlankDeviation) {
+        unusable = "frame " + std::to_string(burst.frames[f].imageInfo.frameNo) +
+                   " is black or blank (no detail to measure)";
       }
       if (unusable.empty() && saturated >= kSaturatedShare) {
         unusable = "frame " + std::to_string(burst.frames[f].imageInfo.frameNo) + " is saturated (" +
@@ -1121,6 +1140,16 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
         any = true;
       }
       value.curve = motionShown.curve;
+    }
+    // The resampling sees the bursts' and the strips' scatter, not a lean
+    // that the measure shares on every burst (the correlation peak against
+    // the blur's centroid, the integration's steps): that is added as a
+    // standard deviation of its own, measured on the tuning's motion.
+    {
+      const double z = NormalQuantile(0.5 + 0.5 * settings.confidence);
+      const double lean = z * kMeasureLeanUs;
+      value.low = value.estimate - std::hypot(value.estimate - value.low, lean);
+      value.high = value.estimate + std::hypot(value.high - value.estimate, lean);
     }
     blurShown.ok = blur.ok;
     blurShown.refusal = blur.refusal;

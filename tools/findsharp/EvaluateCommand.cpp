@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "BatchRunner.h"
 #include "BurstManifest.h"
 #include "BurstReplay.h"
 #include "ColourFilter.h"
@@ -170,12 +171,14 @@ int RunEvaluate(const EvaluateOptions& options) {
 
   std::vector<BurstEvaluation> bursts;
   std::vector<Warning> warnings;
-  for (size_t i = 0; i < options.bursts.size(); ++i) {
-    if (options.bursts.size() > 4) {
-      std::fprintf(stderr, "evaluating burst %zu of %zu: %s\n", i + 1, options.bursts.size(),
-                   options.bursts[i].c_str());
+  // Folders of bursts searched as select searches them.
+  const std::vector<std::string> manifests = FindBurstManifests(options.bursts);
+  for (size_t i = 0; i < manifests.size(); ++i) {
+    if (manifests.size() > 4) {
+      std::fprintf(stderr, "evaluating burst %zu of %zu: %s\n", i + 1, manifests.size(),
+                   manifests[i].c_str());
     }
-    bursts.push_back(EvaluateBurst(options.bursts[i], library, &warnings));
+    bursts.push_back(EvaluateBurst(manifests[i], library, &warnings));
   }
   PrintWarnings(warnings);
 

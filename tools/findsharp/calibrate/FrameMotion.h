@@ -85,9 +85,6 @@ class MotionMatch {
   int DropOutliers(double offsetUs, double limit);
   // Leaves a burst out (its strips emptied) with the reason.
   void LeaveOut(size_t burst, const std::string& why);
-  bool DebugRegressors(size_t b, size_t s, double o, double* r) const {
-    return Regressors(mBursts[b], mBursts[b].strips[s], o, r);
-  }
 
  private:
   // The mean running angle over a row's exposure, or nothing outside the log.

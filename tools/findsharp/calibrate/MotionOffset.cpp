@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 
 namespace findsharp::tool {
@@ -207,19 +205,6 @@ MotionOffset EstimateFromMotion(MotionMatch* match, double start, double range,
     out.residualPx = Median(all);
   }
 
-  if (std::getenv("CALIB_DEBUG")) {
-    std::fprintf(stderr, "motion: first %.0f final %.0f strips %d shift %.2f residual %.3f\n",
-                 first.estimate, out.estimate, out.strips, out.medianShiftPx, out.residualPx);
-    const auto res = match->Residuals(out.estimate);
-    for (size_t b = 0; b < res.size(); ++b) {
-      for (size_t k = 0; k < res[b].size(); ++k) {
-        const StripShift& st = match->Bursts()[b].strips[k];
-        double r[4];
-        match->DebugRegressors(b, k, out.estimate, r);
-        std::fprintf(stderr, "S %zu %d %.1f %.3f %.3f %.3f %.3f %g %g %g %g\n", b, st.pair, st.row, st.dx, st.dy, st.weight, res[b][k], r[0], r[1], r[2], r[3]);
-      }
-    }
-  }
   // The resamplings: the bursts as drawn, the strips within each drawn again.
   match->Tabulate(Grid(out.estimate - kReplicateReachUs, out.estimate + kReplicateReachUs,
                        kReplicateStepUs));
