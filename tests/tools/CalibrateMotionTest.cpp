@@ -44,13 +44,13 @@ class CalibrateMotionFixture : public testing::Test {
   std::string Render(const std::string& name, const std::string& motion, int seed,
                      const std::string& fault = "none") {
     const std::string out = folder.path() + "/" + name;
-    const std::string command =
-        std::string(CALIBRATE_RENDER) + " " + out + " --photo " +
-        "/usr/lib/python3/dist-packages/skimage/data/" + kPhotos[seed % 5] + " --motion " +
-        motion + " --seed " + std::to_string(seed) + " --size 320x240 --focal-px 250" +
-        " --gyro-hz 500 --gyro-offset-us " + std::to_string(kTrueOffsetUs) +
-        " --exposure-us " + std::to_string(kExposuresUs[seed % 5]) +
-        " --tuning ../tuning.xml --fault " + fault + " 2>/dev/null";
+    const std::string command = std::string(CALIBRATE_RENDER) + " " + out + " --photo " +
+                                "/usr/lib/python3/dist-packages/skimage/data/" + kPhotos[seed % 5] +
+                                " --motion " + motion + " --seed " + std::to_string(seed) +
+                                " --size 320x240 --focal-px 250" +
+                                " --gyro-hz 500 --gyro-offset-us " + std::to_string(kTrueOffsetUs) +
+                                " --exposure-us " + std::to_string(kExposuresUs[seed % 5]) +
+                                " --tuning ../tuning.xml --fault " + fault + " 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return out;
   }
@@ -145,9 +145,8 @@ TEST_F(CalibrateMotionFixture, CountsABurstOnceAndSearchesFolders) {
   const std::string copy = set[0] + "/copy.json";
   ASSERT_EQ(std::system(("cp " + set[0] + "/burst.json " + copy).c_str()), 0);
   int code = -1;
-  const nlohmann::json once = Calibrate(Joined(set) + " " + set[0] + "/burst.json " +
-                                            folder.path() + "/./sets/b0 " + copy,
-                                        &code);
+  const nlohmann::json once = Calibrate(
+      Joined(set) + " " + set[0] + "/burst.json " + folder.path() + "/./sets/b0 " + copy, &code);
   ASSERT_EQ(code, 0) << once.dump(1);
   EXPECT_EQ(once["bursts"].size(), 3u);
   EXPECT_EQ(once["frames"].get<int>(), 18);
@@ -242,8 +241,8 @@ TEST_F(CalibrateMotionFixture, LeavesBadBurstsOutWithANote) {
     bool noted = false;
     for (const auto& note : result["notes"]) {
       const std::string text = note.get<std::string>();
-      noted = noted || (text.find(bad) != std::string::npos &&
-                        text.find(c.note) != std::string::npos);
+      noted =
+          noted || (text.find(bad) != std::string::npos && text.find(c.note) != std::string::npos);
     }
     EXPECT_TRUE(noted) << result["notes"];
     EXPECT_EQ(result["bursts"].size(), 5u);

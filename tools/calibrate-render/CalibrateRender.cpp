@@ -47,8 +47,8 @@ constexpr double kGyroNoiseRadS = 0.003;
 
 struct Options {
   std::string out, photo, motion = "swell9", tuning = "../tuning.xml", fault = "none";
-  double offsetUs = 0.0, gyroHz = 500.0, exposureUs = 16000.0, focalPx = 500.0,
-         readoutUs = 16000.0, intervalUs = 36000.0;
+  double offsetUs = 0.0, gyroHz = 500.0, exposureUs = 16000.0, focalPx = 500.0, readoutUs = 16000.0,
+         intervalUs = 36000.0;
   int width = 640, height = 480, frames = 6;
   uint64_t seed = 1;
 };
@@ -76,14 +76,16 @@ class Motion {
       to->push_back({amplitude, hz, 2.0 * kPi * u(random), direction(zShare)});
     };
     // Tremor under every model but the tripod.
-    const double tremor = model == "still" ? 0.002 : model == "tremor" ? 0.04 + 0.04 * u(random)
-                                                                         : 0.05;
+    const double tremor = model == "still"    ? 0.002
+                          : model == "tremor" ? 0.04 + 0.04 * u(random)
+                                              : 0.05;
     for (int i = 0; i < 3; ++i) add(&mTremor, tremor / std::sqrt(1.5), 8.0 + 4.0 * u(random), 0.4);
     mCentreUs = burstUs * (0.2 + 0.6 * u(random));
     if (model == "swell9" || model == "swell6" || model == "swell4") {
       const double hz = model == "swell9" ? 9.0 : model == "swell6" ? 6.0 : 4.5;
       mEnvelopeUs = 60000.0 * 9.0 / hz;
-      for (int i = 0; i < 3; ++i) add(&mPress, (1.0 + u(random)) / std::sqrt(1.5), hz * (0.85 + 0.3 * u(random)), 0.4);
+      for (int i = 0; i < 3; ++i)
+        add(&mPress, (1.0 + u(random)) / std::sqrt(1.5), hz * (0.85 + 0.3 * u(random)), 0.4);
     } else if (model == "jolt") {
       mJolt = true;
       mJoltHz = 3.0 + 5.0 * u(random);
@@ -102,7 +104,8 @@ class Motion {
       for (int h = 1; h <= 3; ++h) {
         mSlow.push_back({bob / h, cadence * h, phase * h, pitch});
       }
-      mSlow.push_back({0.2 + 0.2 * u(random), cadence / 2.0, 2.0 * kPi * u(random), {0.1, 1.0, 0.2}});
+      mSlow.push_back(
+          {0.2 + 0.2 * u(random), cadence / 2.0, 2.0 * kPi * u(random), {0.1, 1.0, 0.2}});
     } else if (model != "tremor" && model != "still") {
       std::fprintf(stderr, "calibrate-render: unknown motion model %s\n", model.c_str());
       std::exit(2);
@@ -183,18 +186,30 @@ Options Parse(int argc, char** argv) {
     const std::string key = argv[i];
     if (i + 1 >= argc) Usage(("missing value of " + key).c_str());
     const std::string value = argv[i + 1];
-    if (key == "--photo") o.photo = value;
-    else if (key == "--motion") o.motion = value;
-    else if (key == "--tuning") o.tuning = value;
-    else if (key == "--fault") o.fault = value;
-    else if (key == "--seed") o.seed = std::stoull(value);
-    else if (key == "--gyro-offset-us") o.offsetUs = std::stod(value);
-    else if (key == "--gyro-hz") o.gyroHz = std::stod(value);
-    else if (key == "--exposure-us") o.exposureUs = std::stod(value);
-    else if (key == "--focal-px") o.focalPx = std::stod(value);
-    else if (key == "--readout-us") o.readoutUs = std::stod(value);
-    else if (key == "--interval-us") o.intervalUs = std::stod(value);
-    else if (key == "--frames") o.frames = std::stoi(value);
+    if (key == "--photo")
+      o.photo = value;
+    else if (key == "--motion")
+      o.motion = value;
+    else if (key == "--tuning")
+      o.tuning = value;
+    else if (key == "--fault")
+      o.fault = value;
+    else if (key == "--seed")
+      o.seed = std::stoull(value);
+    else if (key == "--gyro-offset-us")
+      o.offsetUs = std::stod(value);
+    else if (key == "--gyro-hz")
+      o.gyroHz = std::stod(value);
+    else if (key == "--exposure-us")
+      o.exposureUs = std::stod(value);
+    else if (key == "--focal-px")
+      o.focalPx = std::stod(value);
+    else if (key == "--readout-us")
+      o.readoutUs = std::stod(value);
+    else if (key == "--interval-us")
+      o.intervalUs = std::stod(value);
+    else if (key == "--frames")
+      o.frames = std::stoi(value);
     else if (key == "--size") {
       if (std::sscanf(value.c_str(), "%dx%d", &o.width, &o.height) != 2) Usage("--size WxH");
     } else {
@@ -236,21 +251,20 @@ int main(int argc, char** argv) {
   if (photo.empty()) Usage(("cannot read " + o.photo).c_str());
   const int margin = std::max(o.width, o.height) / 4;
   const int sceneW = o.width + 2 * margin, sceneH = o.height + 2 * margin;
-  const double scale = std::max(static_cast<double>(sceneW) / photo.cols,
-                                static_cast<double>(sceneH) / photo.rows);
+  const double scale =
+      std::max(static_cast<double>(sceneW) / photo.cols, static_cast<double>(sceneH) / photo.rows);
   cv::Mat resized;
   cv::resize(photo, resized, cv::Size(), scale, scale, cv::INTER_AREA);
-  cv::Mat scene = resized(cv::Rect((resized.cols - sceneW) / 2, (resized.rows - sceneH) / 2,
-                                   sceneW, sceneH))
-                      .clone();
+  cv::Mat scene =
+      resized(cv::Rect((resized.cols - sceneW) / 2, (resized.rows - sceneH) / 2, sceneW, sceneH))
+          .clone();
   scene.convertTo(scene, CV_32FC3, 1.0 / 255.0);
   cv::pow(scene, 2.2, scene);
   // A moving subject: a patch of the photograph crossing the middle.
   cv::Mat patch;
   if (o.fault == "subject") patch = scene(cv::Rect(0, 0, sceneW / 3, sceneH / 3)).clone();
 
-  const Orientation orientation(motion, firstFrameUs - 300000.0 - firstFrameUs,
-                                burstUs + 300000.0);
+  const Orientation orientation(motion, firstFrameUs - 300000.0 - firstFrameUs, burstUs + 300000.0);
   const double f = o.focalPx, cx = 0.5 * (o.width - 1), cy = 0.5 * (o.height - 1);
   std::filesystem::create_directories(o.out);
   std::normal_distribution<double> gauss(0.0, 1.0);
@@ -300,8 +314,8 @@ int main(int argc, char** argv) {
           for (int x = 0; x < width; ++x) {
             const double px = mapX.at<float>(y, x) - left, py = mapY.at<float>(y, x) - top;
             if (px >= 0 && py >= 0 && px < patch.cols - 1 && py < patch.rows - 1) {
-              sample.at<cv::Vec3f>(y, x) = patch.at<cv::Vec3f>(static_cast<int>(py),
-                                                               static_cast<int>(px));
+              sample.at<cv::Vec3f>(y, x) =
+                  patch.at<cv::Vec3f>(static_cast<int>(py), static_cast<int>(px));
             }
           }
         }
@@ -319,8 +333,8 @@ int main(int argc, char** argv) {
         const int channel = (y % 2 == 0) ? (x % 2 == 0 ? 2 : 1) : (x % 2 == 0 ? 1 : 0);
         const double electrons = std::min(1.0, static_cast<double>(bgr[channel])) * fullWell;
         // The well holds no more than its charge: the shot noise first, then the clip.
-        const double noisy = std::min(
-            fullWell, electrons + std::sqrt(std::max(electrons, 0.0)) * gauss(random));
+        const double noisy =
+            std::min(fullWell, electrons + std::sqrt(std::max(electrons, 0.0)) * gauss(random));
         const double code = black + noisy / fullWell * (white - black) + readNoise * gauss(random);
         codes.at<uint16_t>(y, x) =
             static_cast<uint16_t>(std::clamp(std::lround(code), 0L, static_cast<long>(white)));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "BatchRunner.h"
 #include "BurstManifest.h"
@@ -122,6 +123,14 @@ std::string BurstIdentity(const Burst& burst) {
     }
     key += std::to_string(hash) + ";";
   }
+  // And the first frame's pixels: bursts recorded apart never share them,
+  // even where their logs agree (a still camera, the same times).
+  if (!burst.frames.empty() && !burst.frames.front().rawPath.empty()) {
+    const BurstFrame& first = burst.frames.front();
+    const std::vector<uint8_t> raw = first.raw.empty() ? LoadRawFrame(first) : first.raw;
+    key += std::to_string(std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size())));
+  }
   return key;
 }
 
@@ -137,10 +146,10 @@ OrderedJson CurveJson(const std::vector<MatchPoint>& curve) {
 }  // namespace
 
 OrderedJson CalibrateJsonSkeleton() {
-  return {{"bursts", nullptr},   {"frames", nullptr},   {"tuning", nullptr},
-          {"estimated", nullptr}, {"refusal", nullptr},  {"advice", nullptr},
-          {"measure", nullptr},  {"values", nullptr},   {"measures", nullptr},
-          {"notes", nullptr},    {"tuningEntry", nullptr}};
+  return {{"bursts", nullptr},    {"frames", nullptr},     {"tuning", nullptr},
+          {"estimated", nullptr}, {"refusal", nullptr},    {"advice", nullptr},
+          {"measure", nullptr},   {"values", nullptr},     {"measures", nullptr},
+          {"notes", nullptr},     {"tuningEntry", nullptr}};
 }
 
 namespace {
@@ -182,7 +191,11 @@ int RunCalibrate(const CalibrateOptions& o) {
   };
   // Folders searched as select searches them; one burst counted once,
   // however it is named.
-  for (const std::string& manifest : FindBurstManifests(o.bursts)) {
+  std::vector<std::string> manifests;
+  for (const std::string& given : o.bursts) {
+    for (const std::string& manifest : FindBurstManifests({given})) manifests.push_back(manifest);
+  }
+  for (const std::string& manifest : manifests) {
     std::error_code error;
     std::string resolved = std::filesystem::weakly_canonical(manifest, error).string();
     if (error) resolved = manifest;
@@ -239,15 +252,14 @@ int RunCalibrate(const CalibrateOptions& o) {
   document["tuning"] = tuningFiles.front();
   OrderedJson measures = OrderedJson::array();
   for (const MeasureEstimate& measure : outcome.measures) {
-    measures.push_back(
-        {{"name", measure.name},
-         {"estimated", measure.ok},
-         {"refusal", measure.ok ? OrderedJson() : OrderedJson(measure.refusal)},
-         {"estimate", measure.ok ? OrderedJson(measure.estimate) : OrderedJson()},
-         {"low", measure.ok ? OrderedJson(measure.low) : OrderedJson()},
-         {"high", measure.ok ? OrderedJson(measure.high) : OrderedJson()},
-         {"share", measure.share},
-         {"curve", CurveJson(measure.curve)}});
+    measures.push_back({{"name", measure.name},
+                        {"estimated", measure.ok},
+                        {"refusal", measure.ok ? OrderedJson() : OrderedJson(measure.refusal)},
+                        {"estimate", measure.ok ? OrderedJson(measure.estimate) : OrderedJson()},
+                        {"low", measure.ok ? OrderedJson(measure.low) : OrderedJson()},
+                        {"high", measure.ok ? OrderedJson(measure.high) : OrderedJson()},
+                        {"share", measure.share},
+                        {"curve", CurveJson(measure.curve)}});
   }
   document["measures"] = measures;
   if (!outcome.estimated) return cannot(outcome.refusal, outcome.advice);
@@ -316,9 +328,10 @@ int RunCalibrate(const CalibrateOptions& o) {
   std::printf("gyroOffsetUs rests on: %s\n", outcome.measure.c_str());
   for (const MeasureEstimate& measure : outcome.measures) {
     if (measure.ok) {
-      std::printf("  %-13s %s us, interval %s to %s, weight %.0f %%\n", (measure.name + ":").c_str(),
-                  Number(measure.estimate, 0).c_str(), Number(measure.low, 0).c_str(),
-                  Number(measure.high, 0).c_str(), measure.share * 100.0);
+      std::printf("  %-13s %s us, interval %s to %s, weight %.0f %%\n",
+                  (measure.name + ":").c_str(), Number(measure.estimate, 0).c_str(),
+                  Number(measure.low, 0).c_str(), Number(measure.high, 0).c_str(),
+                  measure.share * 100.0);
     } else {
       std::printf("  %-13s none: %s\n", (measure.name + ":").c_str(), measure.refusal.c_str());
     }
@@ -360,10 +373,11 @@ int RunCalibrate(const CalibrateOptions& o) {
     if (value.which == CalibratedValue::kGyroOffset && !outcome.measures.empty()) {
       for (const MeasureEstimate& measure : outcome.measures) {
         if (measure.curve.empty()) continue;
-        std::printf("\nmatch curve of %s from the %s (residual share of the %s; lower matches "
-                    "better)\n",
-                    value.name.c_str(), measure.name.c_str(),
-                    measure.name == "blur" ? "measured blur" : "frames' measured shifts");
+        std::printf(
+            "\nmatch curve of %s from the %s (residual share of the %s; lower matches "
+            "better)\n",
+            value.name.c_str(), measure.name.c_str(),
+            measure.name == "blur" ? "measured blur" : "frames' measured shifts");
         printCurve(measure.curve);
       }
       continue;
@@ -445,7 +459,9 @@ void AddCalibrateCommand(CLI::App& app) {
       "the motion a rotation. Exit 1 with \"cannot estimate\", the reason and what to record "
       "instead when the bursts cannot tell. "
       "Writes no tuning file unless --write names a new one.");
-  c->add_option("BURST", o->bursts, "the bursts' folders or manifests, or folders of bursts")->required()->expected(-1);
+  c->add_option("BURST", o->bursts, "the bursts' folders or manifests, or folders of bursts")
+      ->required()
+      ->expected(-1);
   c->add_option_function<std::string>(
        "--tuning", [o](const std::string& path) { o->tuning = path; },
        "use this tuning file instead of the ones the manifests name")

@@ -77,7 +77,8 @@ constexpr double kBlankDeviation = 0.004;
 constexpr const char* kRecordAdvice =
     "record 10 or more bursts of 6 frames, hand-held with a shutter press or a deliberate shake "
     "(turns of 1 to 3 rad/s), exposures of 10 to 30 ms, a still scene with detail, and gyro logs "
-    "reaching 50 ms beyond the frames; a tripod or hand tremor alone does not show the offset";
+    "reaching 50 ms beyond the frames; a camera on a tripod shows nothing of the offset, and hand "
+    "tremor alone little";
 
 struct PreparedFrame {
   const BurstFrame* frame = nullptr;
@@ -910,16 +911,16 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
           render::GreenPlane(images[f], burst.rawFormat->bayerPattern, burst.rawFormat->rawBit));
       cv::Scalar mean, deviation;
       cv::meanStdDev(greens.back(), mean, deviation);
-      const double saturated =
-          cv::countNonZero(greens.back() >= kSaturatedLevel) /
-          static_cast<double>(greens.back().total());
+      const double saturated = cv::countNonZero(greens.back() >= kSaturatedLevel) /
+                               static_cast<double>(greens.back().total());
       if (unusable.empty() && deviation[0] < kBlankDeviation) {
         unusable = "frame " + std::to_string(burst.frames[f].imageInfo.frameNo) +
                    " is black or blank (no detail to measure)";
       }
       if (unusable.empty() && saturated >= kSaturatedShare) {
-        unusable = "frame " + std::to_string(burst.frames[f].imageInfo.frameNo) + " is saturated (" +
-                   std::to_string(static_cast<int>(saturated * 100.0)) + " % of its pixels)";
+        unusable = "frame " + std::to_string(burst.frames[f].imageInfo.frameNo) +
+                   " is saturated (" + std::to_string(static_cast<int>(saturated * 100.0)) +
+                   " % of its pixels)";
       }
     }
     if (!unusable.empty()) {
@@ -943,7 +944,8 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   if (static_cast<int>(prepared.size()) < kMinCalibrationBursts) {
     outcome.advice = kRecordAdvice;
     return refuse("too few usable bursts: " + std::to_string(prepared.size()) + " of " +
-                  std::to_string(bursts.size()) + " (the others left out, see the notes), at least " +
+                  std::to_string(bursts.size()) +
+                  " (the others left out, see the notes), at least " +
                   std::to_string(kMinCalibrationBursts) + " are needed");
   }
   std::string blurRefusal;
@@ -1110,8 +1112,8 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
       if (both.disagree) {
         outcome.notes.push_back(
             "the blur puts gyroOffsetUs at " + std::to_string(std::lround(blur.estimate)) +
-            " us, the frames' motion at " + std::to_string(std::lround(motion.estimate)) +
-            " us, " + std::to_string(both.differenceSigmas).substr(0, 4) +
+            " us, the frames' motion at " + std::to_string(std::lround(motion.estimate)) + " us, " +
+            std::to_string(both.differenceSigmas).substr(0, 4) +
             " spreads apart: the blur model leans on this motion, and the result rests on the "
             "frames' motion alone");
       }
@@ -1165,12 +1167,13 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
     best.gyroOffsetUs = value.estimate;
     if (value.high - value.low > kMaxGyroIntervalUs) {
       outcome.advice = kRecordAdvice;
-      return refuse("the minimum of gyroOffsetUs is not better determined than the measures' "
-                    "noise: its " +
-                    std::to_string(static_cast<int>(std::lround(settings.confidence * 100.0))) +
-                    " % interval spans " + std::to_string(std::lround(value.low)) + " to " +
-                    std::to_string(std::lround(value.high)) + " us, wider than " +
-                    std::to_string(static_cast<int>(kMaxGyroIntervalUs)) + " us");
+      return refuse(
+          "the minimum of gyroOffsetUs is not better determined than the measures' "
+          "noise: its " +
+          std::to_string(static_cast<int>(std::lround(settings.confidence * 100.0))) +
+          " % interval spans " + std::to_string(std::lround(value.low)) + " to " +
+          std::to_string(std::lround(value.high)) + " us, wider than " +
+          std::to_string(static_cast<int>(kMaxGyroIntervalUs)) + " us");
     }
     outcome.values.push_back(value);
   } else {

@@ -124,8 +124,8 @@ struct MeasureEstimate {
   bool ok = false;
   std::string refusal;  // why it gives no estimate
   double estimate = 0.0, low = 0.0, high = 0.0;
-  double share = 0.0;              // its weight in the result, 0 to 1
-  std::vector<MatchPoint> curve;   // every value tried
+  double share = 0.0;             // its weight in the result, 0 to 1
+  std::vector<MatchPoint> curve;  // every value tried
 };
 
 struct CalibrationOutcome {

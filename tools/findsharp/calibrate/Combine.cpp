@@ -25,8 +25,8 @@ double Spread(const MeasureResult& measure) {
   return std::max(1.0, (Percentile(values, 0.8413) - Percentile(values, 0.1587)) / 2.0);
 }
 
-Combined CombineMeasures(const MeasureResult& first, const MeasureResult& second,
-                         double confidence, double disagreeSigmas) {
+Combined CombineMeasures(const MeasureResult& first, const MeasureResult& second, double confidence,
+                         double disagreeSigmas) {
   Combined out;
   const double s1 = Spread(first), s2 = Spread(second);
   const double w1 = 1.0 / (s1 * s1), w2 = 1.0 / (s2 * s2);

@@ -34,7 +34,7 @@ double Spread(const MeasureResult& measure);
 
 // Both measures must be ok. `disagreeSigmas`: how many combined spreads
 // apart the two may lie before the first is taken alone.
-Combined CombineMeasures(const MeasureResult& first, const MeasureResult& second,
-                         double confidence, double disagreeSigmas);
+Combined CombineMeasures(const MeasureResult& first, const MeasureResult& second, double confidence,
+                         double disagreeSigmas);
 
 }  // namespace findsharp::tool

@@ -86,9 +86,9 @@ MotionBurst RegisterBurst(const Burst& burst, const std::vector<cv::Mat>& greens
       const int searchTop = top + gy - kSearchPx;
       if (searchTop < 0 || searchTop + kStripRows + 2 * kSearchPx > b.rows) continue;
       const cv::Mat templ = a(cv::Rect(margin, top, a.cols - 2 * margin, kStripRows));
-      const cv::Mat region = b(cv::Rect(margin + gx - kSearchPx, searchTop,
-                                        a.cols - 2 * margin + 2 * kSearchPx,
-                                        kStripRows + 2 * kSearchPx));
+      const cv::Mat region =
+          b(cv::Rect(margin + gx - kSearchPx, searchTop, a.cols - 2 * margin + 2 * kSearchPx,
+                     kStripRows + 2 * kSearchPx));
       cv::Mat score;
       cv::matchTemplate(region, templ, score, cv::TM_CCOEFF_NORMED);
       double best = 0.0;
@@ -130,9 +130,10 @@ std::optional<std::array<double, 3>> MotionMatch::MeanAngle(const MotionBurst& b
   std::array<double, 3> sum{0.0, 0.0, 0.0};
   for (int p = 0; p < kExposurePoints; ++p) {
     const double t = end - exposure + exposure * (p + 0.5) / kExposurePoints;
-    const auto after = std::upper_bound(
-        angles.begin(), angles.end(), t,
-        [](double time, const SensorSample& s) { return time < static_cast<double>(s.timestampUs); });
+    const auto after =
+        std::upper_bound(angles.begin(), angles.end(), t, [](double time, const SensorSample& s) {
+          return time < static_cast<double>(s.timestampUs);
+        });
     if (after == angles.begin() || after == angles.end()) return std::nullopt;
     const SensorSample& b = *after;
     const SensorSample& a = *(after - 1);
@@ -238,7 +239,8 @@ double MotionMatch::TabulatedCost(size_t i, const std::vector<double>* burstWeig
       if (ws == 0.0) continue;
       const std::array<double, 4>& r = mTable[i][b][s];
       if (std::isnan(r[0])) return std::nan("");
-      normal.Add(r.data(), burst.strips[s].dx, burst.strips[s].dy, wb * ws * burst.strips[s].weight);
+      normal.Add(r.data(), burst.strips[s].dx, burst.strips[s].dy,
+                 wb * ws * burst.strips[s].weight);
     }
   }
   if (!(normal.dd > 0.0)) return std::nan("");

@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/core.hpp>
-
 #include <findsharpframe/findsharpframe.h>
+#include <opencv2/core.hpp>
 
 #include "Burst.h"
 
@@ -26,11 +25,11 @@ namespace findsharp::tool {
 
 // One strip of rows of frame k registered against frame k + 1.
 struct StripShift {
-  int pair = 0;              // k
-  double row = 0.0;          // the strip's middle row in frame k, frame rows
-  double rowNext = 0.0;      // where it lies in frame k + 1
+  int pair = 0;               // k
+  double row = 0.0;           // the strip's middle row in frame k, frame rows
+  double rowNext = 0.0;       // where it lies in frame k + 1
   double dx = 0.0, dy = 0.0;  // the measured shift, frame pixels
-  double weight = 1.0;       // the correlation's response
+  double weight = 1.0;        // the correlation's response
 };
 
 // What the frames of one burst give: its strips, and the times the

@@ -91,7 +91,8 @@ Found Search(const MotionMatch& match, double start, double range,
   bool atEnd = false;
   const std::optional<double> coarse = Vertex(x, y, &atEnd);
   if (!coarse || finite.size() < 5) {
-    found.refusal = "the gyro logs do not reach around the frames' exposures for the offsets searched";
+    found.refusal =
+        "the gyro logs do not reach around the frames' exposures for the offsets searched";
     return found;
   }
   const double median = Median(finite);
@@ -158,9 +159,10 @@ MotionOffset EstimateFromMotion(MotionMatch* match, double start, double range,
   // Strips the rotation cannot explain, then bursts that miss as a whole.
   const int dropped = match->DropOutliers(first.estimate, kOutlierSigmas);
   if (dropped > 0) {
-    out.notes.push_back(std::to_string(dropped) + " strips left out (residual beyond " +
-                        std::to_string(static_cast<int>(kOutlierSigmas)) +
-                        " standard deviations: a moving subject, or a strip that does not register)");
+    out.notes.push_back(
+        std::to_string(dropped) + " strips left out (residual beyond " +
+        std::to_string(static_cast<int>(kOutlierSigmas)) +
+        " standard deviations: a moving subject, or a strip that does not register)");
   }
   {
     const std::vector<std::vector<double>> residuals = match->Residuals(first.estimate);
@@ -206,8 +208,8 @@ MotionOffset EstimateFromMotion(MotionMatch* match, double start, double range,
   }
 
   // The resamplings: the bursts as drawn, the strips within each drawn again.
-  match->Tabulate(Grid(out.estimate - kReplicateReachUs, out.estimate + kReplicateReachUs,
-                       kReplicateStepUs));
+  match->Tabulate(
+      Grid(out.estimate - kReplicateReachUs, out.estimate + kReplicateReachUs, kReplicateStepUs));
   const std::vector<double>& x = match->Tabulated();
   std::mt19937_64 random(seed);
   std::vector<std::vector<double>> stripWeights(bursts.size());
