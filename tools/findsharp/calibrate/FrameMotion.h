@@ -19,7 +19,7 @@
 #include <findsharpframe/findsharpframe.h>
 #include <opencv2/core.hpp>
 
-#include "Burst.h"
+#include "burst/Burst.h"
 
 namespace findsharp::tool {
 
