@@ -803,6 +803,7 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
                   " bursts have no RAW frames: the blur is measured on the RAW pixels");
   }
   if (static_cast<int>(bursts.size()) < kMinCalibrationBursts) {
+    outcome.advice = kRecordAdvice;
     return refuse("too few bursts: " + std::to_string(bursts.size()) + ", at least " +
                   std::to_string(kMinCalibrationBursts) + " are needed (10 or more for 0.5 ms)");
   }

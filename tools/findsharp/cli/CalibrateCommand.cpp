@@ -191,18 +191,20 @@ int RunCalibrate(const CalibrateOptions& o) {
   };
   // Folders searched as select searches them; one burst counted once,
   // however it is named.
-  std::vector<std::string> manifests;
+  std::vector<std::pair<std::string, std::string>> manifests;  // as given, as found
   for (const std::string& given : o.bursts) {
-    for (const std::string& manifest : FindBurstManifests({given})) manifests.push_back(manifest);
+    for (const std::string& manifest : FindBurstManifests({given})) {
+      manifests.emplace_back(given, manifest);
+    }
   }
-  for (const std::string& manifest : manifests) {
+  for (const auto& [given, manifest] : manifests) {
     std::error_code error;
     std::string resolved = std::filesystem::weakly_canonical(manifest, error).string();
     if (error) resolved = manifest;
     const auto same = std::find(seenPaths.begin(), seenPaths.end(), resolved);
     if (same != seenPaths.end()) {
-      notes.push_back(manifest + " is " + usedManifests[same - seenPaths.begin()] +
-                      " named again: counted once");
+      notes.push_back(given + " names " + usedManifests[same - seenPaths.begin()] +
+                      " again: counted once");
       continue;
     }
     Burst burst = LoadBurst(manifest, load);
