@@ -107,6 +107,10 @@ TEST_F(CalibrateMotionFixture, FindsTheOffsetUnderEachMotionModel) {
 
 TEST_F(CalibrateMotionFixture, RefusesWhatCannotTellAndSaysWhatToRecord) {
   const std::vector<std::string> still = RenderSet("still", "still", 3, 40);
+  // Hand tremor alone moves these small frames (f = 250 px) by under half a
+  // pixel between frames (at f = 500 px it moves them by about one, and the
+  // offset is placed: docs/calibration.md).
+  const std::vector<std::string> tremor = RenderSet("tremor", "tremor", 5, 200);
   const std::vector<std::string> moving = RenderSet("moving", "swell9", 2, 50);
   const struct {
     const char* what;
@@ -114,6 +118,7 @@ TEST_F(CalibrateMotionFixture, RefusesWhatCannotTellAndSaysWhatToRecord) {
     const char* reason;
   } cases[] = {
       {"a tripod", Joined(still), "hardly move"},
+      {"hand tremor alone", Joined(tremor), "hardly move"},
       {"two bursts", Joined(moving), "too few bursts"},
       {"two bursts, one named three times",
        Joined(moving) + " " + moving[0] + "/burst.json " + moving[0] + "/.", "too few bursts"},

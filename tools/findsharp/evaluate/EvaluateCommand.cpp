@@ -1,5 +1,6 @@
 // findsharp evaluate BURST...: the library's scores and choice against the
 // image sharpness of the RAW frames and the rendered ground truth.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -171,8 +172,15 @@ int RunEvaluate(const EvaluateOptions& options) {
 
   std::vector<BurstEvaluation> bursts;
   std::vector<Warning> warnings;
-  // Folders of bursts searched as select searches them.
-  const std::vector<std::string> manifests = FindBurstManifests(options.bursts);
+  // Folders of bursts searched as select searches them, in the order given.
+  std::vector<std::string> manifests;
+  for (const std::string& given : options.bursts) {
+    for (const std::string& manifest : FindBurstManifests({given})) {
+      if (std::find(manifests.begin(), manifests.end(), manifest) == manifests.end()) {
+        manifests.push_back(manifest);
+      }
+    }
+  }
   for (size_t i = 0; i < manifests.size(); ++i) {
     if (manifests.size() > 4) {
       std::fprintf(stderr, "evaluating burst %zu of %zu: %s\n", i + 1, manifests.size(),
