@@ -8,15 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <string_view>
 
-#include "batch/BatchRunner.h"
 #include "burst/BurstManifest.h"
 #include "burst/FileAccess.h"
 #include "burst/InputError.h"
 #include "burst/TuningFile.h"
 #include "calibrate/CalibrateEstimate.h"
 #include "calibrate/CalibratePlot.h"
+#include "calibrate/CalibrationBursts.h"
 #include "cli/Commands.h"
 #include "report/JsonReport.h"
 #include "report/LibraryCommand.h"
@@ -104,36 +103,6 @@ void RefuseToOverwrite(const std::string& write, const std::vector<std::string>&
   }
 }
 
-// What makes two manifests the same burst: its frames' times, sizes and
-// exposures and their gyro samples (a copied manifest, or one beside the
-// same frames).
-std::string BurstIdentity(const Burst& burst) {
-  std::string key;
-  for (const BurstFrame& frame : burst.frames) {
-    const ImageInfo& info = frame.imageInfo;
-    key += std::to_string(info.frameTimeUs) + "/" + std::to_string(info.exposureTimeUs) + "/" +
-           std::to_string(info.imageW) + "x" + std::to_string(info.imageH) + "/" +
-           std::to_string(frame.gyro.size()) + "/" + std::to_string(frame.rawBytes) + ":";
-    size_t hash = 0;
-    for (const SensorSample& sample : frame.gyro) {
-      hash = hash * 1000003u ^ std::hash<uint64_t>{}(sample.timestampUs);
-      hash = hash * 1000003u ^ std::hash<float>{}(sample.x);
-      hash = hash * 1000003u ^ std::hash<float>{}(sample.y);
-      hash = hash * 1000003u ^ std::hash<float>{}(sample.z);
-    }
-    key += std::to_string(hash) + ";";
-  }
-  // And the first frame's pixels: bursts recorded apart never share them,
-  // even where their logs agree (a still camera, the same times).
-  if (!burst.frames.empty() && !burst.frames.front().rawPath.empty()) {
-    const BurstFrame& first = burst.frames.front();
-    const std::vector<uint8_t> raw = first.raw.empty() ? LoadRawFrame(first) : first.raw;
-    key += std::to_string(std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size())));
-  }
-  return key;
-}
-
 OrderedJson CurveJson(const std::vector<MatchPoint>& curve) {
   OrderedJson points = OrderedJson::array();
   for (const MatchPoint& point : curve) {
@@ -169,7 +138,6 @@ int RunCalibrate(const CalibrateOptions& o) {
   std::optional<int> entry;
   bool oneEntry = true;
   std::vector<std::string> notes;
-  std::vector<std::string> seenPaths, seenBursts, usedManifests;
   OrderedJson document = CalibrateJsonSkeleton();
   const auto finish = [&](int code) {
     if (o.json) {
@@ -191,33 +159,11 @@ int RunCalibrate(const CalibrateOptions& o) {
   };
   // Folders searched as select searches them; one burst counted once,
   // however it is named.
-  std::vector<std::pair<std::string, std::string>> manifests;  // as given, as found
-  for (const std::string& given : o.bursts) {
-    for (const std::string& manifest : FindBurstManifests({given})) {
-      manifests.emplace_back(given, manifest);
-    }
-  }
-  for (const auto& [given, manifest] : manifests) {
-    std::error_code error;
-    std::string resolved = std::filesystem::weakly_canonical(manifest, error).string();
-    if (error) resolved = manifest;
-    const auto same = std::find(seenPaths.begin(), seenPaths.end(), resolved);
-    if (same != seenPaths.end()) {
-      notes.push_back(given + " names " + usedManifests[same - seenPaths.begin()] +
-                      " again: counted once");
-      continue;
-    }
-    Burst burst = LoadBurst(manifest, load);
-    const std::string identity = BurstIdentity(burst);
-    const auto twin = std::find(seenBursts.begin(), seenBursts.end(), identity);
-    if (twin != seenBursts.end()) {
-      notes.push_back(manifest + " holds the same frames as " +
-                      usedManifests[twin - seenBursts.begin()] + ": counted once");
-      continue;
-    }
-    seenPaths.push_back(resolved);
-    seenBursts.push_back(identity);
-    usedManifests.push_back(manifest);
+  GatheredBursts gathered =
+      GatherBursts(o.bursts, [&load](const std::string& path) { return LoadBurst(path, load); });
+  notes = gathered.notes;
+  const std::vector<std::string>& usedManifests = gathered.manifests;
+  for (Burst& burst : gathered.bursts) {
     const std::string tuningPath = burst.tuningPath;
     const TuningFile tuning(tuningPath);
     if (burst.frames.empty()) throw InputError(burst.manifestPath, 0, "frames", "no frames");
