@@ -342,8 +342,13 @@ int main(int argc, char** argv) {
     }
     const std::string rawName = "frame_" + std::to_string(k) + ".raw";
     const std::vector<uint8_t> packed = Pack10(codes);
-    std::ofstream(o.out + "/" + rawName, std::ios::binary)
-        .write(reinterpret_cast<const char*>(packed.data()), packed.size());
+    {
+      std::ofstream raw(o.out + "/" + rawName, std::ios::binary);
+      raw.write(reinterpret_cast<const char*>(packed.data()),
+                static_cast<std::streamsize>(packed.size()));
+      raw.close();
+      if (!raw) Usage(("cannot write " + o.out + "/" + rawName).c_str());
+    }
     // The frame's gyro log, stamped with the offset: the sample stamped s
     // holds the rate at s - offset.
     const std::string csvName = "gyro_" + std::to_string(k) + ".csv";
@@ -361,6 +366,8 @@ int main(int argc, char** argv) {
                     -w[2] + kGyroNoiseRadS * gauss(random));
       csv << line;
     }
+    csv.close();
+    if (!csv) Usage(("cannot write " + o.out + "/" + csvName).c_str());
     const long long frameTime = static_cast<long long>(firstFrameUs + frameUs);
     frames.push_back({{"frameNo", k},
                       {"frameTimeUs", frameTime},
@@ -382,6 +389,9 @@ int main(int argc, char** argv) {
       {"tuning", o.tuning},
       {"rawFormat", {{"rawBit", 10}, {"bayerPattern", 1}}},
       {"frames", frames}};
-  std::ofstream(o.out + "/burst.json") << manifest.dump(2) << "\n";
+  std::ofstream out(o.out + "/burst.json");
+  out << manifest.dump(2) << "\n";
+  out.close();
+  if (!out) Usage(("cannot write " + o.out + "/burst.json").c_str());
   return 0;
 }
