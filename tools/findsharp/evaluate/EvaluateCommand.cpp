@@ -1,5 +1,6 @@
 // findsharp evaluate BURST...: the library's scores and choice against the
 // image sharpness of the RAW frames and the rendered ground truth.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -7,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "batch/BatchRunner.h"
 #include "ColourFilter.h"
 #include "ImageSharpness.h"
 #include "burst/BurstManifest.h"
@@ -170,12 +172,21 @@ int RunEvaluate(const EvaluateOptions& options) {
 
   std::vector<BurstEvaluation> bursts;
   std::vector<Warning> warnings;
-  for (size_t i = 0; i < options.bursts.size(); ++i) {
-    if (options.bursts.size() > 4) {
-      std::fprintf(stderr, "evaluating burst %zu of %zu: %s\n", i + 1, options.bursts.size(),
-                   options.bursts[i].c_str());
+  // Folders of bursts searched as select searches them, in the order given.
+  std::vector<std::string> manifests;
+  for (const std::string& given : options.bursts) {
+    for (const std::string& manifest : FindBurstManifests({given})) {
+      if (std::find(manifests.begin(), manifests.end(), manifest) == manifests.end()) {
+        manifests.push_back(manifest);
+      }
     }
-    bursts.push_back(EvaluateBurst(options.bursts[i], library, &warnings));
+  }
+  for (size_t i = 0; i < manifests.size(); ++i) {
+    if (manifests.size() > 4) {
+      std::fprintf(stderr, "evaluating burst %zu of %zu: %s\n", i + 1, manifests.size(),
+                   manifests[i].c_str());
+    }
+    bursts.push_back(EvaluateBurst(manifests[i], library, &warnings));
   }
   PrintWarnings(warnings);
 
