@@ -19,6 +19,7 @@ using CalibrationValues = FindSharpAlgoInfo;
 struct TuningValues {
   CalibrationValues calibration;
   float lamda;  // selection tolerance factor
+  int32_t rankMode = 0;  // the ranking measure (config/RankMode.h); 0: the motion score
 };
 
 // What a calibration lookup found.
