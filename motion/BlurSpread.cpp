@@ -1,5 +1,6 @@
 #include "motion/BlurSpread.h"
 
+#include <array>
 #include <cmath>
 
 #include "diag/ResultCodes.h"
@@ -10,48 +11,102 @@ namespace {
 
 constexpr double kDoubleEpsilon = 2.220446049250313e-16;  // 2^-52
 
+// Bins of the point-spread function along each axis; a track spans at most
+// kSpanBins of them, from bin 1 on, so that every deposit stays inside.
+constexpr int kBins = 64;
+constexpr double kSpanBins = 60.0;
+// Sub-samples of a segment at most every half bin, at most this many.
+constexpr int kMaxSubsamples = 32;
+
 // Coverage as the score tests it.
 bool Sampled(double value) { return std::fabs(value) > kDoubleEpsilon; }
 
-// The moments of a track drawn at uniform speed, segment by segment, each
-// segment one equal slice of time. Positions are taken from the band's
-// start point, where they are small, so that the variance keeps its digits.
-class TrackMoments {
+struct Vertex {
+  double x, y;  // from the band's start point, pixels
+};
+
+// The collision sums of one band's track (BandSpread).
+class SpreadBins {
  public:
-  void AddSegment(double ux, double uy, double vx, double vy) {
-    // Along a segment from u to v the mean is (u + v) / 2 and the mean
-    // square (u^2 + uv + v^2) / 3.
-    mSumX += 0.5 * (ux + vx);
-    mSumY += 0.5 * (uy + vy);
-    mSumXX += (ux * ux + ux * vx + vx * vx) / 3.0;
-    mSumYY += (uy * uy + uy * vy + vy * vy) / 3.0;
-    ++mSegments;
+  void Measure(const Vertex* vertices, int32_t segments, BandSpread* band) {
+    band->segments = segments;
+    band->planeCollision = 1.0;
+    band->axisCollision = 1.0;
+    if (segments == 0) return;
+    double xMin = vertices[0].x, xMax = xMin, yMin = vertices[0].y, yMax = yMin;
+    for (int32_t k = 1; k <= segments; ++k) {
+      xMin = vertices[k].x < xMin ? vertices[k].x : xMin;
+      xMax = vertices[k].x > xMax ? vertices[k].x : xMax;
+      yMin = vertices[k].y < yMin ? vertices[k].y : yMin;
+      yMax = vertices[k].y > yMax ? vertices[k].y : yMax;
+    }
+    const double span = (xMax - xMin) > (yMax - yMin) ? (xMax - xMin) : (yMax - yMin);
+    const double bin = span > kSpanBins ? span / kSpanBins : 1.0;
+    const int used = static_cast<int>(((xMax - xMin) > (yMax - yMin) ? xMax - xMin : yMax - yMin) /
+                                      bin) +
+                     3;
+    for (int i = 0; i < used; ++i) {
+      mX[i] = 0.0;
+      mY[i] = 0.0;
+      for (int j = 0; j < used; ++j) mPlane[i][j] = 0.0;
+    }
+    for (int32_t k = 0; k < segments; ++k) {
+      // Bin coordinates, the track's box starting at 1.
+      const double ux = (vertices[k].x - xMin) / bin + 1.0;
+      const double uy = (vertices[k].y - yMin) / bin + 1.0;
+      const double vx = (vertices[k + 1].x - xMin) / bin + 1.0;
+      const double vy = (vertices[k + 1].y - yMin) / bin + 1.0;
+      const double length = std::sqrt((vx - ux) * (vx - ux) + (vy - uy) * (vy - uy));
+      const double halves = length * 2.0;
+      const int subsamples =
+          halves >= static_cast<double>(kMaxSubsamples) ? kMaxSubsamples
+                                                         : static_cast<int>(halves) + 1;
+      const double weight = 1.0 / (static_cast<double>(segments) * subsamples);
+      for (int s = 0; s < subsamples; ++s) {
+        const double t = (static_cast<double>(s) + 0.5) / static_cast<double>(subsamples);
+        Deposit(ux + t * (vx - ux), uy + t * (vy - uy), weight);
+      }
+    }
+    double plane = 0.0, alongX = 0.0, alongY = 0.0;
+    for (int i = 0; i < used; ++i) {
+      alongX += mX[i] * mX[i];
+      alongY += mY[i] * mY[i];
+      for (int j = 0; j < used; ++j) plane += mPlane[i][j] * mPlane[i][j];
+    }
+    // On bins of one pixel: a track is a curve, so a bin b pixels wide holds
+    // about b times what a pixel would.
+    band->planeCollision = plane / bin;
+    band->axisCollision = 0.5 * (alongX + alongY) / bin;
   }
-
-  int32_t Segments() const { return mSegments; }
-
-  // Never negative: rounding could make E[x^2] - E[x]^2 dip below 0.
-  double VarianceX() const { return Variance(mSumX, mSumXX); }
-  double VarianceY() const { return Variance(mSumY, mSumYY); }
 
  private:
-  double Variance(double sum, double sumSquares) const {
-    if (mSegments == 0) return 0.0;
-    const double n = static_cast<double>(mSegments);
-    const double mean = sum / n;
-    const double variance = sumSquares / n - mean * mean;
-    return variance > 0.0 ? variance : 0.0;
+  // Bilinear: the sub-sample's weight shared by the four bins around it.
+  void Deposit(double x, double y, double weight) {
+    const int ix = static_cast<int>(x);
+    const int iy = static_cast<int>(y);
+    const double fx = x - static_cast<double>(ix);
+    const double fy = y - static_cast<double>(iy);
+    const double wx0 = weight * (1.0 - fx), wx1 = weight * fx;
+    mX[ix] += wx0;
+    mX[ix + 1] += wx1;
+    mY[iy] += weight * (1.0 - fy);
+    mY[iy + 1] += weight * fy;
+    mPlane[iy][ix] += wx0 * (1.0 - fy);
+    mPlane[iy][ix + 1] += wx1 * (1.0 - fy);
+    mPlane[iy + 1][ix] += wx0 * fy;
+    mPlane[iy + 1][ix + 1] += wx1 * fy;
   }
 
-  double mSumX = 0.0, mSumY = 0.0, mSumXX = 0.0, mSumYY = 0.0;
-  int32_t mSegments = 0;
+  double mX[kBins];
+  double mY[kBins];
+  double mPlane[kBins][kBins];
 };
 
 }  // namespace
 
 int32_t MeasureBlurSpread(const ImageInfo& image, const RowGrid& grid, int32_t rows, int32_t cols,
                           int32_t oisMode, double focal, double* spread, BandSpread* bands) {
-  if (rows < 0 || cols < 0 || !grid.Holds(rows, cols)) {
+  if (rows < 0 || cols < 0 || cols >= kMaxSpreadSegments || !grid.Holds(rows, cols)) {
     return kGeneralFailure;
   }
   const int32_t imageW = image.imageW;
@@ -74,7 +129,10 @@ int32_t MeasureBlurSpread(const ImageInfo& image, const RowGrid& grid, int32_t r
   const double* const oisEndY = grid.Plane(kOisEndY);
 
   T2bMatrix maps;
-  double varianceSum = 0.0;
+  SpreadBins bins;
+  std::array<Vertex, kMaxSpreadSegments + 1> vertices;
+  double planeSum = 0.0;
+  double axisSum = 0.0;
   size_t cell = 0;
   for (int64_t i = 0; i <= rows; ++i) {
     const uint32_t oddBand = 2u * static_cast<uint32_t>(i) + 1u;
@@ -83,7 +141,8 @@ int32_t MeasureBlurSpread(const ImageInfo& image, const RowGrid& grid, int32_t r
     const float originY = static_cast<float>(bandCentre) * inverseBands;
     float x = originX;
     float y = originY;
-    TrackMoments moments;
+    int32_t segments = 0;
+    vertices[0] = Vertex{0.0, 0.0};
     for (int64_t j = 0; j <= cols; ++j, ++cell) {
       if (!Sampled(gyroStartX[cell]) || !Sampled(gyroEndX[cell])) continue;
       float ox0 = 0.0f, oy0 = 0.0f, ox1 = 0.0f, oy1 = 0.0f;
@@ -114,26 +173,31 @@ int32_t MeasureBlurSpread(const ImageInfo& image, const RowGrid& grid, int32_t r
       if (!std::isfinite(nextX) || !std::isfinite(nextY)) {
         return kGeneralFailure;
       }
-      moments.AddSegment(static_cast<double>(x) - static_cast<double>(originX),
-                         static_cast<double>(y) - static_cast<double>(originY),
-                         static_cast<double>(nextX) - static_cast<double>(originX),
-                         static_cast<double>(nextY) - static_cast<double>(originY));
       x = nextX;
       y = nextY;
+      ++segments;
+      vertices[segments] = Vertex{static_cast<double>(x) - static_cast<double>(originX),
+                                  static_cast<double>(y) - static_cast<double>(originY)};
     }
-    const double varianceX = moments.VarianceX();
-    const double varianceY = moments.VarianceY();
-    varianceSum += varianceX + varianceY;
+    BandSpread band;
+    bins.Measure(vertices.data(), segments, &band);
+    planeSum += band.planeCollision;
+    axisSum += band.axisCollision;
     if (bands != nullptr) {
-      bands[i] = BandSpread{varianceX, varianceY, moments.Segments()};
+      bands[i] = band;
     }
   }
   const double bandCount = static_cast<double>(static_cast<int64_t>(rows) + 1);
-  const double result = std::sqrt(12.0 * (varianceSum / bandCount));
+  const double plane = bandCount / planeSum;  // P
+  const double axes = bandCount / axisSum;    // A
+  // A^(1/4) P^(3/4), with square roots alone: they round alike everywhere.
+  const double rootAxes = std::sqrt(std::sqrt(axes));
+  const double rootPlane = std::sqrt(std::sqrt(plane));
+  const double result = kSpreadScale * (rootAxes * (plane / rootPlane) - 1.0);
   if (!std::isfinite(result)) {
     return kGeneralFailure;
   }
-  *spread = result;
+  *spread = result > 0.0 ? result : 0.0;
   return 0;
 }
 
