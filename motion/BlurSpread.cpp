@@ -17,6 +17,9 @@ constexpr int kBins = 64;
 constexpr double kSpanBins = 60.0;
 // Sub-samples of a segment at most every half bin, at most this many.
 constexpr int kMaxSubsamples = 32;
+// The collision sums of a still point in the middle of a bin, once smoothed.
+constexpr double kStillAxis = 0.375;
+constexpr double kStillPlane = 0.375 * 0.375;
 
 // Coverage as the score tests it.
 bool Sampled(double value) { return std::fabs(value) > kDoubleEpsilon; }
@@ -42,9 +45,9 @@ class SpreadBins {
     }
     const double span = (xMax - xMin) > (yMax - yMin) ? (xMax - xMin) : (yMax - yMin);
     const double bin = span > kSpanBins ? span / kSpanBins : 1.0;
-    const int used = static_cast<int>(((xMax - xMin) > (yMax - yMin) ? xMax - xMin : yMax - yMin) /
-                                      bin) +
-                     3;
+    // Deposits land on bins 1 .. span / bin + 2; the smoothing widens that
+    // by a bin on either side.
+    const int used = static_cast<int>(span / bin) + 4;
     for (int i = 0; i < used; ++i) {
       mX[i] = 0.0;
       mY[i] = 0.0;
@@ -67,6 +70,13 @@ class SpreadBins {
         Deposit(ux + t * (vx - ux), uy + t * (vy - uy), weight);
       }
     }
+    // The pixels and the lens blur a point over about a pixel of their own:
+    // a [1 2 1] / 4 kernel along each axis, which also makes the sums depend
+    // little on where within a bin the track lies.
+    Smooth(mX, used);
+    Smooth(mY, used);
+    for (int i = 0; i < used; ++i) Smooth(mPlane[i], used);
+    for (int j = 0; j < used; ++j) SmoothColumn(j, used);
     double plane = 0.0, alongX = 0.0, alongY = 0.0;
     for (int i = 0; i < used; ++i) {
       alongX += mX[i] * mX[i];
@@ -74,12 +84,36 @@ class SpreadBins {
       for (int j = 0; j < used; ++j) plane += mPlane[i][j] * mPlane[i][j];
     }
     // On bins of one pixel: a track is a curve, so a bin b pixels wide holds
-    // about b times what a pixel would.
-    band->planeCollision = plane / bin;
-    band->axisCollision = 0.5 * (alongX + alongY) / bin;
+    // about b times what a pixel would. Relative to a point that stays put
+    // in the middle of a bin (3/8 along an axis, (3/8)^2 over the plane).
+    band->planeCollision = plane / (bin * kStillPlane);
+    band->axisCollision = 0.5 * (alongX + alongY) / (bin * kStillAxis);
   }
 
  private:
+  // values[0 .. count - 1] convolved with [1 2 1] / 4, in place; values
+  // beyond both ends are 0.
+  static void Smooth(double* values, int count) {
+    double previous = 0.0;
+    for (int i = 0; i < count; ++i) {
+      const double current = values[i];
+      const double next = i + 1 < count ? values[i + 1] : 0.0;
+      values[i] = 0.25 * previous + 0.5 * current + 0.25 * next;
+      previous = current;
+    }
+  }
+
+  // The same down column j of the plane.
+  void SmoothColumn(int j, int count) {
+    double previous = 0.0;
+    for (int i = 0; i < count; ++i) {
+      const double current = mPlane[i][j];
+      const double next = i + 1 < count ? mPlane[i + 1][j] : 0.0;
+      mPlane[i][j] = 0.25 * previous + 0.5 * current + 0.25 * next;
+      previous = current;
+    }
+  }
+
   // Bilinear: the sub-sample's weight shared by the four bins around it.
   void Deposit(double x, double y, double weight) {
     const int ix = static_cast<int>(x);

@@ -57,6 +57,6 @@ int32_t MeasureBlurSpread(const ImageInfo& image, const RowGrid& grid, int32_t r
                           BandSpread* bands = nullptr);
 
 // The scale of the spread (see MeasureBlurSpread).
-inline constexpr double kSpreadScale = 0.81;
+inline constexpr double kSpreadScale = 2.7;
 
 }  // namespace findsharp
