@@ -61,9 +61,9 @@ class SpreadBins {
       const double vy = (vertices[k + 1].y - yMin) / bin + 1.0;
       const double length = std::sqrt((vx - ux) * (vx - ux) + (vy - uy) * (vy - uy));
       const double halves = length * 2.0;
-      const int subsamples =
-          halves >= static_cast<double>(kMaxSubsamples) ? kMaxSubsamples
-                                                         : static_cast<int>(halves) + 1;
+      const int subsamples = halves >= static_cast<double>(kMaxSubsamples)
+                                 ? kMaxSubsamples
+                                 : static_cast<int>(halves) + 1;
       const double weight = 1.0 / (static_cast<double>(segments) * subsamples);
       for (int s = 0; s < subsamples; ++s) {
         const double t = (static_cast<double>(s) + 0.5) / static_cast<double>(subsamples);

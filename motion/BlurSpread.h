@@ -39,10 +39,12 @@ inline constexpr int32_t kMaxSpreadSegments = 512;
 //   kSpreadScale x (A^(1/4) x P^(3/4) - 1),  A = 1 / mean axis collision,
 //                                             P = 1 / mean plane collision,
 // means over bands 0 .. rows, scaled so that a straight smear of L pixels at
-// uniform speed along a diagonal spreads about L pixels, as its box
-// diagonal does (0 for a still point). A track that dwells in one place and
-// makes a short excursion keeps most of the gradients and spreads less than
-// its box; a smear along an image axis spreads less than one across it.
+// uniform speed along an image axis spreads about L pixels, as its box
+// diagonal does (0 for a still point); along a diagonal, where it blurs the
+// edges of both axes, about 1.7 L. The scale is the one that keeps the
+// ranking's absolute limit (3 pixels) from admitting more blur than it
+// does with the box diagonal. A track that dwells in one place and makes a
+// short excursion keeps most of the gradients and spreads less than its box.
 // Cells without gyro coverage, or rejected for OIS, neither move the point
 // nor weigh in; a band without a covered cell counts as a still point.
 //
@@ -57,6 +59,6 @@ int32_t MeasureBlurSpread(const ImageInfo& image, const RowGrid& grid, int32_t r
                           BandSpread* bands = nullptr);
 
 // The scale of the spread (see MeasureBlurSpread).
-inline constexpr double kSpreadScale = 2.7;
+inline constexpr double kSpreadScale = 4.6;
 
 }  // namespace findsharp

@@ -1,14 +1,13 @@
 // The rankMode element: what the passes take from it, and that a file
 // without it, or with an unusable one, keeps the motion score ranking.
-#include "config/RankMode.h"
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "config/Calibration.h"
 #include "config/CalibrationEntry.h"
+#include "config/RankMode.h"
 #include "config/TuningCache.h"
 #include "config/XmlConfig.h"
 #include "recording/RecordingLog.h"
@@ -30,8 +29,9 @@ class RankModeTest : public test::TuningFileTest,
                      public testing::WithParamInterface<RankModeCase> {};
 
 std::string File(const char* params) {
-  std::string xml = "<Config>\n  <Full_of_view_Params><param0>1 0 0 0.5 -0.5 0 0 1296 160 0 "
-                    "Sensor unused</param0></Full_of_view_Params>\n";
+  std::string xml =
+      "<Config>\n  <Full_of_view_Params><param0>1 0 0 0.5 -0.5 0 0 1296 160 0 "
+      "Sensor unused</param0></Full_of_view_Params>\n";
   if (params != nullptr) {
     xml += "  <QP_XML_BestFrame_PARAMS>" + std::string(params) + "</QP_XML_BestFrame_PARAMS>\n";
   }
@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         RankModeCase{"One", "<rankMode>1</rankMode>", RankModeText::kValid, 1, 1},
         RankModeCase{"OneWithBlanks", "<rankMode>\n  1 \t</rankMode>", RankModeText::kValid, 1, 1},
         RankModeCase{"PlusOne", "<rankMode>+1</rankMode>", RankModeText::kValid, 1, 1},
-        RankModeCase{"CommentFirst", "<rankMode><!-- blur -->1</rankMode>", RankModeText::kValid,
-                     1, 1},
+        RankModeCase{"CommentFirst", "<rankMode><!-- blur -->1</rankMode>", RankModeText::kValid, 1,
+                     1},
         RankModeCase{"Two", "<rankMode>2</rankMode>", RankModeText::kOutOfRange, 0, 2},
         RankModeCase{"MinusOne", "<rankMode>-1</rankMode>", RankModeText::kOutOfRange, 0, -1},
         RankModeCase{"Huge", "<rankMode>123456789</rankMode>", RankModeText::kOutOfRange, 0,
@@ -93,10 +93,12 @@ TEST_F(RankModeTuningTest, TuneFrameTakesTheModeWithLamdaAndSilently) {
   EXPECT_EQ(values.rankMode, kRankByBlurSpread);
   EXPECT_EQ(values.lamda, 1.5f);
   // A later file without the element, and one with a bad one, rank by the score.
-  for (const char* params : {"<lamda>1.5</lamda>", "<rankMode>7</rankMode>", "<rankMode>x</rankMode>"}) {
+  for (const char* params :
+       {"<lamda>1.5</lamda>", "<rankMode>7</rankMode>", "<rankMode>x</rankMode>"}) {
     SCOPED_TRACE(params);
     values.rankMode = kRankByBlurSpread;
-    const std::string path = Write(std::string("f") + std::to_string(params[1]) + ".xml", File(params));
+    const std::string path =
+        Write(std::string("f") + std::to_string(params[1]) + ".xml", File(params));
     ASSERT_EQ(TuneFrame(cache, path.c_str(), &image, &gyro, kCalibrationEntryCount, &values), 0);
     EXPECT_EQ(values.rankMode, kRankByMotionScore);
   }

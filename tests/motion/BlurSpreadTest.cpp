@@ -2,17 +2,16 @@
 // as the gyro angles (and OIS shifts) at its slice boundaries, and rendered
 // here on its own as a point-spread function over a texture, whose
 // Tenengrad says which frame is sharper.
-#include "motion/BlurSpread.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "diag/ResultCodes.h"
+#include "motion/BlurSpread.h"
 #include "motion/MotionScore.h"
 #include "motion/RowGrid.h"
 
@@ -131,9 +130,9 @@ Measures Measure(const Track& track) {
   LayIntoGrid(track, &laid);
   const ImageInfo image = Frame();
   Measures m;
-  EXPECT_EQ(MeasureBlurSpread(image, laid.grid, laid.rows, laid.cols, laid.oisMode, kFocal,
-                              &m.spread),
-            0);
+  EXPECT_EQ(
+      MeasureBlurSpread(image, laid.grid, laid.rows, laid.cols, laid.oisMode, kFocal, &m.spread),
+      0);
   EXPECT_EQ(AverageBandMotion(image, laid.grid, laid.rows, laid.cols, laid.oisMode, kFocal, &m.box),
             0);
   return m;
@@ -257,30 +256,33 @@ TEST(BlurSpreadTest, OrdersHandBuiltTracksAsTheirRenderedSharpness) {
     const double sharpB = RenderedSharpness(pair.second);
     ASSERT_NE(sharpA, sharpB);
     const bool firstSharper = sharpA > sharpB;
-    EXPECT_EQ(a.spread < b.spread, firstSharper)
-        << "spread " << a.spread << " and " << b.spread << ", sharpness " << sharpA << " and "
-        << sharpB;
+    EXPECT_EQ(a.spread < b.spread, firstSharper) << "spread " << a.spread << " and " << b.spread
+                                                 << ", sharpness " << sharpA << " and " << sharpB;
     if (pair.boxMisorders) {
       EXPECT_NE(a.box < b.box, firstSharper) << "box " << a.box << " and " << b.box;
     }
   }
 }
 
-TEST(BlurSpreadTest, DiagonalSmearSpreadsAboutItsLength) {
-  // For a straight smear at uniform speed along a diagonal the spread is
-  // about the smear's length, as the box diagonal is; along an image axis it
-  // is less; a still track spreads nothing.
+TEST(BlurSpreadTest, SmearAlongAnAxisSpreadsAboutItsLength) {
+  // For a straight smear at uniform speed along an image axis the spread is
+  // about the smear's length, as the box diagonal is; along a diagonal it
+  // blurs the edges of both axes and spreads more; a still track spreads
+  // nothing.
   const struct {
     double length;
     int slices;
   } cases[] = {{6.0, 24}, {20.0, 16}, {40.0, 24}, {150.0, 24}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
-    const Measures diagonal = Measure({"diagonal", Line(c.length, M_PI / 4, c.slices), {}});
     const Measures along = Measure({"along x", Line(c.length, 0.0, c.slices), {}});
-    EXPECT_NEAR(diagonal.spread, c.length, 0.25 * c.length);
+    const Measures down = Measure({"along y", Line(c.length, M_PI / 2, c.slices), {}});
+    const Measures diagonal = Measure({"diagonal", Line(c.length, M_PI / 4, c.slices), {}});
+    EXPECT_NEAR(along.spread, c.length, 0.25 * c.length);
+    EXPECT_NEAR(down.spread, along.spread, 0.1 * c.length);
+    EXPECT_NEAR(along.box, c.length, 0.05 * c.length);
     EXPECT_NEAR(diagonal.box, c.length, 0.05 * c.length);
-    EXPECT_LT(along.spread, 0.9 * diagonal.spread);
+    EXPECT_GT(diagonal.spread, 1.3 * along.spread);
   }
   EXPECT_EQ(Measure({"still", std::vector<Point>(9, Point{0.0, 0.0}), {}}).spread, 0.0);
 }
@@ -348,9 +350,9 @@ TEST(BlurSpreadTest, BandsGetTheirCollisionSums) {
   LayIntoGrid(track, &laid);
   std::vector<BandSpread> bands(laid.rows + 1);
   double spread = 0.0;
-  ASSERT_EQ(MeasureBlurSpread(Frame(), laid.grid, laid.rows, laid.cols, 0, kFocal, &spread,
-                              bands.data()),
-            0);
+  ASSERT_EQ(
+      MeasureBlurSpread(Frame(), laid.grid, laid.rows, laid.cols, 0, kFocal, &spread, bands.data()),
+      0);
   for (const BandSpread& band : bands) {
     EXPECT_EQ(band.segments, 12);
     EXPECT_NEAR(band.planeCollision, 1.0 / (12.0 * 0.375), 0.03);

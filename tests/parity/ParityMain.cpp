@@ -65,7 +65,8 @@ std::string WithRankMode(std::string text, ParityRandom& random) {
     text.insert(at + section.size(), element);
   } else {
     const size_t end = text.rfind("</Config>");
-    if (end != std::string::npos) text.insert(end, section + element + "  </QP_XML_BestFrame_PARAMS>\n");
+    if (end != std::string::npos)
+      text.insert(end, section + element + "  </QP_XML_BestFrame_PARAMS>\n");
   }
   return text;
 }

@@ -110,10 +110,10 @@ TEST_F(RankModeTest, WithoutRankModeOneTheBurstRanksAsAlways) {
   ASSERT_EQ(Run(absent, SmearAndJerk()), 1) << "the box diagonal prefers the smear";
   const Messages reference = TakeMessages();
   ASSERT_FALSE(reference.empty());
-  for (const char* element : {"<rankMode>0</rankMode>", "<rankMode> 0 </rankMode>",
-                              "<rankMode>2</rankMode>", "<rankMode>-1</rankMode>",
-                              "<rankMode>1.0</rankMode>", "<rankMode>one</rankMode>",
-                              "<rankMode></rankMode>"}) {
+  for (const char* element :
+       {"<rankMode>0</rankMode>", "<rankMode> 0 </rankMode>", "<rankMode>2</rankMode>",
+        "<rankMode>-1</rankMode>", "<rankMode>1.0</rankMode>", "<rankMode>one</rankMode>",
+        "<rankMode></rankMode>"}) {
     SCOPED_TRACE(element);
     const std::string path = folder_.Write("mode.xml", TuningText(element));
     EXPECT_EQ(Run(path, SmearAndJerk()), 1);

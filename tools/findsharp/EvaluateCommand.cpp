@@ -325,9 +325,8 @@ int RunEvaluate(const EvaluateOptions& options) {
   summary["meanLoss"] = Optional(Mean(losses));
   summary["maxLoss"] = maxOf(losses);
   summary["rankMode1ChosenIsSharpest"] =
-      lossesRankMode1.empty()
-          ? OrderedJson()
-          : OrderedJson(Share(sharpestChosenRankMode1, lossesRankMode1.size()));
+      lossesRankMode1.empty() ? OrderedJson()
+                              : OrderedJson(Share(sharpestChosenRankMode1, lossesRankMode1.size()));
   summary["rankMode1MeanLoss"] = Optional(Mean(lossesRankMode1));
   summary["rankMode1MaxLoss"] = maxOf(lossesRankMode1);
 
@@ -344,13 +343,13 @@ int RunEvaluate(const EvaluateOptions& options) {
                 burst["burst"].get<std::string>().c_str(), burst["chosenFrame"].dump().c_str(),
                 burst["sharpestFrame"].dump().c_str(), burst["sharpestAllowedFrame"].dump().c_str(),
                 burst["smallestScoreFrame"].dump().c_str());
-    std::printf("  rankings: the tuning file's chose %s (loses %s), rankMode 1 chose %s (loses %s)\n",
-                burst["chosenFrame"].dump().c_str(),
-                burst["loss"].is_null() ? "-" : Number(burst["loss"].get<double>(), 4).c_str(),
-                burst["rankMode1ChosenFrame"].dump().c_str(),
-                burst["rankMode1Loss"].is_null()
-                    ? "-"
-                    : Number(burst["rankMode1Loss"].get<double>(), 4).c_str());
+    std::printf(
+        "  rankings: the tuning file's chose %s (loses %s), rankMode 1 chose %s (loses %s)\n",
+        burst["chosenFrame"].dump().c_str(),
+        burst["loss"].is_null() ? "-" : Number(burst["loss"].get<double>(), 4).c_str(),
+        burst["rankMode1ChosenFrame"].dump().c_str(),
+        burst["rankMode1Loss"].is_null() ? "-"
+                                         : Number(burst["rankMode1Loss"].get<double>(), 4).c_str());
     std::printf("%8s %11s %9s %12s %9s\n", "frameNo", "motion px", "eligible", "sharpness",
                 "truth px");
     for (const OrderedJson& frame : burst["frames"]) {

@@ -96,12 +96,11 @@ void AddRankModeFinding(const XmlConfig& config, std::vector<TuningFinding>* fin
   const std::string shown = reading.text == RankModeText::kOutOfRange
                                 ? std::to_string(reading.number)
                                 : "\"" + std::string(text != nullptr ? text : "") + "\"";
-  findings->push_back(
-      {element != nullptr ? element->GetLineNum() : 0, "rankMode",
-       "rankMode " + shown +
-           (reading.text == RankModeText::kOutOfRange ? ": neither 0 nor 1"
-                                                      : ": not a whole number") +
-           ", so the frames are ranked by the motion score (rankMode 0)"});
+  findings->push_back({element != nullptr ? element->GetLineNum() : 0, "rankMode",
+                       "rankMode " + shown +
+                           (reading.text == RankModeText::kOutOfRange ? ": neither 0 nor 1"
+                                                                      : ": not a whole number") +
+                           ", so the frames are ranked by the motion score (rankMode 0)"});
 }
 
 }  // namespace
