@@ -146,10 +146,13 @@ const std::vector<OutputCase>& Cases() {
        "{S}/preview/contact_sheet.png", 2, "File too large", WholePngsOnly},
       {"preview_folder", "preview {E}/rendered -o {S}/plain/preview", Failure::kNotAFolder, 0,
        "{S}/plain/preview", 2, "Not a directory"},
-      {"calibrate_write", "calibrate {S}/r1 {S}/r2 {S}/r3 --write {S}/plain/calibrated.xml",
+      {"calibrate_write",
+       "calibrate {S}/cal/burst_00 {S}/cal/burst_01 {S}/cal/burst_02 --write "
+       "{S}/plain/calibrated.xml",
        Failure::kNotAFolder, 0, "{S}/plain/calibrated.xml", 2,
        "cannot write {S}/plain/calibrated.xml: Not a directory"},
-      {"calibrate_plot", "calibrate {S}/r1 {S}/r2 {S}/r3 --plot {S}/calibration.png",
+      {"calibrate_plot",
+       "calibrate {S}/cal/burst_00 {S}/cal/burst_01 {S}/cal/burst_02 --plot {S}/calibration.png",
        Failure::kFileTooLarge, 4000, "{S}/calibration.png", 2,
        "cannot write {S}/calibration.png: File too large"},
 #endif
@@ -165,13 +168,16 @@ TEST_P(OutputFailureTest, ExitsNamingThePathAndTheCauseAndLeavesNothingShort) {
   const std::string s = scratch.path();
   scratch.Write("plain", "a file, not a folder\n");
   scratch.Write("tuning.xml", ReadText(std::string(FINDSHARP_EXAMPLES) + "/tuning.xml"));
-  const auto copy = [&](const std::string& from, const std::string& to) {
-    fs::copy(std::string(FINDSHARP_EXAMPLES) + "/" + from, s + "/" + to,
-             fs::copy_options::recursive);
-  };
-  copy("rendered", "r1");
-  copy("rendered", "r2");
-  copy("rendered", "r3");
+#ifdef FINDSHARP_IMAGES
+  // Three rendered bursts of one camera, for calibrate.
+  if (std::string(c.arguments).rfind("calibrate", 0) == 0) {
+    const ToolRun rendered = RunTool("synth " + s +
+                                     "/cal --count 3 --preset shaky --size 320x240 --focal-px 400 "
+                                     "--camera 0,0,3,icm42688 --render chart --tuning " +
+                                     s + "/tuning.xml");
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+  }
+#endif
   fs::create_directories(s + "/in");
   const ToolRun exported = RunTool("export " + ExamplePath("shaky") + " -o " + s +
                                    "/in/gyro.log --frames-csv " + s + "/in/frames.csv");
