@@ -29,6 +29,7 @@
 #include "report/FrameReport.h"
 #include "report/LibraryCommand.h"
 #include "report/SelectReport.h"
+#include "select/RankingLimits.h"
 
 namespace py = pybind11;
 
@@ -391,6 +392,6 @@ PYBIND11_MODULE(_findsharp, module) {
   module.def("pack_raw", &PackPixels, py::arg("pixels"), py::arg("width"), py::arg("height"),
              py::arg("raw_bit"));
   module.attr("library_path") = LibraryFunctions().libraryPath;
-  module.attr("SCORE_FLOOR") = kScoreFloor;
-  module.attr("SHARP_ENOUGH") = kSharpEnough;
+  module.attr("SCORE_FLOOR") = findsharp::kScoreFloor;
+  module.attr("SHARP_ENOUGH") = findsharp::kSharpEnough;
 }

@@ -211,14 +211,6 @@ int RunImport(const ImportArguments& arguments) {
   return 0;
 }
 
-void AddText(CLI::App& command, const std::string& name, std::optional<std::string>* target,
-             const std::string& help, const std::string& typeName) {
-  command
-      .add_option_function<std::string>(
-          name, [target](const std::string& text) { *target = text; }, help)
-      ->type_name(typeName);
-}
-
 }  // namespace
 
 void AddImportCommand(CLI::App& app) {

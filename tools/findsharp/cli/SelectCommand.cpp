@@ -7,6 +7,7 @@
 
 #include "batch/BatchRunner.h"
 #include "burst/InputError.h"
+#include "burst/RankingText.h"
 #include "burst/SampleCsv.h"
 #include "cli/Commands.h"
 #include "replay/BurstReplay.h"
@@ -92,23 +93,24 @@ void PrintExplanation(const Explanation& explanation, const std::vector<FrameRep
   std::printf("how the ranking chose:\n");
   if (!explanation.bestMotion) {
     std::printf(
-        "  no ranked frame scored above 1.19e-07 px, so none qualifies (frames without usable "
-        "samples score 0)\n\n");
+        "  no ranked frame scored above %s px, so none qualifies (frames without usable "
+        "samples score 0)\n\n",
+        ScoreFloorText().c_str());
     return;
   }
   std::printf("  best motion   %s px (frame %d)\n", PixelText(*explanation.bestMotion).c_str(),
               *explanation.bestFrame);
-  std::printf("  threshold     lamda %s x %s px = %s px; below 3.0 px a frame is eligible anyway\n",
+  std::printf("  threshold     lamda %s x %s px = %s px; below %s px a frame is eligible anyway\n",
               FloatText(explanation.lamda).c_str(), PixelText(*explanation.bestMotion).c_str(),
-              PixelText(*explanation.threshold).c_str());
+              PixelText(*explanation.threshold).c_str(), SharpLimitText().c_str());
   for (const FrameReport& row : rows) {
     if (row.eligible.value_or(false)) {
       const bool underThreshold = row.motion <= *explanation.threshold;
       std::printf(
           "  frame %-7d eligible: %s px %s\n", row.frameNo, PixelText(row.motion).c_str(),
-          underThreshold
-              ? ("is within the threshold " + PixelText(*explanation.threshold) + " px").c_str()
-              : "is below 3.0 px");
+          (underThreshold ? "is within the threshold " + PixelText(*explanation.threshold) + " px"
+                          : "is below " + SharpLimitText() + " px")
+              .c_str());
     } else {
       std::printf("  frame %-7d not eligible: %s\n", row.frameNo, row.notEligibleBecause.c_str());
     }

@@ -342,15 +342,6 @@ int RunSynth(const SynthOptions& options) {
   return 0;
 }
 
-// Text options keep their value for the action.
-void AddText(CLI::App& command, const std::string& name, std::optional<std::string>* target,
-             const std::string& help, const std::string& typeName) {
-  command
-      .add_option_function<std::string>(
-          name, [target](const std::string& text) { *target = text; }, help)
-      ->type_name(typeName);
-}
-
 }  // namespace
 
 void AddSynthCommand(CLI::App& app) {
