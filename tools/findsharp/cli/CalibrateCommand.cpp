@@ -16,6 +16,7 @@
 #include "calibrate/CalibrateEstimate.h"
 #include "calibrate/CalibratePlot.h"
 #include "cli/Commands.h"
+#include "image/ImageWork.h"
 #include "report/LibraryCommand.h"
 
 namespace findsharp::tool {
@@ -297,7 +298,7 @@ void AddCalibrateCommand(CLI::App& app) {
                 "write a copy of the tuning file with the new value here (never the input)")
       ->type_name("FILE");
   c->add_flag("--quiet", o->quiet, "no progress on stderr");
-  SetCommandAction(*c, [o] { return RunCalibrate(*o); });
+  SetCommandAction(*c, [o] { return WithImages([&] { return RunCalibrate(*o); }); });
 }
 
 }  // namespace findsharp::tool

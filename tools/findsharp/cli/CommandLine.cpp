@@ -7,6 +7,7 @@
 
 #include "burst/InputError.h"
 #include "cli/Commands.h"
+#include "image/ImageWork.h"
 #include "replay/LibraryApi.h"
 #include "report/JsonReport.h"
 
@@ -148,6 +149,7 @@ std::unique_ptr<CLI::App> BuildCommandLine() {
 
 int RunCommandLine(int argc, const char* const* argv) {
   PendingAction() = nullptr;
+  RememberCommandLine(argc, argv);
   std::unique_ptr<CLI::App> app;
   try {
     app = BuildCommandLine();

@@ -3,6 +3,7 @@
 
 #include "burst/Burst.h"
 #include "cli/Commands.h"
+#include "image/ImageWork.h"
 #include "synth/SynthRun.h"
 
 namespace findsharp::tool {
@@ -92,7 +93,9 @@ void AddSynthCommand(CLI::App& app) {
   AddText(*c, "--render-face", &o->renderFace,
           "with --render: a face's box in the source image, given to every frame",
           "LEFT,TOP,RIGHT,BOTTOM");
-  SetCommandAction(*c, [o] { return RunSynth(*o); });
+  // Rendering needs the image work; the rest of synth runs anywhere.
+  SetCommandAction(
+      *c, [o] { return o->render ? WithImages([&] { return RunSynth(*o); }) : RunSynth(*o); });
 }
 
 }  // namespace findsharp::tool
