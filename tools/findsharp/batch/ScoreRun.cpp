@@ -118,12 +118,13 @@ int RunScore(const ScoreOptions& scoreOptions) {
                                      : "none matches: the library's defaults",
                   burst.tuningPath.c_str());
       if (!report.scored) {
-        std::printf("  failed            %s (second pass result %d)\n",
-                    report.failure->reason.c_str(), report.failure->result);
+        std::printf("  failed            %s (second pass result %d)\n", FailureText(report).c_str(),
+                    report.failure->result);
         continue;
       }
       std::printf("  calibration       %s\n", CalibrationText(report.calibration).c_str());
-      std::printf("  angular velocity  %s px\n", PixelText(report.motion).c_str());
+      std::printf("  motion            %s px (the angularVelocity field)\n",
+                  PixelText(report.motion).c_str());
       if (report.coverage) {
         std::printf("  coverage          %s\n", CoverageSummary(*report.coverage).c_str());
       }

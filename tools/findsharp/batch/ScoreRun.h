@@ -1,5 +1,6 @@
 // findsharp score BURST [--frame N]: the second pass for one frame (or each
-// frame): the calibration in effect and the angular velocity.
+// frame): the calibration in effect and the motion score, which the pass
+// returns in its angularVelocity field.
 #pragma once
 
 #include <optional>

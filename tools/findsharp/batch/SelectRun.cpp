@@ -1,5 +1,6 @@
 #include "batch/SelectRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -73,7 +74,7 @@ void PrintTable(const Burst& burst, const ReplayOutcome& outcome, const TuningFi
     if (!anyFailure) std::printf("\n");
     anyFailure = true;
     std::printf("frame %d failed in its %s (result %d): %s\n", row.frameNo,
-                row.failure->stage.c_str(), row.failure->result, row.failure->reason.c_str());
+                row.failure->stage.c_str(), row.failure->result, FailureText(row).c_str());
   }
   std::printf("\n");
 }
@@ -108,8 +109,20 @@ void PrintExplanation(const Explanation& explanation, const std::vector<FrameRep
   std::printf(
       "  order         more open eyes first, then the smaller absolute shutter lag, then the "
       "smaller motion\n");
-  std::printf("  ranking       %s (eligible: %s)\n", FrameList(explanation.ranking).c_str(),
-              FrameList(explanation.eligible).c_str());
+  // In order of preference: the eligible frames as the ranking orders them,
+  // the first of which the library takes, then the others.
+  std::vector<int> notEligible;
+  for (int frameNo : explanation.ranking) {
+    if (std::find(explanation.eligible.begin(), explanation.eligible.end(), frameNo) ==
+        explanation.eligible.end()) {
+      notEligible.push_back(frameNo);
+    }
+  }
+  std::printf(
+      "  preference    %s%s\n",
+      explanation.eligible.empty() ? "no eligible frame"
+                                   : (FrameList(explanation.eligible) + " (eligible)").c_str(),
+      notEligible.empty() ? "" : ("; then " + FrameList(notEligible) + " (not eligible)").c_str());
   if (explanation.tiedWithFirst.size() > 1) {
     std::printf(
         "  tie           frames %s rank equal (the same open eyes, absolute shutter lag and "

@@ -82,8 +82,15 @@ void AddImportCommand(CLI::App& app) {
   c->add_option("--description", a->description,
                 "text put before the import's own account in the manifest's description")
       ->type_name("TEXT");
+  AddText(*c, "--delimiter", &a->delimiter,
+          "CSV: the character between fields of every CSV file read, comma, semicolon or tab "
+          "(default: each file's own, from its first line)",
+          "comma|semicolon|tab");
   c->add_flag("--inline", a->inlineSamples,
               "write the samples into the manifest instead of CSV files");
+  c->add_flag("--force", a->force,
+              "write the burst even when no frame of it can be scored as given (by default "
+              "import then fails and writes nothing)");
   SetCommandAction(*c, [a] { return RunImport(*a); });
 }
 

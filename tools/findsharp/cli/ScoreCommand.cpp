@@ -1,5 +1,6 @@
 // findsharp score BURST [--frame N]: the second pass for one frame (or each
-// frame): the calibration in effect and the angular velocity.
+// frame): the calibration in effect and the motion score, which the pass
+// returns in its angularVelocity field.
 #include <memory>
 
 #include "batch/BatchRunner.h"
@@ -13,12 +14,11 @@ namespace findsharp::tool {
 void AddScoreCommand(CLI::App& app) {
   auto options = std::make_shared<ScoreOptions>();
   CLI::App* command = app.add_subcommand(
-      "score", "the second pass per frame: the calibration in effect and the angular velocity");
-  SetCommandDetails(
-      *command,
-      "Runs the second pass for each frame (or the one of --frame): the calibration\n"
-      "in effect and the angular velocity. Exit 0 when every frame was scored, 1 when\n"
-      "one failed (its reason is shown).");
+      "score", "the second pass per frame: the calibration in effect and the motion score");
+  SetCommandDetails(*command,
+                    "Runs the second pass for each frame (or the one of --frame): the calibration\n"
+                    "in effect and the motion score in pixels (the pass's angularVelocity field).\n"
+                    "Exit 0 when every frame was scored, 1 when one failed (its reason is shown).");
   command
       ->add_option("BURST", options->batch.paths,
                    "the burst's folder or its manifest; several, or folders searched for "

@@ -81,6 +81,9 @@ void AddSynthCommand(CLI::App& app) {
   AddInteger(*c, "--raw-bit", &o->rawBit, 10, 12, "bits per RAW sample");
   AddInteger(*c, "--bayer", &o->bayer, 0, 8, "the RAW frames' Bayer pattern code");
   AddInteger(*c, "--seed", &o->seed, 0, INT64_MAX, "picks another hand");
+  AddInteger(*c, "--count", &o->count, 1, 100000,
+             "write this many bursts, FOLDER/burst_00 and on, with the seeds in sequence from "
+             "--seed (a relative --tuning names the file from each burst's folder)");
   AddText(*c, "--render", &o->render,
           "render the RAW frames from this image file, or from the built-in chart ('chart')",
           "IMAGE|chart");

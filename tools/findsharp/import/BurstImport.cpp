@@ -48,6 +48,35 @@ int64_t OffsetMargin(float offsetUs, const std::string& tuningPath, const char* 
   return static_cast<int64_t>(std::ceil(magnitude));
 }
 
+// A frame that select would score: its score rests on some cell with
+// samples at both ends (and, where its entry uses OIS, with OIS samples).
+// Without a tuning file, some gyro samples in its window.
+bool Scorable(const FrameImportReport& frame) {
+  if (!frame.coverage) return frame.gyroSamples >= 2;
+  const FrameCoverage& coverage = *frame.coverage;
+  return coverage.computed && coverage.gyro.covered > 0 &&
+         (!coverage.ois || coverage.ois->covered > 0);
+}
+
+void RefuseUnscorable(const ImportResult& result, const std::string& gyroPath) {
+  for (const FrameImportReport& frame : result.frames) {
+    if (Scorable(frame)) return;
+  }
+  std::string why;
+  const FrameImportReport& first = result.frames.front();
+  if (first.coverage && !first.coverage->computed) {
+    why = "frame " + std::to_string(first.frameNo) + ": " + first.coverage->why;
+  } else if (first.coverage) {
+    why = CoverageWarning(first.frameNo, *first.coverage);
+  } else {
+    why = "frame " + std::to_string(first.frameNo) + ": no gyro samples in its window";
+  }
+  throw InputError(gyroPath, 0, "",
+                   "no frame of the burst can be scored as given, so select would choose none; "
+                   "nothing was written (--force writes it all the same). " +
+                       why);
+}
+
 std::string ResolveInFolder(const std::string& folder, const std::string& path) {
   const std::filesystem::path given(path);
   // Lexically: the folder need not exist yet.
@@ -99,12 +128,13 @@ int32_t FaceInteger(recordings::LineReader& lines, const std::string& field, std
 }
 
 // frame_no,left,top,right,bottom[,roll,pitch,yaw], one face per line.
-void ReadFaces(const std::string& path, std::vector<BurstFrame>& frames) {
-  recordings::LineReader lines(path);
+void ReadFaces(const std::string& path, std::optional<char> delimiter,
+               std::vector<BurstFrame>& frames) {
+  recordings::LineReader lines(path, delimiter);
   std::string line;
   if (!lines.Next(&line)) throw InputError(path, 0, "header", "empty file");
   std::vector<std::string> header;  // copies: the line is read over by the faces
-  for (std::string_view name : recordings::SplitFields(line)) header.emplace_back(name);
+  for (std::string_view name : lines.Fields(line)) header.emplace_back(name);
   static const char* kNames[] = {"frame_no", "left", "top",   "right",
                                  "bottom",   "roll", "pitch", "yaw"};
   std::map<std::string, size_t> place;
@@ -126,7 +156,7 @@ void ReadFaces(const std::string& path, std::vector<BurstFrame>& frames) {
   std::map<int32_t, BurstFrame*> byNumber;
   for (BurstFrame& frame : frames) byNumber[frame.imageInfo.frameNo] = &frame;
   while (lines.Next(&line)) {
-    const std::vector<std::string_view> fields = recordings::SplitFields(line);
+    const std::vector<std::string_view> fields = lines.Fields(line);
     if (fields.size() != header.size()) {
       throw InputError(path, lines.line(), "",
                        std::to_string(fields.size()) + " fields, the header has " +
@@ -207,7 +237,7 @@ ImportResult ImportBurst(const ImportOptions& options) {
     throw UsageError("import: the tuning path must have 1 to 255 characters");
   }
   recordings::FrameList list;
-  list = recordings::ReadFrameList(options.framesPath, options.frameTimeUnit);
+  list = recordings::ReadFrameList(options.framesPath, options.frameTimeUnit, options.delimiter);
   std::optional<recordings::SampleLogReader> gyroReader;
   gyroReader.emplace(options.gyroPath, options.gyro);
 
@@ -357,9 +387,17 @@ ImportResult ImportBurst(const ImportOptions& options) {
       const CameraMatch match = tuningFile->EntryFor(
           frame.imageInfo, frame.deviceName ? frame.deviceName->c_str() : nullptr);
       report.coverage = FrameCoverageOf(frame, match.calibration);
+      // With the calibration known, the windows that matter are the score's
+      // own (its cells, offsets applied), which the kept window holds with
+      // room to spare: whether they are covered is read off its record.
+      if (report.coverage->computed) {
+        report.gyroSpansWindow = report.coverage->gyro.uncovered == 0;
+        if (report.coverage->ois) report.oisSpansWindow = report.coverage->ois->uncovered == 0;
+      }
     }
     result.frames.push_back(report);
   }
+  if (!options.force) RefuseUnscorable(result, options.gyroPath);
 
   // RAW frames and faces, for the eye-open pass.
   if (!options.rawPaths.empty() || options.facesPath) {
@@ -397,7 +435,7 @@ ImportResult ImportBurst(const ImportOptions& options) {
       burst.frames[i].rawPath = "frame_" + std::to_string(i) + ".raw";
       burst.frames[i].rawBytes = bytes;
     }
-    ReadFaces(*options.facesPath, burst.frames);
+    ReadFaces(*options.facesPath, options.delimiter, burst.frames);
   }
 
   WriteOptions writeOptions;

@@ -28,6 +28,9 @@ struct ImportOptions {
 
   std::string framesPath;
   std::optional<recordings::TimeUnit> frameTimeUnit;
+  // The character between CSV fields of the frame list and the faces; none:
+  // from each file's first line. The logs' own is in gyro and ois.
+  std::optional<char> delimiter;
   std::optional<int32_t> exposureUs;  // for frame lists without an exposure column
   std::optional<float> readoutUs;     // likewise; else the gyro log's frame_readout_time
   int32_t imageW = 0;
@@ -50,6 +53,8 @@ struct ImportOptions {
 
   std::string description;
   bool inlineSamples = false;
+  // Write the burst even when no frame of it can be scored as given.
+  bool force = false;
 };
 
 // What one frame got: the samples of the import's windows and, from the
@@ -78,7 +83,10 @@ struct ImportResult {
 };
 
 // InputError (file, line, field) for any fault of the logs, the frame list,
-// the tuning file (when the margin comes from it), RAW files or faces.
+// the tuning file (when the margin comes from it), RAW files or faces; and,
+// unless options.force, when no frame of the burst could be scored as it
+// would be written (no frame has samples in the cells of its exposure):
+// then nothing is written.
 ImportResult ImportBurst(const ImportOptions& options);
 
 // The text that findsharp import prints: one row per frame.

@@ -58,6 +58,14 @@ recordings::ColumnMap ColumnsOf(const std::string& option, const std::optional<s
   return map;
 }
 
+std::optional<char> DelimiterOf(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  if (*text == "comma" || *text == ",") return ',';
+  if (*text == "semicolon" || *text == ";") return ';';
+  if (*text == "tab" || *text == "\t") return '\t';
+  throw UsageError("import: --delimiter expects comma, semicolon or tab, got '" + *text + "'");
+}
+
 float CameraPart(const std::string& text) {
   float value = 0.0f;
   if (!ParseFloatText(text, &value)) {
@@ -82,6 +90,8 @@ ImportOptions OptionsOf(const ImportArguments& a) {
   }
   o.gyro.orientation = OrientationOf("--orientation", a.orientation);
   o.gyro.clockOffsetUs = a.gyroClockOffsetUs.value_or(0);
+  o.delimiter = DelimiterOf(a.delimiter);
+  o.gyro.delimiter = o.delimiter;
   if (o.gyro.format == recordings::LogFormat::kText && (a.columns || a.timeUnit || a.rateUnit)) {
     throw UsageError(
         "import: --columns, --time-unit and --rate-unit are for CSV logs; a text "
@@ -97,6 +107,7 @@ ImportOptions OptionsOf(const ImportArguments& a) {
   o.ois.timeUnit = TimeUnitOf("--ois-time-unit", a.oisTimeUnit);
   o.ois.orientation = OrientationOf("--ois-orientation", a.oisOrientation);
   o.ois.clockOffsetUs = a.oisClockOffsetUs.value_or(0);
+  o.ois.delimiter = o.delimiter;
 
   o.framesPath = a.frames;
   o.frameTimeUnit = TimeUnitOf("--frame-time-unit", a.frameTimeUnit);
@@ -133,6 +144,7 @@ ImportOptions OptionsOf(const ImportArguments& a) {
   o.facesPath = a.faces;
   o.description = a.description;
   o.inlineSamples = a.inlineSamples;
+  o.force = a.force;
   return o;
 }
 

@@ -38,7 +38,9 @@ struct ImportArguments {
   std::optional<long long> bayer;
   std::optional<std::string> faces;
   std::string description;
+  std::optional<std::string> delimiter;
   bool inlineSamples = false;
+  bool force = false;
 };
 
 int RunImport(const ImportArguments& arguments);

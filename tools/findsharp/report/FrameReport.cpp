@@ -79,6 +79,16 @@ void SetSecondPass(FrameReport* report, bool handleCreated, const FrameOutcome& 
   }
 }
 
+std::string FailureText(const FrameReport& report) {
+  if (!report.failure) return "";
+  const std::string& words = report.failure->reason;
+  if (report.coverage && report.coverage->gyro.samples == 0) {
+    return "the frame has no gyro samples (is its gyro log a header only?); the library says: " +
+           words;
+  }
+  return words;
+}
+
 Explanation Explain(std::vector<FrameReport>* reports, float lamda) {
   Explanation explanation;
   explanation.lamda = lamda;

@@ -51,6 +51,10 @@ struct FrameReport {
 // The frame's second pass: scored, or failed with the library's reason.
 void SetSecondPass(FrameReport* report, bool handleCreated, const FrameOutcome& outcome);
 
+// The failure's reason as the user would put it, where the frame itself shows
+// the cause (no gyro samples), followed by the library's own words.
+std::string FailureText(const FrameReport& report);
+
 // The frame's number, lag, entry and coverage.
 FrameReport BaseReport(const BurstFrame& frame, const TuningFile& tuning);
 

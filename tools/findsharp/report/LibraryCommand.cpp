@@ -101,7 +101,8 @@ std::vector<Warning> DefaultsWarnings(const Burst& burst, const std::vector<Fram
     warnings.push_back({"defaults", frames[i].frameNo,
                         "no entry of " + burst.tuningPath + " matches the camera of frame " +
                             std::to_string(frames[i].frameNo) + " (" + camera +
-                            "): the library uses its default calibration"});
+                            "): the library uses its default calibration (findsharp check-tuning " +
+                            burst.tuningPath + " shows every entry and what is wrong with it)"});
   }
   return warnings;
 }

@@ -196,6 +196,29 @@ void Summary::Note(Examples* examples, const std::string& burst) {
     examples->bursts.erase(std::prev(examples->bursts.end()));
 }
 
+namespace {
+
+// "1 burst", "3 bursts".
+std::string Counted(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// A what-if group's column heading: "lamda=1.25", "as given" without changes.
+std::string WhatIfLabel(const OrderedJson& whatIf) {
+  if (whatIf.is_null() || whatIf.empty()) return "as given";
+  std::string label;
+  if (whatIf.is_object()) {
+    for (auto item = whatIf.begin(); item != whatIf.end(); ++item) {
+      label += (label.empty() ? "" : ",") + item.key() + "=" +
+               (item.value().is_string() ? item.value().get<std::string>() : item.value().dump());
+    }
+    return label;
+  }
+  return whatIf.dump();
+}
+
+}  // namespace
+
 void Summary::Add(const BurstFacts& facts) {
   const std::string key = facts.whatIf.dump();
   auto found = mGroups.find(key);
@@ -218,6 +241,7 @@ void Summary::Add(const BurstFacts& facts) {
   if (!facts.failureCause.empty()) {
     ++g.failed;
     Note(&g.failures[facts.failureCause], facts.source);
+    if (facts.command == "select") g.choices[facts.source] = "failed";
     return;
   }
   if (facts.changed) Note(&g.changes, facts.source);
@@ -231,6 +255,7 @@ void Summary::Add(const BurstFacts& facts) {
     g.coverageWarnings += facts.coverageWarnings;
   }
   if (facts.command != "select") return;
+  g.choices[facts.source] = facts.chosenFrame ? std::to_string(*facts.chosenFrame) : "none";
   if (facts.chosenFrame) {
     ++g.chosen;
     if (facts.chosenPosition) ++g.positions[*facts.chosenPosition];
@@ -303,6 +328,61 @@ OrderedJson Summary::Document() const {
   return document;
 }
 
+// A sweep's values side by side: the chosen frame of each burst under each
+// value, for the bursts whose choice differs between them (at most
+// kSweepRows of them); the rest are counted.
+void Summary::PrintSweepTable(std::FILE* out) const {
+  constexpr size_t kSweepRows = 50;
+  std::vector<const Group*> columns;
+  for (const std::string& key : mOrder) {
+    const Group& g = mGroups.at(key);
+    if (!g.choices.empty()) columns.push_back(&g);
+  }
+  if (columns.size() < 2) return;
+  std::set<std::string> bursts;
+  for (const Group* g : columns) {
+    for (const auto& [burst, choice] : g->choices) bursts.insert(burst);
+  }
+  std::vector<std::string> differing;
+  for (const std::string& burst : bursts) {
+    std::set<std::string> seen;
+    for (const Group* g : columns) {
+      const auto found = g->choices.find(burst);
+      seen.insert(found == g->choices.end() ? "-" : found->second);
+    }
+    if (seen.size() > 1) differing.push_back(burst);
+  }
+  std::vector<std::string> labels;
+  size_t burstWidth = 5;
+  for (const Group* g : columns) labels.push_back(WhatIfLabel(g->whatIf));
+  for (size_t i = 0; i < differing.size() && i < kSweepRows; ++i) {
+    burstWidth = std::max(burstWidth, differing[i].size());
+  }
+  std::fprintf(out, "sweep          chosen frame per burst and value: %s, %s the same\n",
+               Counted(differing.size(), "burst differs", "bursts differ").c_str(),
+               Counted(bursts.size() - differing.size(), "chooses", "choose").c_str());
+  if (differing.empty()) return;
+  std::string line = "  " + std::string("burst") + std::string(burstWidth - 5, ' ');
+  for (const std::string& label : labels) line += "  " + label;
+  std::fprintf(out, "%s\n", line.c_str());
+  for (size_t i = 0; i < differing.size() && i < kSweepRows; ++i) {
+    line = "  " + differing[i] + std::string(burstWidth - differing[i].size(), ' ');
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const auto found = columns[c]->choices.find(differing[i]);
+      const std::string choice = found == columns[c]->choices.end() ? "-" : found->second;
+      line += "  " +
+              std::string(labels[c].size() > choice.size() ? labels[c].size() - choice.size() : 0,
+                          ' ') +
+              choice;
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+  }
+  if (differing.size() > kSweepRows) {
+    std::fprintf(out, "  ... and %zu more (the JSON lines have them all)\n",
+                 differing.size() - kSweepRows);
+  }
+}
+
 void Summary::Print(std::FILE* out) const {
   const auto examples = [](const Examples& e) {
     std::string text;
@@ -343,11 +423,13 @@ void Summary::Print(std::FILE* out) const {
     if (g.commands.size() > g.commands.count("compare")) {
       std::fprintf(out, "  frames       %zu (%zu failed)\n", g.frames, g.framesFailed);
       for (const auto& [cause, e] : g.frameFailures) {
-        std::fprintf(out, "    %zu bursts: %s (%s)\n", e.count, cause.c_str(), examples(e).c_str());
+        std::fprintf(out, "    %s: %s (%s)\n", Counted(e.count, "burst", "bursts").c_str(),
+                     cause.c_str(), examples(e).c_str());
       }
-      std::fprintf(out, "  coverage     %zu bursts with %zu coverage warnings%s%s\n",
-                   g.coverage.count, g.coverageWarnings, g.coverage.count ? ": " : "",
-                   examples(g.coverage).c_str());
+      std::fprintf(out, "  coverage     %s with %s%s%s\n",
+                   Counted(g.coverage.count, "burst", "bursts").c_str(),
+                   Counted(g.coverageWarnings, "coverage warning", "coverage warnings").c_str(),
+                   g.coverage.count ? ": " : "", examples(g.coverage).c_str());
     }
     std::fprintf(out, "  failures     %zu\n", g.failed);
     for (const auto& [cause, e] : g.failures) {
@@ -360,6 +442,7 @@ void Summary::Print(std::FILE* out) const {
                    Milliseconds(static_cast<double>(g.maxUs)).c_str());
     }
   }
+  PrintSweepTable(out);
   if (mMeasured && mMeasured->wallSeconds > 0.0) {
     const double rate = static_cast<double>(total) / mMeasured->wallSeconds;
     std::fprintf(out,

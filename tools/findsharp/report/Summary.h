@@ -79,7 +79,11 @@ class Summary {
     size_t coverageWarnings = 0;
     Examples changes;
     int64_t totalUs = 0, minUs = 0, maxUs = 0;
+    // select: each burst's choice ("4", "none", "failed"), for the table of
+    // a sweep.
+    std::map<std::string, std::string> choices;
   };
+  void PrintSweepTable(std::FILE* out) const;
   static void Note(Examples* examples, const std::string& burst);
   static OrderedJson ExamplesJson(const std::map<std::string, Examples>& groups);
 

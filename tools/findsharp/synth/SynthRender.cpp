@@ -72,6 +72,15 @@ void RenderBurstFrames(const SynthSettings& s, const HandShake& hand, uint64_t s
     const render::Scene scene = r.source == kChartSource
                                     ? render::ResolutionChart(s.width, s.height)
                                     : render::LoadScene(r.source, s.width, s.height);
+    if (scene.scale > 1.01) {
+      std::fprintf(stderr,
+                   "synth: warning: --render enlarges %s %.1f times to fill %d x %d: the frames "
+                   "hold no detail finer than the photograph's own pixels (--size %dx%d or "
+                   "smaller renders it at most 1:1)\n",
+                   scene.name.c_str(), scene.scale, s.width, s.height,
+                   static_cast<int>(s.width / scene.scale) & ~3,
+                   static_cast<int>(s.height / scene.scale) & ~1);
+    }
     const HandMotion motion(hand, s);
     const render::CameraPath path(motion, static_cast<double>(spanStartUs),
                                   static_cast<double>(spanEndUs));

@@ -1,7 +1,9 @@
 #include "synth/SynthRun.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -16,6 +18,9 @@
 
 namespace findsharp::tool {
 namespace {
+
+// The width of a render when no --size is given.
+constexpr int kDefaultRenderWidth = 1024;
 
 // Starting points; every option below overrides them.
 SynthSettings Preset(const std::string& name) {
@@ -169,6 +174,22 @@ SynthSettings SettingsOf(const SynthOptions& o) {
     if (o.render->empty()) throw UsageError("synth: --render expects an image file or 'chart'");
     s.render.source = *o.render;
   }
+  // Rendering is the slow part: a frame of the presets' 12 MP takes seconds.
+  // Without --size a render is made at 1024 pixels across, in the preset's
+  // aspect ratio, which takes a fraction of that.
+  if (o.render && !o.size && s.width > kDefaultRenderWidth) {
+    const int width = kDefaultRenderWidth;
+    const int height = std::max(
+        2,
+        static_cast<int>(std::lround(static_cast<double>(s.height) * width / s.width / 2.0)) * 2);
+    std::fprintf(stderr,
+                 "synth: --render without --size renders %d x %d frames (--size %dx%d renders "
+                 "the preset's full size, about %.0f times the work)\n",
+                 width, height, s.width, s.height,
+                 static_cast<double>(s.width) * s.height / (static_cast<double>(width) * height));
+    s.width = width;
+    s.height = height;
+  }
   if (o.fullWell) s.render.fullWellElectrons = *o.fullWell;
   if (o.readNoise) s.render.readNoiseCodes = *o.readNoise;
   if (o.truthBands) s.render.truthBands = static_cast<int>(*o.truthBands);
@@ -294,9 +315,7 @@ void WarnWhenNothingCanBeChosen(const Burst& burst, const std::string& tuningPat
   }
 }
 
-}  // namespace
-
-int RunSynth(const SynthOptions& options) {
+int RunOneSynth(const SynthOptions& options) {
   SynthSettings s = SettingsOf(options);
   WriteOptions writeOptions;
   writeOptions.inlineSamples = options.inlineSamples;
@@ -325,6 +344,34 @@ int RunSynth(const SynthOptions& options) {
     std::fprintf(stderr, "note: the tuning file %s does not exist yet\n", resolved.c_str());
   } else {
     WarnWhenNothingCanBeChosen(burst, resolved);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// --count N: N bursts in FOLDER/burst_00 ... with the seeds in sequence from
+// the one given (or the preset's).
+int RunSynth(const SynthOptions& options) {
+  if (!options.count) return RunOneSynth(options);
+  const long long count = *options.count;
+  const uint64_t firstSeed = SettingsOf(options).shake.seed;
+  const int digits = count > 100 ? static_cast<int>(std::to_string(count - 1).size()) : 2;
+  std::error_code error;
+  std::filesystem::create_directories(options.folder, error);
+  if (error) {
+    throw InputError(options.folder, 0, "", "cannot make the folder: " + error.message());
+  }
+  for (long long k = 0; k < count; ++k) {
+    SynthOptions one = options;
+    one.count.reset();
+    one.seed = static_cast<long long>(firstSeed + static_cast<uint64_t>(k));
+    char name[32];
+    std::snprintf(name, sizeof(name), "burst_%0*lld", digits, k);
+    one.folder = (std::filesystem::path(options.folder) / name).string();
+    std::fprintf(stderr, "synth: burst %lld of %lld, seed %lld\n", k + 1, count, *one.seed);
+    const int status = RunOneSynth(one);
+    if (status != 0) return status;
   }
   return 0;
 }

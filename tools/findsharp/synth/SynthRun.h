@@ -14,7 +14,7 @@ struct SynthOptions {
   std::string folder;
   std::optional<std::string> tuning, description, size, camera, oisGain, render, renderFace;
   std::optional<long long> frames, firstFrameNo, firstFrameUs, frameIntervalUs, exposureUs,
-      requestOffsetUs, faces, rawBit, bayer, seed, truthBands, sampleMarginUs;
+      requestOffsetUs, faces, rawBit, bayer, seed, truthBands, sampleMarginUs, count;
   std::optional<double> readoutUs, gyroHz, oisHz, gyroOffsetUs, oisOffsetUs, oisCompensation,
       focalPx, tremorHz, tremorRadPerS, driftRadPerS, noiseRadPerS, pressRadPerS, pressWidthMs,
       fullWell, readNoise;
