@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -70,12 +72,17 @@ BENCHMARK_CAPTURE(BM_Start, image_tool_version,
     ->Unit(benchmark::kMillisecond);
 #endif
 #ifdef FINDSHARP_PYTHON
-// The interpreter alone, and with the package imported (PYTHONPATH set by
-// the build to its package).
-BENCHMARK_CAPTURE(BM_Start, python_bare, std::vector<std::string>{FINDSHARP_PYTHON, "-c", "pass"})
+// The interpreter alone, and with the build tree's package imported (unless
+// PYTHONPATH names another).
+void BM_Python(benchmark::State& state, std::vector<std::string> command) {
+  setenv("PYTHONPATH", FINDSHARP_PYTHON_PATH, 0);
+  BM_Start(state, std::move(command));
+}
+
+BENCHMARK_CAPTURE(BM_Python, python_bare, std::vector<std::string>{FINDSHARP_PYTHON, "-c", "pass"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Start, python_import_findsharp,
+BENCHMARK_CAPTURE(BM_Python, python_import_findsharp,
                   std::vector<std::string>{FINDSHARP_PYTHON, "-c", "import findsharp"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
