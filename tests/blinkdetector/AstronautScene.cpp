@@ -8,8 +8,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
-#include "support/PackedFrame.h"
 #include "handle/FrameSelectHandle.h"
+#include "support/PackedFrame.h"
 
 namespace findsharp::test {
 namespace {

@@ -24,6 +24,7 @@
 
 #include "ToolTestSupport.h"
 #include "batch/BatchRunner.h"
+#include "burst/InputError.h"
 
 namespace findsharp::tool {
 namespace {
@@ -370,17 +371,18 @@ TEST_P(BatchUsageTest, RefusesWithExitTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchUsageTest,
-    testing::Values(BatchUsageCase{"select ROOT /no/such/burst",
-                                   "no such file or folder: /no/such/burst"},
-                    BatchUsageCase{"select ROOT --set focal=3", "no tuning value 'focal'"},
-                    BatchUsageCase{"select ROOT --set oisflag=1.5", "oisflag takes a whole number"},
-                    BatchUsageCase{"select ROOT --set offsetH=80 --set offsetW=40",
-                                   "offsetH and offsetW are one number"},
-                    BatchUsageCase{"select ROOT --sweep lamda=2:1:0.5", "STEP must be above 0"},
-                    BatchUsageCase{"select ROOT --json", "with many bursts use --jsonl"},
-                    BatchUsageCase{"select ROOT --dump", "--dump takes one burst"},
-                    BatchUsageCase{"compare ROOT", "give either --against FILE or --set"},
-                    BatchUsageCase{"select ROOT/notes", "no burst manifest (burst.json)"}));
+    testing::Values(
+        BatchUsageCase{"select ROOT /no/such/burst", "no such file or folder: /no/such/burst"},
+        BatchUsageCase{"select ROOT --set focal=3", "no tuning value 'focal'"},
+        BatchUsageCase{"select ROOT --set oisflag=1.5", "oisflag takes a whole number"},
+        BatchUsageCase{"select ROOT --set rankMode=0.5", "rankMode takes a whole number"},
+        BatchUsageCase{"select ROOT --set offsetH=80 --set offsetW=40",
+                       "offsetH and offsetW are one number"},
+        BatchUsageCase{"select ROOT --sweep lamda=2:1:0.5", "STEP must be above 0"},
+        BatchUsageCase{"select ROOT --json", "with many bursts use --jsonl"},
+        BatchUsageCase{"select ROOT --dump", "--dump takes one burst"},
+        BatchUsageCase{"compare ROOT", "give either --against FILE or --set"},
+        BatchUsageCase{"select ROOT/notes", "no burst manifest (burst.json)"}));
 
 TEST_F(BatchTest, CalibrationChangeReachesTheMatchedEntry) {
   // focalLength of the rear ultra-wide entry doubled: every score of the
@@ -405,6 +407,54 @@ TEST_F(BatchTest, CalibrationChangeReachesTheMatchedEntry) {
   ASSERT_EQ(faceLines.size(), 1u) << faces.err;
   EXPECT_EQ(faceLines[0]["frames"][0]["calibration"]["offsetH"], 20);
   EXPECT_EQ(faceLines[0]["frames"][0]["calibration"]["offsetW"], 20);
+}
+
+// The parts must not move between versions of the tool: the jobs of one
+// split may run different builds. FNV-1a (64-bit) of "a" is
+// 0xaf63dc4c8601ec8c and of "foobar" 0x85944171f73967e8 (the published
+// test vectors); a path is in part K of N when the hash modulo N is K - 1.
+TEST(ShardTest, APathIsInThePartOfItsHash) {
+  struct Case {
+    const char* path;
+    size_t count;
+    size_t part;
+  };
+  for (const Case& c : {Case{"a", 2, 1}, Case{"a", 3, 2}, Case{"a", 7, 6}, Case{"a", 1000, 997},
+                        Case{"foobar", 3, 1}, Case{"foobar", 7, 7}, Case{"foobar", 1000, 969},
+                        Case{"foobar", 1, 1}}) {
+    for (size_t k = 1; k <= std::min<size_t>(c.count, 1000); ++k) {
+      EXPECT_EQ(InShard(c.path, {k, c.count}), k == c.part) << c.path << " " << k << "/" << c.count;
+    }
+  }
+  EXPECT_EQ(ParseShard("2/3").index, 2u);
+  EXPECT_EQ(ParseShard("2/3").count, 3u);
+  for (const char* bad :
+       {"0/3", "4/3", "1/0", "3", "1/3/1", "+1/3", "1 /3", "", "99999999999999999999/1"}) {
+    EXPECT_THROW(ParseShard(bad), UsageError) << bad;
+  }
+}
+
+TEST_F(BatchTest, RankModeChangeReachesTheLibrary) {
+  // The library reads the copy's rankMode: with a log, its ranking lines
+  // carry the blur spread, which no score of the burst equals.
+  ScratchFolder logs;
+  const std::string log = logs.path() + "/library.log";
+  const ToolRun run = RunTool("select " + Quoted(Manifest("hand/shaky")) +
+                              " --set rankMode=1 --jsonl --log " + Quoted(log));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<Json> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["whatIf"]["rankMode"], 1) << lines[0].dump();
+  const Json plain =
+      Json::parse(RunTool("select " + Quoted(Manifest("hand/shaky")) + " --json").out);
+  std::ifstream file(log);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const Json& frame : plain["frames"]) {
+    char avgm[64];
+    std::snprintf(avgm, sizeof(avgm), "avgm=%f,", frame["motion"].get<double>());
+    EXPECT_EQ(text.find(avgm), std::string::npos) << avgm;
+  }
+  EXPECT_NE(text.find("mInfoArr[0]"), std::string::npos);
 }
 
 TEST(RunInOrderTest, HandsResultsOutInOrderWithFewWaiting) {

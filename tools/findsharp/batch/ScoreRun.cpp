@@ -90,12 +90,10 @@ int RunScore(const ScoreOptions& scoreOptions) {
   const LibraryCommandOptions& options = scoreOptions.library;
   const std::optional<long long>& frameNo = scoreOptions.frameNo;
   if (WantsBatch(scoreOptions.batch)) {
-    return RunBatch(
-        "score", scoreOptions.batch, options,
-        [frameNo](Burst burst, const LibraryCommandOptions& burstOptions) {
-          const ScoreRun run = ReplayScore(std::move(burst), burstOptions, frameNo, false);
-          return BurstDocument{JsonDocumentOf("score", ScoreMembers(run)), run.allScored ? 0 : 1};
-        });
+    return RunBatch("score", scoreOptions.batch, options,
+                    [frameNo](Burst burst, const LibraryCommandOptions& burstOptions) {
+                      return ScoreBurstDocument(std::move(burst), burstOptions, frameNo);
+                    });
   }
   const std::string& manifest = scoreOptions.batch.paths.front();
   const ScoreRun run = ReplayScore(LoadBurst(manifest, options), options, frameNo, true);
@@ -133,6 +131,12 @@ int RunScore(const ScoreOptions& scoreOptions) {
   }
   std::fflush(stdout);
   return StrictExitCode(options, warnings, allScored ? 0 : 1);
+}
+
+BurstDocument ScoreBurstDocument(Burst burst, const LibraryCommandOptions& options,
+                                 const std::optional<long long>& frameNo) {
+  const ScoreRun run = ReplayScore(std::move(burst), options, frameNo, false);
+  return BurstDocument{JsonDocumentOf("score", ScoreMembers(run)), run.allScored ? 0 : 1};
 }
 
 }  // namespace findsharp::tool

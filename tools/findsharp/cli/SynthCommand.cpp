@@ -26,7 +26,8 @@ void AddSynthCommand(CLI::App& app) {
       "frame's ground truth (the blur extent per band and its mean, measured on the\n"
       "renderer's motion) goes into the manifest (docs/evaluation.md).");
   c->add_option("FOLDER", o->folder, "the folder to write the burst into")->required();
-  c->add_option("--preset", o->preset, "starting values: steady, shaky, faces or default")
+  c->add_option("--preset", o->preset,
+                "starting values: steady, shaky, continuous, faces or default")
       ->type_name("NAME");
   AddText(*c, "--tuning", &o->tuning,
           "the tuning file that the manifest names (needed): relative to FOLDER, or a path "
