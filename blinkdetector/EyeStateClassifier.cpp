@@ -66,12 +66,13 @@ constexpr int32_t kTolerance = 4;
 
 // An open eye: its iris fills at least this share of the disc, at least
 // this contrast, and reaches at least this far across the eye line (in
-// 32nds of the eyes' half distance: 6 is about a tenth of the eyes'
-// distance; a line of lashes reaches half that). An eye is seen (open or
+// 32nds of the eyes' half distance: 5 is about a thirteenth of the eyes'
+// distance, what a narrowed or smiling eye shows; a line of lashes reaches
+// 2 to 4). An eye is seen (open or
 // shut) at a weaker contrast.
 constexpr float kOpenFill = 0.74f;
 constexpr float kOpenContrast = 0.30f;
-constexpr int32_t kOpenHeight = 6;
+constexpr int32_t kOpenHeight = 5;
 constexpr float kFoundContrast = 0.20f;
 // An iris is a dark spot: at most this share of its ring is as dark (the
 // lids, lashes and corners of an open eye take a fifth to two fifths; a
