@@ -225,18 +225,19 @@ INSTANTIATE_TEST_SUITE_P(TuningFaces, FaceBurstTest,
 // The held-out faces, measured once, when the detector was settled: the
 // open-eyed frame is chosen for 4 of these 10 bursts.
 INSTANTIATE_TEST_SUITE_P(HeldOutFaces, FaceBurstTest,
-                         testing::Values(FaceBurst{"wave", ShutMethod::kPainted, true},
-                                         FaceBurst{"wave", ShutMethod::kLidSkin, true},
-                                         FaceBurst{"portrait", ShutMethod::kPainted, true},
-                                         FaceBurst{"portrait", ShutMethod::kLidSkin, true},
-                                         // The open eyes are missed in this frame.
-                                         FaceBurst{"flashglasses", ShutMethod::kPainted, false},
-                                         FaceBurst{"flashglasses", ShutMethod::kLidSkin, false},
-                                         // The open eyes are missed in this frame.
-                                         FaceBurst{"pub", ShutMethod::kPainted, false},
-                                         FaceBurst{"pub", ShutMethod::kLidSkin, false},
-                                         FaceBurst{"pubglass", ShutMethod::kPainted, true},
-                                         FaceBurst{"pubglass", ShutMethod::kLidSkin, true}),
+                         testing::Values(  // The open eyes are missed in this frame.
+                             FaceBurst{"wave", ShutMethod::kPainted, false},
+                             FaceBurst{"wave", ShutMethod::kLidSkin, false},
+                             FaceBurst{"portrait", ShutMethod::kPainted, true},
+                             FaceBurst{"portrait", ShutMethod::kLidSkin, true},
+                             // The open eyes are missed in this frame.
+                             FaceBurst{"flashglasses", ShutMethod::kPainted, false},
+                             FaceBurst{"flashglasses", ShutMethod::kLidSkin, false},
+                             // The open eyes are missed in this frame.
+                             FaceBurst{"pub", ShutMethod::kPainted, false},
+                             FaceBurst{"pub", ShutMethod::kLidSkin, false},
+                             FaceBurst{"pubglass", ShutMethod::kPainted, true},
+                             FaceBurst{"pubglass", ShutMethod::kLidSkin, true}),
                          BurstName);
 
 }  // namespace
