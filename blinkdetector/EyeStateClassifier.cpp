@@ -68,8 +68,7 @@ constexpr int32_t kTolerance = 4;
 // this contrast, and reaches at least this far across the eye line (in
 // 32nds of the eyes' half distance: 5 is about a thirteenth of the eyes'
 // distance, what a narrowed or smiling eye shows; a line of lashes reaches
-// 2 to 4). An eye is seen (open or
-// shut) at a weaker contrast.
+// 2 to 4). An eye is seen (open or shut) at a weaker contrast.
 constexpr float kOpenFill = 0.74f;
 constexpr float kOpenContrast = 0.30f;
 constexpr int32_t kOpenHeight = 5;

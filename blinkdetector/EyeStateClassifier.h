@@ -22,7 +22,9 @@
 //    clear contrast, reaches across the eye line as far as an iris does
 //    (a line of lashes reaches half as far) and is a spot, not part of a
 //    dark area (at most half the ring as dark); the face's eyes are open
-//    when both are.
+//    when both are, and at least one of them is bounded across the eye line
+//    by brighter lids above and below (a fold of skin over a shut eye, or a
+//    brow's shadow, runs on below the spot it makes).
 //
 // All the memory it works in is part of the object: Classify allocates
 // nothing and throws nothing.
