@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "api/RankingValue.h"
 #include "boundscheck/BoundsChecked.h"
 #include "diag/Timing.h"
 #include "diag/Trace.h"
@@ -45,7 +46,7 @@ int32_t Findsharpframe(FrameSelectHandle& handle, const char* xmlPath, const Ima
     return kNoFrame;
   }
   BurstState& burst = handle.Burst();
-  burst.score = static_cast<float>(step.score);
+  burst.score = RankingValue(handle, *imageInfo, step.score);
   const int32_t result = handle.SelectFrame(framesNum, imageInfo);
   burst.score = 0.0f;
   return result;
@@ -108,7 +109,7 @@ int32_t FindsharpframeWithEyeOpen(FrameSelectHandle& handle, const char* xmlPath
     return step.scoreResult;
   }
   BurstState& burst = handle.Burst();
-  burst.score = static_cast<float>(step.score);
+  burst.score = RankingValue(handle, *imageInfo, step.score);
 
   // Only these fields of the caller's record are ours to write.
   if (pFindSharpAlgoInfoWithEyeOpen->pFindSharpAlgoInfo != nullptr) {
