@@ -250,10 +250,8 @@ int RunCalibrate(const CalibrateOptions& o) {
       document["tuningEntry"] = "<param" + std::to_string(*entry) + ">" + joined + "</param" +
                                 std::to_string(*entry) + ">";
       if (o.write) {
-        std::ofstream out(*o.write, std::ios::binary | std::ios::trunc);
-        out << text.substr(0, element->begin) + joined + text.substr(element->end);
-        out.close();
-        if (!out) throw InputError(*o.write, 0, "", "cannot be written");
+        OutputFile::WriteWhole(*o.write,
+                               text.substr(0, element->begin) + joined + text.substr(element->end));
       }
     } else if (o.write) {
       throw UsageError("calibrate: --write needs bursts that share one tuning entry of one file");
