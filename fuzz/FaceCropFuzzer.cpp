@@ -308,8 +308,8 @@ void RunCropCall(const CropCall& crop) {
   // handle: the detector's open eyes, or none when it failed.
   if (called && gHandle->Burst().FrameCount() != 0) {
     const int32_t count = after.result == 0 ? after.openEyes : 0;
-    if (gHandle->Burst().eyeOpenNum != count) {
-      Fail("the frame counts %d open eyes, the detector found %d", gHandle->Burst().eyeOpenNum,
+    if (gHandle->Burst().EyeOpenCount() != count) {
+      Fail("the frame counts %d open eyes, the detector found %d", gHandle->Burst().EyeOpenCount(),
            count);
     }
   }

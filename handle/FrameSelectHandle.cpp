@@ -9,8 +9,6 @@
 #include "eyeopen/RawToGrey.h"
 #include "motion/InputValidation.h"
 #include "motion/MotionScore.h"
-#include "select/BurstRanking.h"
-#include "select/FrameInfo.h"
 
 #ifndef FINDSHARP_DETECTOR_PATH
 #define FINDSHARP_DETECTOR_PATH "/odm/lib64/libQzFaceAttributeBlink.so"
@@ -102,35 +100,9 @@ int32_t FrameSelectHandle::CalGyroOisAvg(const ImageInfo* imageInfo, double* avg
   return AverageBandMotion(*imageInfo, mGrid, rows, cols, oisMode, focal, avgm);
 }
 
-int32_t FrameSelectHandle::SelectFrame(int32_t framesNum, const ImageInfo* imageInfo) {
-  const int32_t frame = mBurst.FrameCount();
-  // framesNum is validated to 1..10 by the passes; never divide by zero.
-  const int32_t index = framesNum > 0 ? frame % framesNum : frame;
-  const FrameInfo info = MakeFrameRecord(*imageInfo, index, mBurst.eyeOpenNum, mBurst.score);
-  mBurst.Add(info);
-
-  FS_LOG_AT(ANDROID_LOG_INFO, "SelectFrame", 68,
-            "mFrame=%d, mSensorTimesTamp = %lld,apkCaptureTime= %lld,mFrameEyeOpenNum=%d", frame,
-            static_cast<long long>(info.mSensorTimesTamp),
-            static_cast<long long>(info.mApkCaptureTime), mBurst.eyeOpenNum);
-  FS_LOG_AT(ANDROID_LOG_INFO, "SelectFrame", 72, "mFrame = %d,  framesNum=%d", mBurst.FrameCount(),
-            framesNum);
-
-  if (mBurst.FrameCount() < framesNum) {
-    return kNoFrame;
-  }
-  if (mBurst.FrameCount() > framesNum) {
-    FS_LOG_AT(ANDROID_LOG_ERROR, "SelectFrame", 86,
-              "mFrame=%d,  framesNum=%d, mFrame lager than framesNum", mBurst.FrameCount(),
-              framesNum);
-    // Start afresh, or one mis-sized burst would disable the choice for the
-    // life of the handle while the records pile up.
-    mBurst.Reset();
-    return kNoFrame;
-  }
-  const int32_t chosen = RankBurst(mBurst.Records(), mTuningValues.lamda);
-  mBurst.Reset();
-  return chosen;
+int32_t FrameSelectHandle::SelectFrame(int32_t framesNum, const ImageInfo* imageInfo, float score,
+                                       std::optional<int32_t> eyeOpenNum) {
+  return mBurst.SelectFrame(*imageInfo, framesNum, score, eyeOpenNum, mTuningValues.lamda);
 }
 
 int32_t FrameSelectHandle::RawDataPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH,

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include <findsharpframe/findsharpframe.h>
 
@@ -73,10 +74,14 @@ class FrameSelectHandle {
                         int32_t oisMode, double focal);
 
   // ---- Ranking (select/) ----
-  // Records the frame with the handed-over score and open-eye count; with
-  // the burst's last frame ranks the burst (RankBurst) and starts afresh.
-  // Returns the chosen frameNo, or 255.
-  int32_t SelectFrame(int32_t framesNum, const ImageInfo* imageInfo);
+  // Records the frame with its score and open-eye count (none: the burst's
+  // last count) in the burst (BurstState::SelectFrame with this handle's
+  // lamda); with the burst's last frame ranks it and starts afresh. Returns
+  // the chosen frameNo, or 255.
+  int32_t SelectFrame(int32_t framesNum, const ImageInfo* imageInfo, float score,
+                      std::optional<int32_t> eyeOpenNum = std::nullopt);
+  // Drops an unfinished burst of another capture request than the frame's.
+  void DropOtherRequest(const ImageInfo* imageInfo) { mBurst.DropOtherRequest(*imageInfo); }
 
   // ---- Face crops and the eye-open step (eyeopen/) ----
   int32_t RawDataPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH, int32_t rawBit,

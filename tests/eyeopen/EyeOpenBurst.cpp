@@ -61,7 +61,7 @@ BurstFrame::BurstFrame(int32_t frameNo, float gyroRate, uint32_t seed, int32_t b
   records.Number(frameNo)
       .Timing(kFrameTimeUs, kExposureUs, kReadoutUs)
       .Camera(1.0f, 0.0f, 2.0f, "sensor_gyro")
-      .Lag(5000000000ull, 0)
+      .Lag(kRequest, 0)
       .SteadyTurn(kFirstSampleUs, kSampleStepUs, kGyroSamples, gyroRate, gyroRate * 0.5f, 0.0f);
   ois = {{kFirstSampleUs, 1.0f, 2.0f, 3.0f}, {kFirstSampleUs + 100000, 1.0f, 2.0f, 3.0f}};
   records.Ois();
@@ -78,6 +78,11 @@ BurstFrame::BurstFrame(int32_t frameNo, float gyroRate, uint32_t seed, int32_t b
   for (uint8_t& byte : raw) byte = static_cast<uint8_t>(random());
 
   out.pFindSharpAlgoInfo = &algoInfo;
+}
+
+void MoveToRequest(BurstFrame& frame, uint64_t request) {
+  frame.info.mApkCaptureTime = request;
+  frame.info.mSensorTimesTamp = request;
 }
 
 int Submit(void* handle, const TuningFile& tuning, BurstFrame& frame, int framesNum) {

@@ -83,6 +83,21 @@ TEST_F(EyeOpenDumpTest, EachFrameDumpsItsRawInputAndCropsUnderItsBurstPosition) 
   EXPECT_TRUE(Contents("faceRectCrop_0.gray") == test::IndependentCrops(nextBurst));
 }
 
+// A frame of another capture request starts its burst before it dumps.
+TEST_F(EyeOpenDumpTest, TheFirstFrameOfANewRequestDumpsAsTheBurstsFirst) {
+  test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
+  BurstFrame unfinished(1, test::kSharpRate, 11);
+  BurstFrame nextRequest(2, test::kSharpRate, 12);
+  test::MoveToRequest(nextRequest, test::kRequest + 900000000);
+
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, unfinished, 3), 255);
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, nextRequest, 3), 255);
+  EXPECT_TRUE(Contents("inputRaw0.raw") == nextRequest.raw);
+  EXPECT_TRUE(Contents("faceRectCrop_0.gray") == test::IndependentCrops(nextRequest));
+  EXPECT_FALSE(Exists("inputRaw1.raw"));
+  EXPECT_EQ(handle->Burst().FrameCount(), 1);
+}
+
 TEST_F(EyeOpenDumpTest, AFrameWithoutAcceptableFacesStillDumpsAndSkipsTheDetector) {
   test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
   BurstFrame frame(1, test::kSharpRate, 11);

@@ -125,6 +125,22 @@ void DeleteHandle(FrameSelectHandle* handle) {
   FindsharpframeDeinit(&variable);
 }
 
+// A burst answers one capture request: every frame of it takes the request
+// of the burst's first frame, and its sensor timestamp moves with it so that
+// its shutter lag stays the one its own drawn request gave (where the
+// timestamp can hold that lag; otherwise it stays as drawn).
+void ShareRequest(ImageInfo& info, uint64_t request) {
+  constexpr uint64_t kUnit = 1000000;
+  const int64_t lag = static_cast<int64_t>(info.mSensorTimesTamp / kUnit) -
+                      static_cast<int64_t>(info.mApkCaptureTime / kUnit);
+  const int64_t units = static_cast<int64_t>(request / kUnit) + lag;
+  const uint64_t rest = info.mSensorTimesTamp % kUnit;
+  if (units >= 0 && static_cast<uint64_t>(units) <= (UINT64_MAX - rest) / kUnit) {
+    info.mSensorTimesTamp = static_cast<uint64_t>(units) * kUnit + rest;
+  }
+  info.mApkCaptureTime = request;
+}
+
 // Fills a record the library may or may not write, so that "not written"
 // reads the same in both builds.
 template <typename Record>
@@ -288,9 +304,12 @@ void ReportFirstPass(ParityReport& report, const TuningFolder& tuning,
   for (int burst = 0; burst < kFirstPassBursts; ++burst) {
     const int framesNum = static_cast<int>(random.Between(2, 10));
     const std::string& path = tuning.Pick(random);
+    uint64_t request = 0;
     for (int i = 0; i < framesNum; ++i) {
       const MotionInput input = MakeMotionInput(random, cameras);
       FrameCopy frame(input);
+      if (i == 0) request = frame.info.mApkCaptureTime;
+      ShareRequest(frame.info, request);
       int count = framesNum;
       if (random.OneIn(60)) count = static_cast<int>(random.Between(0, 11));
       FindSharpAlgoInfo algoInfo;
@@ -368,10 +387,13 @@ void ReportEyeOpen(ParityReport& report, const TuningFolder& tuning,
   for (int burst = 0; burst < kEyeOpenBursts; ++burst) {
     const int framesNum = static_cast<int>(random.Between(2, 6));
     const std::string& path = tuning.Pick(random);
+    uint64_t request = 0;
     for (int i = 0; i < framesNum; ++i) {
       const MotionInput motion = MakeMotionInput(random, cameras);
       CropInput crop = MakeCropInput(random, true);
       FrameCopy frame(motion);
+      if (i == 0) request = frame.info.mApkCaptureTime;
+      ShareRequest(frame.info, request);
       frame.info.imageW = crop.imageW;
       frame.info.imageH = crop.imageH;
       FindSharpAlgoInfo algoInfo;
