@@ -130,7 +130,7 @@ int32_t FrameSelectHandle::CalcFrameEyeOpen(const ImageInfo* imageInfo, int32_t 
                            bayerPattern,
                            mBurst.FrameCount(),
                            &mTuningValues.calibration};
-  return findsharp::CalcFrameEyeOpen(mDetector, mFaceLimits, frame);
+  return findsharp::CalcFrameEyeOpen(mDetector, mFaceLimits, mCrops, frame);
 }
 
 }  // namespace findsharp

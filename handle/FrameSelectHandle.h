@@ -17,6 +17,7 @@
 #include "diag/ResultCodes.h"
 #include "eyeopen/Detector.h"
 #include "eyeopen/FaceScreening.h"
+#include "eyeopen/GreyCrops.h"
 #include "motion/RowGrid.h"
 #include "motion/SampleConditioning.h"
 #include "motion/ScoreDiagnostics.h"
@@ -118,6 +119,7 @@ class FrameSelectHandle {
   BurstState mBurst;
   DetectorSession mDetector;
   FaceLimits mFaceLimits;
+  GreyCrops mCrops;
 };
 
 }  // namespace findsharp
