@@ -120,7 +120,7 @@ int32_t FindsharpframeWithEyeOpen(FrameSelectHandle& handle, const char* xmlPath
   // made: the dump files of the burst's first frame are numbered 0.
   handle.DropOtherRequest(imageInfo);
   std::optional<int32_t> eyeOpenNum;
-  if (handle.Detection().Ready()) {
+  if (handle.DetectorReady()) {
     const int32_t counted = handle.CalcFrameEyeOpen(imageInfo, faceNum, faceRect, faceAngle,
                                                     buffer, rawBit, bayerPattern);
     if (counted < 0 || counted == kNoFrame) {

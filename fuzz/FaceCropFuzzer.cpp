@@ -54,8 +54,7 @@ void MakeHandle() {
                                       &NotCalledAtAll};
   FindshrpeframeInitParams params{};
   params.pAllocator = &allocator;
-  gHandle = new FrameSelectHandle();
-  gHandle->Detection().SetLibraryPath(FINDSHARP_FUZZ_DETECTOR);
+  gHandle = new FrameSelectHandle(FINDSHARP_FUZZ_DETECTOR);
   gHandle->Init(&params);
   EndOfCall("Init");
   if (!gHandle->Detection().Ready()) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "eyeopen/FaceScreening.h"
+#include "eyeopen/RawToGrey.h"
 #include "support/PackedFrame.h"
 
 namespace findsharp::test {
@@ -92,11 +94,10 @@ int Submit(void* handle, const TuningFile& tuning, BurstFrame& frame, int frames
 }
 
 std::vector<uint8_t> ExpectedCrops(const BurstFrame& frame) {
-  FrameSelectHandle reference;
   std::vector<uint8_t> grey(static_cast<size_t>(frame.faceNum) * kGreySlotBytes, 0);
-  reference.RawDataPreProcess(frame.raw.data(), frame.info.imageW, frame.info.imageH, frame.rawBit,
-                              frame.bayerPattern, frame.faceNum, frame.faces, frame.angles,
-                              grey.data());
+  RawDataPreProcess(FaceLimits{}, frame.raw.data(), frame.info.imageW, frame.info.imageH,
+                    frame.rawBit, frame.bayerPattern, frame.faceNum, frame.faces, frame.angles,
+                    grey.data());
   return grey;
 }
 
@@ -144,10 +145,10 @@ void HandleRelease::operator()(FrameSelectHandle* handle) const {
 
 HandlePtr MakeHandle(const char* detectorPath) {
   // Owned from the start: a set-up step that throws releases the handle.
-  HandlePtr handle(new FrameSelectHandle());
+  HandlePtr handle(detectorPath != nullptr ? new FrameSelectHandle(detectorPath)
+                                           : new FrameSelectHandle());
   FindshrpeframeInitParams params{};
   params.pAllocator = &gAllocator;
-  if (detectorPath != nullptr) handle->Detection().SetLibraryPath(detectorPath);
   handle->Init(detectorPath != nullptr ? &params : nullptr);
   return handle;
 }

@@ -23,12 +23,14 @@
 #include "eyeopen/FaceCrop.h"
 #include "eyeopen/GammaTable.h"
 #include "handle/FrameSelectHandle.h"
+#include "motion/InputValidation.h"
 #include "motion/RowGrid.h"
 #include "motion/T2bMatrix.h"
 #include "parity/ParityInputs.h"
 #include "parity/ParityRandom.h"
 #include "parity/ParityReport.h"
 #include "recording/RecordingLog.h"
+#include "support/Cores.h"
 #include "support/FakeDetector.h"
 
 namespace findsharp::parity {
@@ -212,28 +214,27 @@ void ReportMaps(ParityReport& report) {
 void ReportCalibrations(ParityReport& report, const TuningFolder& tuning,
                         const std::vector<Camera>& cameras) {
   ParityRandom random(kCalibrationSeed);
-  FrameSelectHandle* handle = NewHandle();
+  test::Cores cores;  // as a new handle's
   for (int file = 0; file < kTuningFiles + 2; ++file) {
     for (int lookup = 0; lookup < kLookupsPerFile; ++lookup) {
       const MotionInput input = MakeMotionInput(random, cameras);
       FrameCopy frame(input);
       const int32_t rc =
-          handle->LoadCfgFromXml(tuning.File(file).c_str(), &frame.info, &frame.gyroInfo);
+          cores.LoadCfgFromXml(tuning.File(file).c_str(), &frame.info, &frame.gyroInfo);
       report.Line(Format("calibration file=%d lookup=%d rc=%d block=%s lamda=%s", file, lookup, rc,
-                         BlockText(handle->CalibrationBlock()).c_str(),
-                         FloatText(handle->Tuning().lamda).c_str()));
+                         BlockText(cores.CalibrationBlock()).c_str(),
+                         FloatText(cores.tuning.lamda).c_str()));
       ++report.calibrations;
       test::ClearLog();
     }
   }
-  DeleteHandle(handle);
 }
 
 // The row grid of the frame just scored, all twelve planes.
 uint64_t GridDigest(const FrameSelectHandle& handle, const ImageInfo& info) {
   const RowGrid& grid = handle.Grid();
-  const int32_t rows = GridCount(info.imageH, handle.Tuning().calibration.offsetH);
-  const int32_t cols = GridCount(info.imageW, handle.Tuning().calibration.offsetW);
+  const int32_t rows = GridCount(info.imageH, handle.CalibrationBlock().offsetH);
+  const int32_t cols = GridCount(info.imageW, handle.CalibrationBlock().offsetW);
   Digest digest;
   if (!grid.Holds(rows, cols)) return digest.Value();
   const size_t cells = (static_cast<size_t>(rows) + 1) * (static_cast<size_t>(cols) + 1);
@@ -274,7 +275,7 @@ void ReportSecondPass(ParityReport& report, const TuningFolder& tuning,
 
     FrameCopy scored(input);
     OisInfo* ois = input.nullOisRecord ? nullptr : &scored.oisInfo;
-    const int32_t check = handle->CheckDataPraError(&scored.info, &scored.gyroInfo, ois, 1);
+    const int32_t check = CheckDataPraError(&scored.info, &scored.gyroInfo, ois, 1);
     const int32_t config =
         check == 0 ? handle->LoadCfgFromXml(path.c_str(), &scored.info, &scored.gyroInfo) : -1;
     if (config == 0) {
@@ -338,13 +339,13 @@ void ReportFirstPass(ParityReport& report, const TuningFolder& tuning,
 // Grey crops of every depth, layout and face placement, slot by slot.
 void ReportCrops(ParityReport& report) {
   ParityRandom random(kCropSeed);
-  FrameSelectHandle handle;
+  const test::Cores cores;
   for (int n = 0; n < kCropCalls; ++n) {
     const CropInput input = MakeCropInput(random, false);
     std::vector<uint8_t> grey(static_cast<size_t>(input.faceNum) * kCropBytes, 0);
-    const int32_t count = handle.RawDataPreProcess(input.raw.data(), input.imageW, input.imageH,
-                                                   input.rawBit, input.bayerPattern, input.faceNum,
-                                                   input.faces, input.angles, grey.data());
+    const int32_t count = cores.RawDataPreProcess(input.raw.data(), input.imageW, input.imageH,
+                                                  input.rawBit, input.bayerPattern, input.faceNum,
+                                                  input.faces, input.angles, grey.data());
     std::string line = Format("crop %d %dx%d bits=%d pattern=%d faces=%d rc=%d", n, input.imageW,
                               input.imageH, input.rawBit, input.bayerPattern, input.faceNum, count);
     for (int32_t slot = 0; slot < input.faceNum; ++slot) {
@@ -375,8 +376,7 @@ void ReportEyeOpen(ParityReport& report, const TuningFolder& tuning,
   FindSharpAllocator allocator{&TakeAllocation, &NoBuffer, &GiveBack, &NoBuffer};
   FindshrpeframeInitParams params{};
   params.pAllocator = &allocator;
-  auto* handle = new FrameSelectHandle();
-  handle->Detection().SetLibraryPath(FINDSHARP_PARITY_DETECTOR);
+  auto* handle = new FrameSelectHandle(FINDSHARP_PARITY_DETECTOR);
   handle->Init(&params);
   if (!handle->Detection().Ready()) {
     std::fprintf(stderr, "the parity detector did not set up\n");
