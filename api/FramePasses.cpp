@@ -8,7 +8,7 @@
 #include "boundscheck/BoundsChecked.h"
 #include "diag/Timing.h"
 #include "diag/Trace.h"
-#include "platform/PortableNan.h"
+#include "numeric/PortableNan.h"
 
 namespace findsharp {
 namespace {
@@ -121,8 +121,8 @@ int32_t FindsharpframeWithEyeOpen(FrameSelectHandle& handle, const char* xmlPath
   handle.DropOtherRequest(imageInfo);
   std::optional<int32_t> eyeOpenNum;
   if (handle.DetectorReady()) {
-    const int32_t counted = handle.CalcFrameEyeOpen(imageInfo, faceNum, faceRect, faceAngle,
-                                                    buffer, rawBit, bayerPattern);
+    const int32_t counted = handle.CalcFrameEyeOpen(imageInfo, faceNum, faceRect, faceAngle, buffer,
+                                                    rawBit, bayerPattern);
     if (counted < 0 || counted == kNoFrame) {
       FS_LOG_AT(ANDROID_LOG_ERROR, "FindsharpframeWithEyeOpen", 84,
                 "DoEyeOpenDetect is faild, eyeOpenNum = %d", counted);

@@ -10,7 +10,7 @@
 #include <findsharpframe/findsharpframe.h>
 
 #include "eyeopen/BlinkDetector.h"
-#include "platform/LibWrapper.h"
+#include "loader/LibWrapper.h"
 
 namespace findsharp {
 

@@ -16,7 +16,7 @@
 #include "diag/DebugSwitches.h"
 #include "eyeopen/BlinkDetector.h"
 #include "handle/FrameSelectHandle.h"
-#include "platform/LibWrapper.h"
+#include "loader/LibWrapper.h"
 #include "recording/RecordingLog.h"
 #include "recording/RecordingTrace.h"
 #include "support/FakeDetector.h"
