@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "BurstManifest.h"
-#include "InputError.h"
-#include "SampleCsv.h"
+#include "burst/BurstManifest.h"
+#include "burst/InputError.h"
+#include "burst/SampleCsv.h"
 #include "support/FuzzSupport.h"
 
 namespace findsharp::fuzz {

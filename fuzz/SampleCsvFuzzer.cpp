@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "InputError.h"
-#include "SampleCsv.h"
+#include "burst/InputError.h"
+#include "burst/SampleCsv.h"
 #include "support/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

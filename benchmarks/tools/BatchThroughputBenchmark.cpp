@@ -12,9 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BatchRunner.h"
-#include "LibraryCommand.h"
-#include "SynthBurst.h"
+#include "batch/BatchRunner.h"
+#include "report/LibraryCommand.h"
+#include "synth/SynthBurst.h"
 
 namespace findsharp::tool {
 namespace {

@@ -10,8 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BurstManifest.h"
-#include "InputError.h"
+#include "burst/BurstManifest.h"
+#include "burst/InputError.h"
 
 namespace findsharp::tool {
 namespace {

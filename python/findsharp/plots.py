@@ -33,7 +33,11 @@ def _ms(times_us, origin_us):
 def scores(burst, selection=None, ax=None):
     """The burst: each frame's score against its shutter lag, with the eligibility
     threshold (lamda x the best score), the 3.0 px limit, the eligible frames and the
-    chosen one."""
+    chosen one. Each point is labelled with its frame number and score, and in the
+    eye-open pass with its open-eye count (gid "open-eyes"), which the ranking puts
+    before the score: it shows why a frame with more open eyes beats a sharper one."""
+    from matplotlib.ticker import FuncFormatter, LogLocator, MaxNLocator
+
     selection = selection or select(burst)
     figure, (axes,) = _figure(ax, figsize=(7, 4))
     lag = selection.shutter_lag_ms
@@ -49,25 +53,47 @@ def scores(burst, selection=None, ax=None):
         axes.scatter([lag[chosen]], [motion[chosen]], marker="*", s=250, color="tab:orange",
                      edgecolors="black", label=f"chosen: frame {selection.chosen_frame}",
                      gid="chosen", zorder=4)
+    eye_open = bool((selection.open_eyes >= 0).any())
     for i, frame_no in enumerate(selection.frame_no):
-        if np.isfinite(motion[i]):
-            axes.annotate(str(frame_no), (lag[i], motion[i]), textcoords="offset points",
-                          xytext=(5, 5), fontsize=8)
+        if not np.isfinite(motion[i]):
+            continue
+        text = f"{frame_no}: {motion[i]:.3g} px"
+        if eye_open:
+            eyes = int(selection.open_eyes[i])
+            text += f", {eyes} open" if eyes >= 0 else ", eyes -"
+        axes.annotate(text, (lag[i], motion[i]), textcoords="offset points", xytext=(5, 5),
+                      fontsize=8, gid="open-eyes" if eye_open else "frame-label")
+    right = axes.get_yaxis_transform()
     if selection.threshold is not None:
         axes.axhline(selection.threshold, color="tab:green", linestyle="--",
                      label=f"threshold {selection.threshold:.3g} px (lamda {selection.lamda:g})",
                      gid="threshold")
+        axes.text(1.0, selection.threshold, f"threshold {selection.threshold:.3g} px ",
+                  transform=right, ha="right", va="bottom", fontsize=7, color="tab:green")
     axes.axhline(SHARP_ENOUGH, color="tab:purple", linestyle=":",
                  label=f"{SHARP_ENOUGH:g} px: always eligible", gid="sharp-enough")
+    axes.text(1.0, SHARP_ENOUGH, f"{SHARP_ENOUGH:g} px limit ", transform=right, ha="right",
+              va="top", fontsize=7, color="tab:purple")
     axes.set_xlabel("shutter lag (ms)")
     axes.set_ylabel("motion score (px)")
-    # Scores span decades: a log scale, linear near 0 when a frame scored 0.
+    # Scores span decades: a log scale labelled at 1, 2 and 5 of every decade so that
+    # values can be read off it, linear near 0 when a frame scored 0.
     positive = motion[np.isfinite(motion) & (motion > 0)]
+    plain = FuncFormatter(lambda value, _: f"{value:g}")
     if len(positive) == np.isfinite(motion).sum():
         axes.set_yscale("log")
+        axes.yaxis.set_major_locator(LogLocator(base=10, subs=(1.0, 2.0, 5.0)))
+        axes.yaxis.set_major_formatter(plain)
+        axes.yaxis.set_minor_formatter(FuncFormatter(lambda value, _: ""))
     elif len(positive):
         axes.set_yscale("symlog", linthresh=float(positive.min()))
-    axes.set_title(f"{len(lag)} frames, {selection.pass_name} pass")
+        axes.yaxis.set_major_formatter(plain)
+    axes.xaxis.set_major_locator(MaxNLocator(integer=True))
+    axes.margins(x=0.12)  # room for the labels of the first and last frame
+    title = f"{len(lag)} frames, {selection.pass_name} pass"
+    if eye_open:
+        title += ": more open eyes rank first, then the lag, then the score"
+    axes.set_title(title, fontsize=9 if eye_open else None)
     axes.legend(fontsize=8)
     return figure
 
@@ -199,8 +225,11 @@ def band_profile(burst, index, ax=None):
              gid="extent")
     axes.axhline(diagnostics.score_px, color="tab:orange", linestyle="--",
                  label=f"score {diagnostics.score_px:.4g} px", gid="score")
+    from matplotlib.ticker import MaxNLocator, PercentFormatter
+
     axes.set_xlabel("band")
     axes.set_ylabel("extent (px)")
+    axes.xaxis.set_major_locator(MaxNLocator(integer=True))
     coverage_axes = axes.twinx()
     cells = diagnostics.gyro_covered + diagnostics.gyro_uncovered
     coverage = np.divide(diagnostics.gyro_covered, cells, out=np.zeros(len(cells)),
@@ -208,7 +237,8 @@ def band_profile(burst, index, ax=None):
     coverage_axes.plot(diagnostics.band, coverage, color="tab:green", marker=".",
                        label="gyro coverage", gid="coverage")
     coverage_axes.set_ylim(0, 1.05)
-    coverage_axes.set_ylabel("covered cells")
+    coverage_axes.yaxis.set_major_formatter(PercentFormatter(1.0))
+    coverage_axes.set_ylabel("gyro cells covered")
     frame = burst[index]
     axes.set_title(f"frame {frame.frame_no}: {len(diagnostics.band)} bands of "
                    f"{diagnostics.cols + 1} cells")

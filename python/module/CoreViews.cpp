@@ -3,17 +3,17 @@
 #include <cstring>
 #include <vector>
 
-#include "BurstManifest.h"
-#include "BurstReplay.h"
-#include "InputError.h"
-#include "LibraryApi.h"
-#include "LibraryCommand.h"
+#include "burst/BurstManifest.h"
+#include "burst/InputError.h"
 #include "eyeopen/FaceCrop.h"
 #include "eyeopen/FaceScreening.h"
 #include "eyeopen/RawToGrey.h"
 #include "motion/MotionScore.h"
 #include "motion/RowGrid.h"
 #include "motion/ScoreDiagnostics.h"
+#include "replay/BurstReplay.h"
+#include "replay/LibraryApi.h"
+#include "report/LibraryCommand.h"
 
 namespace findsharp::tool {
 namespace {

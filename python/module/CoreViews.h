@@ -9,7 +9,7 @@
 
 #include <findsharpframe/findsharpframe.h>
 
-#include "Burst.h"
+#include "burst/Burst.h"
 
 namespace findsharp::tool {
 

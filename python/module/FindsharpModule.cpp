@@ -17,18 +17,18 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include "Burst.h"
-#include "BurstManifest.h"
-#include "BurstReplay.h"
-#include "BurstWriter.h"
 #include "CoreViews.h"
-#include "FrameReport.h"
-#include "InputError.h"
-#include "LibraryApi.h"
-#include "LibraryCommand.h"
-#include "RawPacking.h"
-#include "SelectReport.h"
-#include "TuningFile.h"
+#include "burst/Burst.h"
+#include "burst/BurstManifest.h"
+#include "burst/BurstWriter.h"
+#include "burst/InputError.h"
+#include "burst/RawPacking.h"
+#include "burst/TuningFile.h"
+#include "replay/BurstReplay.h"
+#include "replay/LibraryApi.h"
+#include "report/FrameReport.h"
+#include "report/LibraryCommand.h"
+#include "report/SelectReport.h"
 
 namespace py = pybind11;
 

@@ -41,6 +41,33 @@ def test_scores_show_threshold_limit_eligible_and_chosen_frames():
     assert limit.get_ydata()[0] == 3.0
 
 
+def test_scores_show_the_open_eye_counts_that_decide_in_the_eye_open_pass():
+    # examples/faces: frame 0 has one open-eyed face and wins over the sharper frame 1.
+    burst = findsharp.load("examples/faces")
+    selection = burst.select()
+    figure = plots.scores(burst, selection)
+    axes = figure.axes[0]
+    labels = [a.get_text() for a in artists(axes, "open-eyes")]
+    assert len(labels) == len(burst)
+    assert labels[0].startswith("0: ") and labels[0].endswith(", 1 open")
+    assert labels[1].endswith(", 0 open")
+    assert "more open eyes rank first" in axes.get_title()
+
+
+def test_scores_axis_can_be_read_between_decades():
+    burst = findsharp.load("examples/shaky")
+    figure = plots.scores(burst)
+    axes = figure.axes[0]
+    figure.canvas.draw()
+    shown = [t.get_text() for t in axes.get_yticklabels() if t.get_text()]
+    # The shaky burst's scores run from 1.43 to 39.5 px: 2, 5, 10 and 20 are labelled.
+    for value in ("2", "5", "10", "20"):
+        assert value in shown
+    # Each point says its score.
+    labels = [a.get_text() for a in artists(axes, "frame-label")]
+    assert "5: 1.43 px" in labels
+
+
 def test_timeline_draws_every_band_window_and_highlights_the_chosen_frame():
     burst = findsharp.load("examples/shaky")
     selection = burst.select()
@@ -90,6 +117,17 @@ def test_timeline_has_an_ois_row_when_the_burst_has_ois_samples():
         "gyro rate (rad/s)", "rotation (mrad)", "OIS shift (px)", "band"]
     ois = [line for line in figure.axes[2].get_lines() if line.get_gid() == "ois"][0]
     np.testing.assert_array_equal(ois.get_ydata(), burst.score(0).ois_shifts["x"])
+
+
+def test_band_profile_labels_whole_bands_and_coverage_in_percent():
+    burst = findsharp.load("examples/shaky")
+    figure = plots.band_profile(burst, 4)
+    figure.canvas.draw()
+    axes, coverage_axes = figure.axes
+    bands = [t.get_text() for t in axes.get_xticklabels() if t.get_text()]
+    assert bands and all(label.lstrip("−-").isdigit() for label in bands)
+    assert coverage_axes.get_ylabel() == "gyro cells covered"
+    assert any(t.get_text().endswith("%") for t in coverage_axes.get_yticklabels())
 
 
 def test_band_profile_shows_extents_score_and_coverage():

@@ -1,6 +1,8 @@
 # Checks that every folder of the library includes headers only of itself and
 # of the folders before it in the layer order (cmake/Layers.cmake), so that
-# the folders' dependencies run one way.
+# the folders' dependencies run one way; the host tool's rooms are checked the
+# same way in their own order (cmake/ToolRooms.cmake). Two folders that
+# include each other always break it: one of the two includes runs upward.
 # The platform seam (SEAM, every file under it) lies below all of them and
 # includes none of their headers.
 #   cmake -DSOURCE_DIR=<dir> -DLAYERS=<a;b;...> [-DSEAM=<folder>] -P CheckIncludes.cmake

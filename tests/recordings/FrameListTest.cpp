@@ -45,6 +45,19 @@ TEST(FrameListTest, TakesTheGivenUnitForBareNamesAndLeavesOutWhatIsNotThere) {
   EXPECT_FALSE(list.frames[0].frameNo.has_value());
 }
 
+// Spreadsheets write semicolons or tabs between fields; the header says which.
+TEST(FrameListTest, TakesTheDelimiterFromTheHeader) {
+  for (const char* text :
+       {"start_ms;exposure_ms\n1.5;2\n2.25;2\n", "start_ms\texposure_ms\n1.5\t2\n2.25\t2\n",
+        "start_ms, exposure_ms\n1.5, 2\n2.25, 2\n"}) {
+    test::ScratchFiles files;
+    const FrameList list = ReadFrameList(files.Write("frames.csv", text), std::nullopt);
+    ASSERT_EQ(list.frames.size(), 2u) << text;
+    EXPECT_EQ(list.frames[1].startUs, 2250) << text;
+    EXPECT_EQ(list.frames[1].exposureUs, 2000) << text;
+  }
+}
+
 TEST(FrameListTest, ReadsMicrosecondReadoutsStraightIntoTheFloat) {
   test::ScratchFiles files;
   // 16000.123 as a float has the shortest text 16000.123; so has its
@@ -113,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadListCase{"StartNotANumber", "start_us\n12:00\n", kNone, 2, "start_us", "got '12:00'"},
         BadListCase{"StartsDoNotIncrease", "start_us\n5\n5\n", kNone, 3, "start_us",
                     "5 us is not after 5 us on line 2"},
+        BadListCase{"LastLineCutShort", "start_ms\n5\n6", kNone, 3, "", "cut short"},
         BadListCase{"StartsGoBack", "start_ms\n5\n4.999\n", kNone, 3, "start_ms",
                     "start times must increase"},
         BadListCase{"StartBeyond64BitNanoseconds", "start_s\n10000000000\n", kNone, 2, "start_s",

@@ -33,6 +33,7 @@ struct LogCase {
   const char* orientation = nullptr;
   int64_t clockOffsetUs = 0;
   bool rates = true;
+  std::optional<char> delimiter;
   std::vector<Expected> samples;
   // Errors only: where and what.
   int line = 0;
@@ -54,6 +55,7 @@ SampleLogOptions OptionsOf(const LogCase& c) {
   if (c.orientation) options.orientation = AxisMapping::FromOrientation(c.orientation);
   options.clockOffsetUs = c.clockOffsetUs;
   options.rates = c.rates;
+  options.delimiter = c.delimiter;
   return options;
 }
 
@@ -183,6 +185,36 @@ std::vector<LogCase> GoodLogs() {
                      "t,gx,gy,gz\n2,1,2,3\n",
                      {{2000, 2, 1, 3}});
     c.orientation = "YXZ";
+    cases.push_back(c);
+  }
+  // CSV dialects: the delimiter is taken from the first line, or given.
+  cases.push_back(Csv(Good("CsvSemicolons", "t_us;x;y;z\n1;0.5;0.25;1\n", {{1, 0.5f, 0.25f, 1}}),
+                      std::nullopt, kRad));
+  cases.push_back(Csv(Good("CsvSemicolonsWithoutHeader", "1; 0.5 ;0.25;1\n2;0;0;0\n",
+                           {{1, 0.5f, 0.25f, 1}, {2, 0, 0, 0}}),
+                      kUs, kRad));
+  cases.push_back(Csv(Good("CsvTabs", "t_us\tx\ty\tz\n1\t0.5\t0.25\t1\n", {{1, 0.5f, 0.25f, 1}}),
+                      std::nullopt, kRad));
+  {
+    LogCase c = Csv(Good("CsvDelimiterGiven", "1\t2\t3\t4\n", {{1, 2, 3, 4}}), kUs, kRad);
+    c.delimiter = '\t';
+    cases.push_back(c);
+  }
+  {
+    LogCase c = Csv(Good("CsvTimeElsewhereNamedByTheMap",
+                         "gyro_z,gyro_x,gyro_y,timestamp_ns\n"
+                         "3,1,2,5000\n",
+                         {{5, 1, 2, 3}}),
+                    std::nullopt, kRad);
+    c.columns = "t=timestamp_ns,x=gyro_x,y=gyro_y,z=gyro_z";
+    cases.push_back(c);
+  }
+  {
+    LogCase c =
+        Csv(Good("TextLogKeepsCommasWhateverIsGiven", kTextHeader, {}), std::nullopt, std::nullopt);
+    c.text = "GYROFLOW IMU LOG\norientation,XYZ\ntscale,0.001\ngscale,1\nt,gx,gy,gz\n2,1,2,3\n";
+    c.samples = {{2000, 1, 2, 3}};
+    c.delimiter = ';';
     cases.push_back(c);
   }
   return cases;
@@ -325,6 +357,27 @@ std::vector<LogCase> BadLogs() {
   cases.push_back(Bad("CsvTimeBeforeZeroOnTheFramesClock", "5,0,0,0\n", 1, "t", "before 0"));
   cases.back().clockOffsetUs = -6;
   cases.push_back(Bad("CsvNegativeTime", "-5,0,0,0\n", 1, "t", "before 0"));
+  // A log cut short while it was written ends inside a line: "-0" there may
+  // have been "-0.0123".
+  cases.push_back(Bad("CsvLastLineCutShort", "0,0,0,0\n1,0.5,0.5,-0", 2, "", "cut short"));
+  cases.push_back(Text(Bad("TextLogLastLineCutShort", text("t,gx,gy,gz\n0,1,2,3\n1,1,2"), 9, "",
+                           "without a line break")));
+  cases.push_back(Bad("CsvHeaderOnlyLineCutShort", "t,x,y,z", 1, "", "cut short"));
+  // Without a column map the time is column 0; a header whose time is
+  // elsewhere is named, with the map to give.
+  cases.push_back(Bad("CsvTimeNotInColumnZero", "gyro_z,gyro_x,gyro_y,timestamp_ns\n3,1,2,5000\n",
+                      1, "t",
+                      "column 0 is taken for the time, but it is 'gyro_z' and column 3 "
+                      "'timestamp_ns' looks like the time: name the columns, e.g. --columns "
+                      "t=timestamp_ns,x=gyro_z,y=gyro_x,z=gyro_y",
+                      std::nullopt, kRad));
+  cases.push_back(Bad("CsvNoTimeUnitNamesTheColumn", "time,x,y,z\n10,0,0,0\n", 1, "t",
+                      "the time column 'time' (column 0) names none", std::nullopt, kRad));
+  // A semicolon file read with a comma given: one field, and the message
+  // says how the fields were read.
+  cases.push_back(Bad("CsvWrongDelimiterGiven", "t;x;y;z\n1;0;0;0\n", 1, "x",
+                      "the header has 1 column (fields read as comma-separated; --delimiter"));
+  cases.back().delimiter = ',';
   cases.push_back(Bad("CsvBinaryGarbage", "\x01\x02\xff,\x80,0,0\n", 1, "t", "no time unit",
                       std::nullopt, kRad));
   return cases;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -21,8 +22,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "BatchRunner.h"
 #include "ToolTestSupport.h"
+#include "batch/BatchRunner.h"
 
 namespace findsharp::tool {
 namespace {
@@ -264,6 +265,31 @@ TEST_F(BatchTest, LamdaSweepChangesTheChoicesWhereTheRuleSaysSo) {
   EXPECT_EQ(choicesOfShaken.size(), 6u);
   // The temporary tuning files are gone with their folder.
   EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+}
+
+// The summary of a sweep ends with the choices side by side: one row per
+// burst whose choice moves with the value, the others counted.
+TEST_F(BatchTest, SweepSummaryShowsTheChoicesSideBySide) {
+  const std::string shaken = Manifest("hard/shaken");
+  const ToolRun run = RunTool("select " + Quoted(Manifest("hand/steady")) + " " + Quoted(shaken) +
+                              " --sweep lamda=0.5:3:0.5 -j 2");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const size_t table = run.out.find(
+      "sweep          chosen frame per burst and value: 1 burst differs, 1 chooses the same\n");
+  ASSERT_NE(table, std::string::npos) << run.out;
+  std::istringstream lines(run.out.substr(table));
+  std::string title, heading, row;
+  std::getline(lines, title);
+  std::getline(lines, heading);
+  std::getline(lines, row);
+  std::istringstream headings(heading);
+  std::vector<std::string> words(std::istream_iterator<std::string>(headings), {});
+  EXPECT_EQ(words, (std::vector<std::string>{"burst", "lamda=0.5", "lamda=1.0", "lamda=1.5",
+                                             "lamda=2.0", "lamda=2.5", "lamda=3.0"}));
+  std::istringstream cells(row);
+  words.assign(std::istream_iterator<std::string>(cells), {});
+  // The hard-shaken burst: none, 5, 4, 3, 2, 0 as lamda grows.
+  EXPECT_EQ(words, (std::vector<std::string>{shaken, "none", "5", "4", "3", "2", "0"}));
 }
 
 TEST_F(BatchTest, CompareOfATuningFileWithItselfChangesNothing) {

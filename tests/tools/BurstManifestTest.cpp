@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "BurstManifest.h"
-#include "BurstWriter.h"
-#include "InputError.h"
-#include "SynthBurst.h"
 #include "ToolTestSupport.h"
+#include "burst/BurstManifest.h"
+#include "burst/BurstWriter.h"
+#include "burst/InputError.h"
+#include "synth/SynthBurst.h"
 
 namespace findsharp::tool {
 namespace {

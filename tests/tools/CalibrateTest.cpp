@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "BurstWriter.h"
-#include "CalibrateEstimate.h"
-#include "SynthBurst.h"
 #include "ToolTestSupport.h"
+#include "burst/BurstWriter.h"
+#include "calibrate/CalibrateEstimate.h"
+#include "synth/SynthBurst.h"
 
 namespace findsharp::tool {
 namespace {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "BurstManifest.h"
 #include "ToolTestSupport.h"
+#include "burst/BurstManifest.h"
 
 namespace findsharp::tool {
 namespace {
@@ -256,6 +256,78 @@ TEST(ImportTest, ExportThenImportGivesTheSameSamples) {
   std::istringstream lines(run.out.substr(run.out.find("t,gx,gy,gz\n") + 11));
   for (std::string line; std::getline(lines, line);) ++rows;
   EXPECT_EQ(rows, a.frames[1].gyro.size());
+}
+
+// A burst of which no frame could be scored is refused before anything is
+// written (a script must not take it for a good import), unless --force.
+struct ScorableCase {
+  const char* name;
+  int64_t logTimeFactor;  // log times are microseconds x this
+  const char* arguments;
+  int exitCode;
+  const char* message;  // in stderr
+};
+
+void PrintTo(const ScorableCase& c, std::ostream* out) { *out << c.name; }
+
+class ImportScorableTest : public testing::TestWithParam<ScorableCase> {};
+
+TEST_P(ImportScorableTest, RefusesABurstThatCannotBeScoredUnlessForced) {
+  const ScorableCase& c = GetParam();
+  ScratchFolder folder;
+  folder.Write("burst/tuning.xml",
+               "<Config><Full_of_view_Params>"
+               "<param0>1 0 3  0.3 -0.4  -750 330.5  3000  160  2  icm426 rear</param0>"
+               "</Full_of_view_Params></Config>\n");
+  std::ostringstream log;
+  log << "t,x,y,z\n";
+  for (int64_t t = 9999000; t <= 10029000; t += 100) {
+    log << t * c.logTimeFactor << ",0.1,0.2,0.3\n";
+  }
+  const std::string gyro = folder.Write("gyro.csv", log.str());
+  const std::string ois =
+      folder.Write("ois.csv", "t_us,x,y,z\n9999000,0.5,0.5,0\n10029000,0.5,0.5,0\n");
+  const std::string frames = folder.Write("frames.csv", "start_ns\n10003000000\n10012000000\n");
+  const ToolRun run =
+      RunTool("import " + Quote(folder.path() + "/burst") + " --gyro " + Quote(gyro) +
+              " --rate-unit rad --ois " + Quote(ois) + " --frames " + Quote(frames) +
+              " --exposure-us 2000 --readout-us 3000 --size 4000x3000"
+              " --tuning tuning.xml --camera 1,0,3,icm42688" +
+              c.arguments);
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  EXPECT_EQ(std::ifstream(folder.path() + "/burst/burst.json").good(), c.exitCode == 0);
+  EXPECT_FALSE(std::ifstream(folder.path() + "/burst/gyro_0.csv").good() && c.exitCode != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, ImportScorableTest,
+    testing::Values(ScorableCase{"NanosecondLogReadAsMicroseconds", 1000, " --time-unit us", 2,
+                                 "no frame of the burst can be scored as given"},
+                    ScorableCase{"ForcedAllTheSame", 1000, " --time-unit us --force", 0,
+                                 "no cell of its exposure has gyro samples"},
+                    ScorableCase{"NanosecondLogReadAsNanoseconds", 1000, " --time-unit ns", 0, ""},
+                    ScorableCase{"MicrosecondLog", 1, " --time-unit us", 0, ""}),
+    [](const testing::TestParamInfo<ScorableCase>& p) { return std::string(p.param.name); });
+
+// The import's check of each frame's samples uses the windows the score
+// uses: a burst exported and imported again with its tuning file is "yes"
+// on every frame, as select's full coverage says.
+TEST(ImportTest, SpansTheWindowsThatTheScoreUses) {
+  ScratchFolder folder;
+  const std::string exported = folder.path() + "/shaky.gcsv";
+  const std::string frames = folder.path() + "/frames.csv";
+  ToolRun run = RunTool("export " + Quote(test::ExamplePath("shaky")) + " -o " + Quote(exported) +
+                        " --frames-csv " + Quote(frames));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  run = RunTool("import " + Quote(folder.path() + "/again") + " --gyro " + Quote(exported) +
+                " --frames " + Quote(frames) + " --size 4000x3000 --camera 0,0,2,icm42688" +
+                " --tuning " + Quote(test::ExamplePath("tuning.xml")));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("do not span"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find(" NO "), std::string::npos) << run.out;
+  run = RunTool("select --json " + Quote(folder.path() + "/again"));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
 struct FaultCase {

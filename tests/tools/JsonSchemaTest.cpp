@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "CommandLine.h"
 #include "ToolTestSupport.h"
+#include "cli/CommandLine.h"
 
 namespace findsharp::tool {
 namespace {

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "BurstManifest.h"
-#include "Commands.h"
-#include "FrameReport.h"
-#include "SampleCsv.h"
 #include "ToolTestSupport.h"
+#include "burst/BurstManifest.h"
+#include "burst/SampleCsv.h"
+#include "cli/Commands.h"
+#include "report/FrameReport.h"
 
 namespace findsharp::tool {
 namespace {

@@ -2,7 +2,7 @@
 // face crops read them.
 #include <gtest/gtest.h>
 
-#include "RawPacking.h"
+#include "burst/RawPacking.h"
 
 namespace findsharp::tool {
 namespace {

@@ -10,16 +10,16 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "BurstManifest.h"
-#include "BurstReplay.h"
-#include "BurstWriter.h"
-#include "EvaluationStatistics.h"
-#include "LibraryApi.h"
-#include "SynthBurst.h"
 #include "ToolTestSupport.h"
-#include "ZeroReadings.h"
+#include "burst/BurstManifest.h"
+#include "burst/BurstWriter.h"
+#include "evaluate/EvaluationStatistics.h"
 #include "eyeopen/FaceCrop.h"
 #include "eyeopen/RawToGrey.h"
+#include "replay/BurstReplay.h"
+#include "replay/LibraryApi.h"
+#include "report/ZeroReadings.h"
+#include "synth/SynthBurst.h"
 
 namespace findsharp::tool {
 namespace {
@@ -284,6 +284,49 @@ TEST(RenderedToolTest, PreviewWritesTheDetectorsCropsByteForByte) {
     EXPECT_TRUE(std::equal(grey.begin(), grey.end(), png.ptr<uint8_t>(0)))
         << "frame " << frame.imageInfo.frameNo;
   }
+}
+
+// What synth --render makes without being told, and what it says about it:
+// the default size, and a photograph enlarged beyond its own pixels.
+TEST(RenderedToolTest, RenderSaysWhatItDoes) {
+  ScratchFolder folder;
+  const std::string photo = folder.path() + "/small.png";
+  ASSERT_TRUE(cv::imwrite(photo, cv::Mat(120, 160, CV_8UC3, cv::Scalar(90, 140, 200))));
+  const std::string common =
+      " --tuning '" + ExamplePath("tuning.xml") + "' --frames 2 --preset shaky ";
+  const struct {
+    const char* name;
+    std::string arguments;
+    int width, height;
+    const char* said;    // on stderr; empty: nothing of the kind
+    const char* unsaid;  // not on stderr
+  } cases[] = {
+      {"default size", "--render chart", 1024, 768,
+       "renders 1024 x 768 frames (--size 4000x3000 renders the preset's full size", "enlarges"},
+      {"size given", "--size 320x240 --render chart", 320, 240, "", "without --size"},
+      {"enlarged photograph", "--size 640x480 --render '" + photo + "'", 640, 480, "enlarges",
+       "without --size"},
+      {"photograph at its size", "--size 160x120 --render '" + photo + "'", 160, 120, "",
+       "enlarges"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = folder.path() + "/" + std::to_string(&c - cases);
+    const ToolRun run = RunTool("synth '" + out + "'" + common + c.arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(c.unsaid), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("rendering frame 2 of 2"), std::string::npos) << run.err;
+    const Burst burst = ReadBurstManifest(out + "/burst.json", ManifestOptions());
+    EXPECT_EQ(burst.frames.front().imageInfo.imageW, c.width);
+    EXPECT_EQ(burst.frames.front().imageInfo.imageH, c.height);
+  }
+  // 160 x 120 into 640 x 480 is 4 times; the 1:1 size is named.
+  const ToolRun run = RunTool("synth '" + folder.path() + "/x'" + common +
+                              "--size 640x480 --render '" + photo + "'");
+  EXPECT_NE(run.err.find("enlarges " + photo + " 4.0 times to fill 640 x 480"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("--size 160x120 or smaller"), std::string::npos) << run.err;
 }
 
 TEST(RenderedToolTest, BadRenderRequestsEndInExitTwoWithAMessage) {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "InputError.h"
-#include "SampleCsv.h"
 #include "ToolTestSupport.h"
+#include "burst/InputError.h"
+#include "burst/SampleCsv.h"
 
 namespace findsharp::tool {
 namespace {

@@ -3,16 +3,17 @@
 // the ranking expects, faces that fit, and files that read back unchanged.
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "BurstManifest.h"
-#include "BurstWriter.h"
-#include "HandShake.h"
-#include "InputError.h"
-#include "SynthBurst.h"
 #include "ToolTestSupport.h"
+#include "burst/BurstManifest.h"
+#include "burst/BurstWriter.h"
+#include "burst/InputError.h"
 #include "select/FrameInfo.h"
+#include "synth/HandShake.h"
+#include "synth/SynthBurst.h"
 
 namespace findsharp::tool {
 namespace {
@@ -139,6 +140,28 @@ TEST(SynthTest, PressShakesMoreThanTheSteadyHand) {
     farFromIt += swept(100000 + t);
   }
   EXPECT_GT(nearPress, 5.0 * farFromIt);
+}
+
+// --count N: N bursts, each the one that its seed gives alone.
+TEST(SynthTest, CountWritesBurstsWithTheSeedsInSequence) {
+  test::ScratchFolder folder;
+  const std::string tuning = " --tuning '" + test::ExamplePath("tuning.xml") + "' --preset shaky";
+  test::ToolRun run =
+      test::RunTool("synth '" + folder.path() + "/many'" + tuning + " --count 3 --seed 7");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  run = test::RunTool("synth '" + folder.path() + "/alone'" + tuning + " --seed 8");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Burst alone = ReadBurstManifest(folder.path() + "/alone/burst.json", ManifestOptions());
+  for (int k = 0; k < 3; ++k) {
+    const Burst burst = ReadBurstManifest(
+        folder.path() + "/many/burst_0" + std::to_string(k) + "/burst.json", ManifestOptions());
+    ASSERT_EQ(burst.frames.size(), alone.frames.size());
+    const bool same = burst.frames[2].gyro.size() == alone.frames[2].gyro.size() &&
+                      std::memcmp(burst.frames[2].gyro.data(), alone.frames[2].gyro.data(),
+                                  alone.frames[2].gyro.size() * sizeof(SensorSample)) == 0;
+    EXPECT_EQ(same, k == 1) << "burst " << k;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path() + "/many/burst_03"));
 }
 
 TEST(SynthTest, SameSeedSameBurstOtherSeedOtherBurst) {

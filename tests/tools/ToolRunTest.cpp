@@ -6,16 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "BurstManifest.h"
-#include "BurstWriter.h"
-#include "LibraryApi.h"
-#include "LibraryLog.h"
-#include "SynthBurst.h"
 #include "ToolTestSupport.h"
+#include "burst/BurstManifest.h"
+#include "burst/BurstWriter.h"
+#include "replay/LibraryApi.h"
+#include "replay/LibraryLog.h"
+#include "synth/SynthBurst.h"
 
 namespace findsharp::tool {
 namespace {
@@ -467,6 +470,69 @@ TEST(LibraryLogTest, EyeOpenCountComesFromTheRankingLineOnly) {
     EXPECT_EQ(EyeOpenCountOfLine(c.line).value_or(-1), c.count) << c.line;
   }
 }
+
+}  // namespace
+}  // namespace findsharp::tool
+
+namespace findsharp::tool {
+namespace {
+
+// A burst broken the way users break them: the messages say what is wrong
+// in the user's terms and name the command that explains.
+struct UserFaultCase {
+  const char* name;
+  const char* command;  // run on the copy of the shaky burst
+  void (*breakIt)(const std::string& folder);
+  int exitCode;
+  const char* said;  // in stdout or stderr
+};
+
+void PrintTo(const UserFaultCase& c, std::ostream* out) { *out << c.name; }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+class UserFaultTest : public testing::TestWithParam<UserFaultCase> {};
+
+TEST_P(UserFaultTest, SaysWhatIsWrongInTheUsersTerms) {
+  const UserFaultCase& c = GetParam();
+  test::ScratchFolder folder;
+  std::filesystem::copy(ExamplePath("shaky"), folder.path() + "/shaky");
+  std::filesystem::copy(ExamplePath("tuning.xml"), folder.path() + "/tuning.xml");
+  c.breakIt(folder.path());
+  const ToolRun run = RunTool(std::string(c.command) + " '" + folder.path() + "/shaky'");
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+  EXPECT_NE((run.out + run.err).find(c.said), std::string::npos) << run.out << run.err;
+}
+
+void HeaderOnlyGyroLog(const std::string& folder) {
+  WriteAll(folder + "/shaky/gyro_2.csv", "timestamp_us,x,y,z\n");
+}
+
+// The entry the shaky burst's camera matches, with a word for a number.
+void BrokenEntry(const std::string& folder) {
+  std::string tuning = ReadAll(folder + "/tuning.xml");
+  const size_t entry = tuning.find("<param1>0 0 2  0.3");
+  ASSERT_NE(entry, std::string::npos);
+  tuning.replace(entry, 18, "<param1>0 0 2  zero");
+  WriteAll(folder + "/tuning.xml", tuning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UserFaultTest,
+    testing::Values(
+        UserFaultCase{"HeaderOnlyGyroLogInSelect", "select --quiet", HeaderOnlyGyroLog, 0,
+                      "frame 2 failed in its second pass (result 0): the frame has no gyro "
+                      "samples (is its gyro log a header only?)"},
+        UserFaultCase{"HeaderOnlyGyroLogInScore", "score --quiet", HeaderOnlyGyroLog, 1,
+                      "failed            the frame has no gyro samples"},
+        UserFaultCase{"BrokenEntryPointsToCheckTuning", "select --quiet", BrokenEntry, 0,
+                      "the library uses its default calibration (findsharp check-tuning "}),
+    [](const testing::TestParamInfo<UserFaultCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace findsharp::tool

@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "BurstWriter.h"
-#include "SynthBurst.h"
 #include "ToolTestSupport.h"
+#include "burst/BurstWriter.h"
+#include "synth/SynthBurst.h"
 
 namespace findsharp::tool {
 namespace {
@@ -443,6 +443,8 @@ TEST(ExplainTest, ShakyBurstShowsWhyFrameFourWins) {
            "frame 4       eligible: 2.1686 px is below 3.0 px",
            "frame 5       eligible: 1.4300 px is within the threshold 1.7876 px",
            "order         more open eyes first, then the smaller absolute shutter lag",
+           // In order of preference: the eligible frames as ranked, then the rest.
+           "preference    4, 5 (eligible); then 0, 1, 2, 3 (not eligible)",
            "chosen        frame 4: the first eligible frame in that order (shutter lag 133 ms "
            "against 166 ms of frame 5)",
            "chosen frame: 4",

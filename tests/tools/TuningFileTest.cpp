@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "InputError.h"
-#include "LibraryApi.h"
-#include "LibraryLog.h"
 #include "ToolTestSupport.h"
-#include "TuningFile.h"
+#include "burst/InputError.h"
+#include "burst/TuningFile.h"
+#include "replay/LibraryApi.h"
+#include "replay/LibraryLog.h"
 
 namespace findsharp::tool {
 namespace {

@@ -36,8 +36,9 @@ std::optional<HeaderColumn> ColumnNamed(std::string_view name) {
 
 }  // namespace
 
-FrameList ReadFrameList(const std::string& path, std::optional<TimeUnit> unit) {
-  LineReader lines(path);
+FrameList ReadFrameList(const std::string& path, std::optional<TimeUnit> unit,
+                        std::optional<char> delimiter) {
+  LineReader lines(path, delimiter);
   std::string line;
   if (!lines.Next(&line)) throw RecordingError(path, 0, "header", "empty file");
   auto fail = [&](const std::string& field, const std::string& message) {
@@ -50,13 +51,14 @@ FrameList ReadFrameList(const std::string& path, std::optional<TimeUnit> unit) {
   std::string unitColumn;
   // Copies: the line is read over by the frames.
   std::vector<std::string> header;
-  for (std::string_view name : SplitFields(line)) header.emplace_back(name);
+  for (std::string_view name : lines.Fields(line)) header.emplace_back(name);
   for (size_t i = 0; i < header.size(); ++i) {
     const std::optional<HeaderColumn> column = ColumnNamed(header[i]);
     if (!column) {
       fail("header", "unknown column " + Quoted(header[i]) +
                          " (expected start, exposure, readout with a unit suffix _ns, _us, _ms "
-                         "or _s, and frame_no)");
+                         "or _s, and frame_no, " +
+                         DelimiterName(lines.delimiter()) + "-separated)");
     }
     if (place[column->column] != SIZE_MAX) {
       fail(std::string(header[i]),
@@ -89,7 +91,7 @@ FrameList ReadFrameList(const std::string& path, std::optional<TimeUnit> unit) {
   const int shift = MicrosecondExponent(list.unit);
   std::set<int32_t> frameNumbers;
   while (lines.Next(&line)) {
-    const std::vector<std::string_view> fields = SplitFields(line);
+    const std::vector<std::string_view> fields = lines.Fields(line);
     if (fields.size() > header.size()) {
       fail("", std::to_string(fields.size()) + " fields, the header has " +
                    std::to_string(header.size()));

@@ -41,6 +41,9 @@ struct FrameList {
 // unknown or missing columns, units that differ between columns or from the
 // one given, a value out of range, start times that do not increase, a
 // frame_no given twice or 255, fewer than one or more than ten frames.
-FrameList ReadFrameList(const std::string& path, std::optional<TimeUnit> unit);
+// delimiter: the character between fields; none: from the header line
+// (DelimiterOf).
+FrameList ReadFrameList(const std::string& path, std::optional<TimeUnit> unit,
+                        std::optional<char> delimiter = std::nullopt);
 
 }  // namespace findsharp::recordings

@@ -89,6 +89,27 @@ std::optional<RateUnit> RateUnitOfName(std::string_view name) {
 
 std::string DecimalText(std::string_view text) { return std::string(text); }
 
+// A column name that states a time unit or says it holds the time.
+bool LooksLikeTime(std::string_view name) {
+  if (RateUnitOfName(name)) return false;  // "gx_rad_s": a rate, in radians a second
+  if (TimeUnitOfName(name)) return true;
+  for (const std::string& word : Words(name)) {
+    if (word == "t" || word == "time" || word == "timestamp" || word == "ts") return true;
+  }
+  return false;
+}
+
+// "t=<time>,x=..,y=..,z=.." with the other columns in their order.
+std::string SuggestedColumns(const std::vector<std::string_view>& header, size_t time) {
+  std::string text = "t=" + std::string(header[time]);
+  size_t role = 1;
+  for (size_t i = 0; i < header.size() && role < 4; ++i) {
+    if (i == time) continue;
+    text += "," + std::string(kRoles[role++]) + "=" + std::string(header[i]);
+  }
+  return text;
+}
+
 }  // namespace
 
 bool ParseColumnMap(std::string_view text, ColumnMap* map, std::string* reason) {
@@ -121,6 +142,7 @@ bool ParseColumnMap(std::string_view text, ColumnMap* map, std::string* reason) 
     seen[index] = true;
     parsed.columns[index] = std::string(column);
   }
+  parsed.given = true;
   for (size_t k = 0; k < 4; ++k) {
     if (!seen[k]) {
       *reason = std::string("no column for ") + kRoles[k] + " (expected t, x, y and z)";
@@ -132,12 +154,15 @@ bool ParseColumnMap(std::string_view text, ColumnMap* map, std::string* reason) 
 }
 
 SampleLogReader::SampleLogReader(const std::string& path, const SampleLogOptions& options)
-    : mLines(path), mOptions(options) {
+    : mLines(path,
+             options.format == LogFormat::kText ? std::optional<char>(',') : options.delimiter),
+      mOptions(options) {
   if (!mLines.Next(&mLine)) Fail("header", "empty file");
   const bool magic = mLine == kTextLogMagic || mLine == kTextLogMagicAlternative;
   LogFormat format = options.format;
   if (format == LogFormat::kAuto) format = magic ? LogFormat::kText : LogFormat::kCsv;
   mInfo.format = format;
+  mDelimiter = format == LogFormat::kText ? ',' : mLines.delimiter();
   if (format == LogFormat::kText) {
     if (!magic) {
       Fail("header", std::string("expected '") + kTextLogMagic + "', got " + Quoted(mLine));
@@ -258,7 +283,7 @@ void SampleLogReader::ReadTextHeader() {
 }
 
 void SampleLogReader::ReadCsvHeader() {
-  const std::vector<std::string_view> fields = SplitFields(mLine);
+  const std::vector<std::string_view> fields = SplitFields(mLine, mDelimiter);
   bool header = false;
   for (std::string_view field : fields) {
     if (!IsDecimal(field)) header = true;
@@ -284,7 +309,10 @@ void SampleLogReader::ResolveCsvColumns(const std::vector<std::string_view>* hea
       if (header) {
         if (mColumn[k] >= header->size()) {
           Fail(kRoles[k], "missing column: " + std::string(kRoles[k]) + " is column " + given +
-                              ", the header has " + std::to_string(header->size()) + " columns");
+                              ", the header has " + std::to_string(header->size()) +
+                              (header->size() == 1 ? " column" : " columns") + " (fields read as " +
+                              DelimiterName(mDelimiter) +
+                              "-separated; --delimiter names another separator)");
         }
         names[k] = std::string((*header)[mColumn[k]]);
       }
@@ -307,6 +335,18 @@ void SampleLogReader::ResolveCsvColumns(const std::vector<std::string_view>* hea
     mFieldName[k] = kRoles[k];
   }
 
+  // Without a column map the time is taken from column 0; a header whose
+  // time is elsewhere needs the map.
+  if (header && !mOptions.columns.given && !LooksLikeTime(names[0])) {
+    for (size_t i = 1; i < header->size(); ++i) {
+      if (!LooksLikeTime((*header)[i])) continue;
+      Fail("t", "without --columns column 0 is taken for the time, but it is " + Quoted(names[0]) +
+                    " and column " + std::to_string(i) + " " + Quoted((*header)[i]) +
+                    " looks like the time: name the columns, e.g. --columns " +
+                    SuggestedColumns(*header, i));
+    }
+  }
+
   // The time unit: given, or stated by the header; both must agree.
   std::optional<TimeUnit> named = header ? TimeUnitOfName(names[0]) : std::nullopt;
   if (named && mOptions.timeUnit && *named != *mOptions.timeUnit) {
@@ -315,7 +355,13 @@ void SampleLogReader::ResolveCsvColumns(const std::vector<std::string_view>* hea
                   TimeUnitName(*mOptions.timeUnit));
   }
   const std::optional<TimeUnit> timeUnit = mOptions.timeUnit ? mOptions.timeUnit : named;
-  if (!timeUnit) Fail("t", "no time unit: none is given and the header names none");
+  if (!timeUnit) {
+    Fail("t", header ? "no time unit: none is given and the time column " + Quoted(names[0]) +
+                           " (column " + std::to_string(mColumn[0]) +
+                           ") names none (give --time-unit, or a name such as 'timestamp_ns')"
+                     : std::string("no time unit: none is given and the file has no header "
+                                   "(give --time-unit)"));
+  }
   mTimeScale = Decimal{};
   mTimeScale.digits = 1;
   mTimeShift = MicrosecondExponent(*timeUnit);
@@ -358,7 +404,7 @@ bool SampleLogReader::Next(SensorSample* sample) {
   } else if (!mLines.Next(&mLine)) {
     return false;
   }
-  const std::vector<std::string_view> fields = SplitFields(mLine);
+  const std::vector<std::string_view> fields = SplitFields(mLine, mDelimiter);
   if (mFieldCount > 0 && fields.size() > mFieldCount) {
     Fail("", std::to_string(fields.size()) + " fields, the column line has " +
                  std::to_string(mFieldCount));

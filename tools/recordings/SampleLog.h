@@ -43,6 +43,7 @@ inline constexpr char kTextLogMagicAlternative[] = "CAMERA IMU LOG";
 // number (from 0) or a header name each.
 struct ColumnMap {
   std::array<std::string, 4> columns{"0", "1", "2", "3"};  // t, x, y, z
+  bool given = false;  // set by ParseColumnMap; the default map is a guess
 };
 
 // "t=0,x=1,y=2,z=3" (any order, each of t, x, y, z once, a number or a
@@ -59,6 +60,9 @@ struct SampleLogOptions {
   // header's orientation line. CSV logs without it are taken as "XYZ".
   std::optional<AxisMapping> orientation;
   int64_t clockOffsetUs = 0;  // added to every time to put it on the frames' clock
+  // CSV only: the character between fields; none: from the first line
+  // (DelimiterOf). The text log's fields are always comma-separated.
+  std::optional<char> delimiter;
 };
 
 // How a log was read, for the burst's description and the import report.
@@ -98,7 +102,8 @@ class SampleLogReader {
   std::array<size_t, 4> mColumn{};  // field index of t, x, y, z
   std::array<std::string, 4> mFieldName{"t", "x", "y", "z"};
   size_t mFieldCount = 0;  // text log: the column line's count; CSV: 0 (any)
-  Decimal mTimeScale;      // time text x scale x 10^mTimeShift = microseconds
+  char mDelimiter = ',';
+  Decimal mTimeScale;  // time text x scale x 10^mTimeShift = microseconds
   int mTimeShift = 0;
   double mValueScale = 1.0;
   bool mValuesExact = true;  // scale 1: values are read straight into floats

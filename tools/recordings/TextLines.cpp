@@ -15,7 +15,8 @@ std::string_view Trim(std::string_view text) {
 
 }  // namespace
 
-LineReader::LineReader(std::string path) : mPath(std::move(path)) {
+LineReader::LineReader(std::string path, std::optional<char> delimiter)
+    : mPath(std::move(path)), mDelimiter(delimiter) {
   mFile.open(mPath, std::ios::binary);
   if (!mFile) throw RecordingError(mPath, 0, "", "cannot be opened");
 }
@@ -42,18 +43,48 @@ bool LineReader::Next(std::string* line) {
       if (c == std::char_traits<char>::eof()) return false;
       continue;
     }
+    if (c == std::char_traits<char>::eof()) {
+      throw RecordingError(mPath, mLine, "",
+                           "the file ends inside this line, without a line break: was it cut "
+                           "short? (end the line with a line break if it is whole)");
+    }
     *line = std::string(trimmed);
+    if (!mDelimiter) mDelimiter = DelimiterOf(*line);
     return true;
   }
 }
 
-std::vector<std::string_view> SplitFields(std::string_view line) {
+std::vector<std::string_view> LineReader::Fields(std::string_view line) const {
+  return SplitFields(line, delimiter());
+}
+
+char DelimiterOf(std::string_view firstLine) {
+  for (char candidate : {';', ',', '\t'}) {
+    if (firstLine.find(candidate) != std::string_view::npos) return candidate;
+  }
+  return ',';
+}
+
+std::string DelimiterName(char delimiter) {
+  switch (delimiter) {
+    case ',':
+      return "comma";
+    case ';':
+      return "semicolon";
+    case '\t':
+      return "tab";
+    default:
+      return std::string("'") + delimiter + "'";
+  }
+}
+
+std::vector<std::string_view> SplitFields(std::string_view line, char delimiter) {
   std::vector<std::string_view> fields;
   while (true) {
-    const size_t comma = line.find(',');
-    fields.push_back(Trim(line.substr(0, comma)));
-    if (comma == std::string_view::npos) break;
-    line.remove_prefix(comma + 1);
+    const size_t end = line.find(delimiter);
+    fields.push_back(Trim(line.substr(0, end)));
+    if (end == std::string_view::npos) break;
+    line.remove_prefix(end + 1);
   }
   return fields;
 }

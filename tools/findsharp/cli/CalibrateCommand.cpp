@@ -1,0 +1,303 @@
+// findsharp calibrate BURST... [--tuning FILE]: the gyro time offset (and the
+// readout time, the OIS time offset) estimated from bursts with RAW frames
+// (CalibrateEstimate.h), the match curve, the tuning entry with the new
+// value, and on request a picture and a tuning file with it.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "burst/BurstManifest.h"
+#include "burst/FileAccess.h"
+#include "burst/InputError.h"
+#include "burst/TuningFile.h"
+#include "calibrate/CalibrateEstimate.h"
+#include "calibrate/CalibratePlot.h"
+#include "cli/Commands.h"
+#include "report/LibraryCommand.h"
+
+namespace findsharp::tool {
+namespace {
+
+struct CalibrateOptions {
+  std::vector<std::string> bursts;
+  std::optional<std::string> tuning;
+  bool readout = false;
+  bool ois = false;
+  bool quiet = false;
+  std::optional<double> rangeMs, oisRangeMs, readoutRangePc, confidencePc;
+  std::optional<long long> resamples, seed;
+  std::optional<std::string> plot, write;
+};
+
+// The tuning file's element of an entry: where its text starts and ends.
+struct EntryText {
+  size_t begin = 0, end = 0;
+  std::vector<std::string> tokens;
+};
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw InputError(path, 0, "", "cannot be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (text.str().size() > kMaxTuningFileBytes) {
+    throw InputError(path, 0, "", "is larger than a tuning file can be");
+  }
+  return text.str();
+}
+
+std::optional<EntryText> FindEntryText(const std::string& text, int entry) {
+  const std::string open = "<param" + std::to_string(entry) + ">";
+  const std::string close = "</param" + std::to_string(entry) + ">";
+  const size_t at = text.find(open);
+  if (at == std::string::npos) return std::nullopt;
+  const size_t begin = at + open.size();
+  const size_t end = text.find(close, begin);
+  if (end == std::string::npos) return std::nullopt;
+  EntryText found{begin, end, {}};
+  std::istringstream words(text.substr(begin, end - begin));
+  std::string word;
+  while (words >> word) found.tokens.push_back(word);
+  // Keys (3), gains (2), OIS and gyro offsets, focal, band, slice, mode, device.
+  if (found.tokens.size() < 11) return std::nullopt;
+  return found;
+}
+
+// Slots of the entry's text: the OIS offset and the gyro offset.
+constexpr size_t kOisOffsetToken = 5;
+constexpr size_t kGyroOffsetToken = 6;
+
+std::string Microseconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.0f", std::round(value));
+  return std::string(text) == "-0" ? "0" : text;
+}
+
+std::string Number(double value, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof(text), "%.*f", decimals, value);
+  return text;
+}
+
+void RefuseToOverwrite(const std::string& write, const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs) {
+    std::error_code error;
+    bool same = std::filesystem::exists(write, error) &&
+                std::filesystem::equivalent(write, input, error) && !error;
+    if (!same) {
+      std::error_code a, b;
+      const std::filesystem::path target = std::filesystem::weakly_canonical(write, a);
+      const std::filesystem::path source = std::filesystem::weakly_canonical(input, b);
+      same = !a && !b && target == source;
+    }
+    if (same) {
+      throw UsageError("calibrate: --write " + write + " is the tuning file read (" + input +
+                       "); name a new file");
+    }
+  }
+}
+
+int RunCalibrate(const CalibrateOptions& o) {
+  if (o.ois && o.readout) {
+    throw UsageError(
+        "calibrate: --ois and --readout cannot be used together (the readout comes from the "
+        "bands' own gyroOffsetUs, which --ois finds without the OIS samples): estimate the "
+        "readout first, without --ois");
+  }
+  LibraryCommandOptions load;
+  load.tuning = o.tuning;
+  std::vector<Burst> bursts;
+  std::vector<FindSharpAlgoInfo> calibrations;
+  std::vector<std::string> tuningFiles;
+  std::optional<int> entry;
+  bool oneEntry = true;
+  for (const std::string& manifest : o.bursts) {
+    Burst burst = LoadBurst(manifest, load);
+    const std::string tuningPath = burst.tuningPath;
+    const TuningFile tuning(tuningPath);
+    if (burst.frames.empty()) throw InputError(burst.manifestPath, 0, "frames", "no frames");
+    const BurstFrame& first = burst.frames.front();
+    const CameraMatch match =
+        tuning.EntryFor(first.imageInfo, first.deviceName ? first.deviceName->c_str() : nullptr);
+    if (!match.entry) {
+      std::printf("cannot estimate: no entry of %s matches the camera of %s\n", tuningPath.c_str(),
+                  burst.manifestPath.c_str());
+      return 1;
+    }
+    if (bursts.empty()) entry = match.entry;
+    oneEntry = oneEntry && match.entry == entry;
+    if (std::find(tuningFiles.begin(), tuningFiles.end(), tuningPath) == tuningFiles.end()) {
+      tuningFiles.push_back(tuningPath);
+    }
+    calibrations.push_back(match.calibration);
+    bursts.push_back(std::move(burst));
+  }
+  if (o.write) RefuseToOverwrite(*o.write, tuningFiles);
+
+  CalibrationSettings settings;
+  if (o.rangeMs) settings.gyroRangeUs = *o.rangeMs * 1000.0;
+  if (o.oisRangeMs) settings.oisRangeUs = *o.oisRangeMs * 1000.0;
+  if (o.readoutRangePc) settings.readoutRange = *o.readoutRangePc / 100.0;
+  if (o.confidencePc) settings.confidence = *o.confidencePc / 100.0;
+  if (o.resamples) settings.resamples = static_cast<int>(*o.resamples);
+  if (o.seed) settings.seed = static_cast<uint64_t>(*o.seed);
+  settings.readout = o.readout;
+  settings.ois = o.ois;
+  const CalibrationOutcome outcome = Calibrate(bursts, calibrations, settings, !o.quiet);
+  if (!outcome.estimated) {
+    std::printf("cannot estimate: %s\n", outcome.refusal.c_str());
+    return 1;
+  }
+
+  std::printf("calibrate: %d bursts, %d RAW frames; tuning entry param%d of %s\n",
+              outcome.burstsUsed, outcome.framesUsed, *entry, tuningFiles.front().c_str());
+  const double confidence = settings.confidence * 100.0;
+  for (const ValueEstimate& value : outcome.values) {
+    const int format = 0;
+    std::printf("%-14s %s us, %.0f %% interval %s to %s (%s %s, searched %s to %s)\n",
+                (value.name + ":").c_str(), Number(value.estimate, format).c_str(), confidence,
+                Number(value.low, format).c_str(), Number(value.high, format).c_str(),
+                value.which == CalibratedValue::kReadout ? "the frames record" : "the tuning has",
+                Number(value.start, format).c_str(), Number(value.searchedLow, format).c_str(),
+                Number(value.searchedHigh, format).c_str());
+  }
+  std::printf(
+      "(the value the library's score needs: half a gyro sample period later than the gyro "
+      "clock's true offset, as the score's integration lags by that much)\n");
+  if (o.ois) {
+    const std::string slope =
+        outcome.oisPerGyroMeasured
+            ? "to first order 1 / " + Number(outcome.lensShare, 2)
+            : "not measured, as the nudged searches found no minimum: taken as 1 / the share";
+    std::printf(
+        "(gyroOffsetUs found with the OIS samples left out, oisOffsetUs then with it held; the "
+        "lens takes out %.0f %% of the motion, and the best oisOffsetUs moves by %.2f us per us "
+        "of the held gyroOffsetUs (%s), which its interval takes in)\n",
+        outcome.lensShare * 100.0, outcome.oisPerGyro, slope.c_str());
+  }
+  for (const ValueEstimate& value : outcome.values) {
+    if (value.which == CalibratedValue::kReadout) {
+      std::printf(
+          "\nreadoutTimeUs from the bands' own gyroOffsetUs at the frames' readout (a band read "
+          "later by a share u of the readout sits u x (true - recorded readout) later):\n"
+          "  read at (share of the readout)  gyroOffsetUs\n");
+      for (const std::array<double, 2>& group : value.groups) {
+        std::printf("  %30.3f  %12.0f\n", group[0], group[1]);
+      }
+      continue;
+    }
+    std::printf("\nmatch curve of %s (residual share of the measured blur; lower matches better)\n",
+                value.name.c_str());
+    for (const MatchPoint& point : value.curve) {
+      if (std::isnan(point.cost)) {
+        std::printf("  %10.0f  -  (samples do not cover every exposure)\n", point.value);
+      } else {
+        std::printf("  %10.0f  %.5f\n", point.value, point.cost);
+      }
+    }
+  }
+
+  // The entry with the new offsets; the readout time is the frames' own.
+  std::string text;
+  std::optional<EntryText> element;
+  if (oneEntry && tuningFiles.size() == 1) {
+    text = ReadWholeFile(tuningFiles.front());
+    element = FindEntryText(text, *entry);
+  }
+  std::string newText;
+  if (element) {
+    std::vector<std::string> tokens = element->tokens;
+    for (const ValueEstimate& value : outcome.values) {
+      if (value.which == CalibratedValue::kGyroOffset) {
+        tokens[kGyroOffsetToken] = Microseconds(value.estimate);
+      }
+      if (value.which == CalibratedValue::kOisOffset) {
+        tokens[kOisOffsetToken] = Microseconds(value.estimate);
+      }
+    }
+    std::string joined;
+    for (size_t i = 0; i < tokens.size(); ++i) joined += (i ? " " : "") + tokens[i];
+    newText = text.substr(0, element->begin) + joined + text.substr(element->end);
+    std::printf("\ntuning entry with the new value:\n  <param%d>%s</param%d>\n", *entry,
+                joined.c_str(), *entry);
+  } else {
+    std::printf("\nthe bursts do not share one tuning entry of one file: no entry is printed\n");
+  }
+  for (const ValueEstimate& value : outcome.values) {
+    if (value.which == CalibratedValue::kReadout) {
+      std::printf(
+          "the readout time is the frames' own (ImageInfo readoutTimeUs), not a tuning value: "
+          "the camera service should report %s us for this sensor mode\n",
+          Microseconds(value.estimate).c_str());
+    }
+  }
+
+  if (o.plot) {
+    WriteCalibrationPlot(outcome, *o.plot);
+    std::printf("plot: %s\n", o.plot->c_str());
+  }
+  if (o.write) {
+    if (!element) {
+      throw UsageError("calibrate: --write needs bursts that share one tuning entry of one file");
+    }
+    std::ofstream out(*o.write, std::ios::binary | std::ios::trunc);
+    out << newText;
+    out.close();
+    if (!out) throw InputError(*o.write, 0, "", "cannot be written");
+    std::printf("wrote %s\n", o.write->c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+void AddCalibrateCommand(CLI::App& app) {
+  auto o = std::make_shared<CalibrateOptions>();
+  CLI::App* c = app.add_subcommand(
+      "calibrate", "estimate the tuning's gyroOffsetUs from bursts with RAW frames");
+  SetCommandDetails(
+      *c,
+      "Matches, band by band, the blur that the library's score predicts from the gyro trace "
+      "at each candidate gyroOffsetUs against the blur measured on the RAW frames' green "
+      "pixels, coarse to fine over +-30 ms around the tuning's value (docs/calibration.md). "
+      "Prints the estimate, its interval from resampling the bursts and their bands, the match "
+      "curve and the "
+      "tuning entry with the new value. Needs at least 3 bursts with RAW frames and motion (10 "
+      "bursts of 6 frames for about 0.5 ms); the scene must be still and the motion a "
+      "rotation. Exit 1 with \"cannot estimate\" and the reason when the bursts cannot tell. "
+      "Writes no tuning file unless --write names a new one.");
+  c->add_option("BURST", o->bursts, "the bursts' folders or manifests")->required()->expected(-1);
+  c->add_option_function<std::string>(
+       "--tuning", [o](const std::string& path) { o->tuning = path; },
+       "use this tuning file instead of the ones the manifests name")
+      ->type_name("FILE");
+  c->add_flag("--readout", o->readout,
+              "also estimate the frames' readout time, from how the bands' own gyroOffsetUs "
+              "change with their rows (seldom placed on 10 bursts; docs/calibration.md)");
+  c->add_flag("--ois", o->ois,
+              "also estimate oisOffsetUs (entries with oisflag 2): gyroOffsetUs first with the OIS "
+              "samples left out, oisOffsetUs then with it held; not with --readout");
+  AddNumber(*c, "--range-ms", &o->rangeMs, 2.0, 100.0,
+            "gyroOffsetUs searched this far on both sides of the tuning's value (30)");
+  AddNumber(*c, "--ois-range-ms", &o->oisRangeMs, 2.0, 100.0,
+            "oisOffsetUs searched this far on both sides of the tuning's value (30)");
+  AddNumber(*c, "--readout-range", &o->readoutRangePc, 4.0, 60.0,
+            "readout accepted this many percent on both sides of the frames' value (30)");
+  AddNumber(*c, "--confidence", &o->confidencePc, 50.0, 99.9,
+            "the interval's confidence in percent (95)");
+  AddInteger(*c, "--resamples", &o->resamples, 20, 100000,
+             "resamplings of the bursts (and of the bands within each) for the interval (400)");
+  AddInteger(*c, "--seed", &o->seed, 0, int64_t{1} << 52, "seed of the resampling (1)");
+  c->add_option("--plot", o->plot, "write a PNG of the match curve and the bands' blur")
+      ->type_name("PNG");
+  c->add_option("--write", o->write,
+                "write a copy of the tuning file with the new value here (never the input)")
+      ->type_name("FILE");
+  c->add_flag("--quiet", o->quiet, "no progress on stderr");
+  SetCommandAction(*c, [o] { return RunCalibrate(*o); });
+}
+
+}  // namespace findsharp::tool

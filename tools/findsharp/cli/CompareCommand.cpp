@@ -1,0 +1,184 @@
+// findsharp compare BURST... (--against FILE | --set NAME=VALUE...): the same
+// bursts under two tunings, each run in its own library handle: which bursts
+// change their choice, with the chosen frames' scores and lags before and
+// after, and a summary.
+#include <cstdio>
+#include <memory>
+
+#include "batch/BatchRunner.h"
+#include "burst/InputError.h"
+#include "cli/Commands.h"
+#include "report/Summary.h"
+
+namespace findsharp::tool {
+namespace {
+
+struct CompareOptions {
+  LibraryCommandOptions library;
+  BatchOptions batch;
+  std::optional<std::string> against;
+  bool firstPassOnly = false;
+};
+
+// What one side of the comparison gave.
+OrderedJson SideJson(const OrderedJson& line) {
+  BurstFacts facts;
+  try {
+    facts = FactsOf(line);
+  } catch (const InputError&) {
+    facts.failureCause = "internal: no result";
+  }
+  OrderedJson side = OrderedJson::object();
+  side["tuning"] = line.contains("tuning") ? line["tuning"] : OrderedJson();
+  side["whatIf"] = line.contains("whatIf") ? line["whatIf"] : OrderedJson();
+  side["chosenFrame"] = facts.chosenFrame ? OrderedJson(*facts.chosenFrame) : OrderedJson();
+  side["position"] = facts.chosenPosition ? OrderedJson(*facts.chosenPosition) : OrderedJson();
+  side["motion"] = facts.chosenMotion ? OrderedJson(*facts.chosenMotion) : OrderedJson();
+  side["shutterLag"] = facts.chosenLag ? OrderedJson(*facts.chosenLag) : OrderedJson();
+  side["noChoiceReason"] =
+      facts.noChoiceReason.empty() ? OrderedJson() : OrderedJson(facts.noChoiceReason);
+  side["error"] = line.contains("error") ? line["error"] : OrderedJson();
+  return side;
+}
+
+std::string SideText(const OrderedJson& side) {
+  if (side["error"].is_object()) return "failed";
+  if (!side["chosenFrame"].is_number_integer()) return "no frame";
+  std::string text = "frame " + std::to_string(side["chosenFrame"].get<int>());
+  if (side["motion"].is_number()) {
+    char motion[32];
+    std::snprintf(motion, sizeof(motion), "%.4f", side["motion"].get<double>());
+    text += std::string(" (") + motion + " px";
+    if (side["shutterLag"].is_number_integer()) {
+      text += ", lag " + std::to_string(side["shutterLag"].get<long long>()) + " ms";
+    }
+    text += ")";
+  }
+  return text;
+}
+
+int RunCompare(const CompareOptions& compare) {
+  const LibraryCommandOptions& options = compare.library;
+  CheckBatchLibraryOptions("compare", options);
+  if (compare.against.has_value() == !compare.batch.sets.empty()) {
+    throw UsageError("compare: give either --against FILE or --set NAME=VALUE (one or more)");
+  }
+  std::vector<ParameterChange> sets;
+  for (const std::string& text : compare.batch.sets) {
+    sets.push_back(ParseParameterChange("--set", text));
+  }
+  WhatIfVariants(sets, {});  // refuses a name given twice
+  const std::vector<std::string> manifests = FindBurstManifests(compare.batch.paths);
+  LibraryCommandOptions after = options;
+  if (compare.against) after.tuning = compare.against;
+
+  std::optional<PrivateFolder> folder;
+  if (!sets.empty()) folder.emplace();
+  StartLibrary(options, true);
+  const bool firstPassOnly = compare.firstPassOnly;
+  const BurstCommand select = [firstPassOnly](Burst burst, const LibraryCommandOptions& o) {
+    return SelectBurstDocument(std::move(burst), o, firstPassOnly);
+  };
+  const unsigned workers = WorkerCount(compare.batch.jobs, manifests.size());
+  Summary summary;
+  size_t changedCount = 0, failed = 0;
+  ProgressBar progress(manifests.size());
+  const auto started = std::chrono::steady_clock::now();
+  RunInOrder(
+      manifests.size(), workers,
+      [&](size_t job) {
+        const std::string& manifest = manifests[job];
+        const std::string path = folder ? folder->path() : "";
+        OrderedJson before = RunBurstLine("select", manifest, {}, path, 2 * job, options, select);
+        OrderedJson afterLine =
+            RunBurstLine("select", manifest, sets, path, 2 * job + 1, after, select);
+        OrderedJson line = JsonEnvelope("compare");
+        line["burst"] = manifest;
+        line["before"] = SideJson(before);
+        line["after"] = SideJson(afterLine);
+        const bool errorBefore = line["before"]["error"].is_object();
+        const bool errorAfter = line["after"]["error"].is_object();
+        line["changed"] =
+            errorBefore != errorAfter ||
+            (!errorBefore && line["before"]["chosenFrame"] != line["after"]["chosenFrame"]);
+        line["source"] = manifest;
+        line["whatIf"] = WhatIfJson(sets);
+        line["elapsedUs"] = before.value("elapsedUs", 0LL) + afterLine.value("elapsedUs", 0LL);
+        return line;
+      },
+      [&](size_t, OrderedJson line) {
+        const BurstFacts facts = FactsOf(line);
+        summary.Add(facts);
+        progress.Finish();
+        if (facts.changed) ++changedCount;
+        if (!facts.failureCause.empty()) ++failed;
+        if (compare.batch.jsonl) {
+          const std::string text =
+              line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+          std::fwrite(text.data(), 1, text.size(), stdout);
+          std::fputc('\n', stdout);
+        } else if (facts.changed || !facts.failureCause.empty()) {
+          std::printf("%s: %s -> %s%s\n", facts.source.c_str(), SideText(line["before"]).c_str(),
+                      SideText(line["after"]).c_str(),
+                      facts.failureCause.empty() ? "" : ("; " + facts.failureCause).c_str());
+        }
+        std::fflush(stdout);
+      },
+      [&](size_t done) { progress.Update(done); });
+  progress.Finish();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  summary.SetMeasured({workers, wall});
+  std::FILE* out = compare.batch.jsonl ? stderr : stdout;
+  std::fprintf(out, "%s%zu of %zu bursts change their choice (%zu failed on a side)\n",
+               compare.batch.jsonl ? "" : "\n", changedCount, manifests.size(), failed);
+  summary.Print(out);
+  std::fflush(out);
+  if (compare.batch.summaryFile) {
+    std::FILE* file = std::fopen(compare.batch.summaryFile->c_str(), "we");
+    if (file == nullptr) throw UsageError("--summary: cannot write " + *compare.batch.summaryFile);
+    const std::string text = summary.Document().dump(2);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fputc('\n', file);
+    std::fclose(file);
+  }
+  return changedCount > 0 || failed > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void AddCompareCommand(CLI::App& app) {
+  auto options = std::make_shared<CompareOptions>();
+  CLI::App* command = app.add_subcommand(
+      "compare", "the same bursts under two tunings: which change their choice, and how");
+  SetCommandDetails(
+      *command,
+      "Replays each burst twice through select, each time in its own library handle: with\n"
+      "its tuning file (or --tuning's) and with --against's file or the --set changes.\n"
+      "Lists the bursts whose chosen frame changes, with the chosen frames' scores and\n"
+      "shutter lags before and after, then a summary. Exit 0 when no choice changed and\n"
+      "nothing failed, 1 otherwise.");
+  command->add_option("BURST", options->batch.paths, "bursts, manifests or folders of bursts")
+      ->required();
+  command
+      ->add_option_function<std::string>(
+          "--against", [options](const std::string& path) { options->against = path; },
+          "the tuning file of the second run")
+      ->type_name("FILE");
+  command->add_flag("--first-pass", options->firstPassOnly,
+                    "replay through FindsharpframeProcess even when the frames carry faces");
+  command
+      ->add_option_function<std::string>(
+          "--tuning", [options](const std::string& path) { options->library.tuning = path; },
+          "the tuning file of the first run, instead of the one each manifest names")
+      ->type_name("FILE");
+  command
+      ->add_option_function<std::string>(
+          "--log", [options](const std::string& path) { options->library.logFile = path; },
+          "write the library's log lines to this file (otherwise they go nowhere)")
+      ->type_name("FILE");
+  AddBatchOptions(*command, &options->batch, false);
+  SetCommandAction(*command, [options] { return RunCompare(*options); });
+}
+
+}  // namespace findsharp::tool
