@@ -2,13 +2,13 @@
 # Runs the sweep program once for every allocation of FindsharpframeInit,
 # each in a fresh process with that allocation failing, until a run makes
 # fewer allocations than the one it was told to fail.
-#   init_allocation_sweep.sh <program> <null|params>
+#   init_allocation_sweep.sh <null|params> <program, after its emulator if any...>
 set -u
-program=$1
-mode=$2
+mode=$1
+shift
 limit=5000
 for ((n = 1; n <= limit; ++n)); do
-  "$program" "$n" "$mode"
+  "$@" "$n" "$mode"
   status=$?
   case $status in
     0) ;;
