@@ -3,6 +3,7 @@
   python3 -m findsharp plot BURST -o FILE [--kind overview|timeline|bands|scores|crops]
                                   [--frame N] [--first-pass]
   python3 -m findsharp select BURST [--first-pass]
+  python3 -m findsharp --version
 
 plot writes PNG, SVG or PDF, by FILE's extension. select prints the report of
 ``findsharp select --json``. Exit status: 0 done (select: a frame was chosen), 1 no
@@ -18,9 +19,21 @@ FORMATS = {".png": "png", ".svg": "svg", ".pdf": "pdf"}
 KINDS = ("overview", "timeline", "bands", "scores", "crops")
 
 
+class _Version(argparse.Action):
+    """--version: the package's version and the library it runs on, on two lines."""
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        import findsharp
+        print(f"findsharp {findsharp.__version__} (Python package)\n"
+              f"libfindsharpframe loaded from {findsharp.library_path}")
+        parser.exit()
+
+
 def _parser():
     parser = argparse.ArgumentParser(prog="python3 -m findsharp",
                                      description="Pictures and reports of findsharp bursts.")
+    parser.add_argument("--version", action=_Version, nargs=0,
+                        help="print the package's version and the library it loads")
     commands = parser.add_subparsers(dest="command", required=True)
     plot = commands.add_parser("plot", help="draw a burst into a PNG, SVG or PDF file",
                                description="Draw a burst into a PNG, SVG or PDF file.")

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -57,10 +58,23 @@ std::string ParseErrorText(const CLI::App& app, const CLI::ParseError& error) {
   return error.what();
 }
 
+// The version in the loaded library's file name: libfindsharpframe.so.MAJOR
+// links to libfindsharpframe.so.MAJOR.MINOR.PATCH. Empty when the file's
+// name carries no version.
+std::string LoadedLibraryVersion(const std::string& library) {
+  std::error_code error;
+  const std::string file = std::filesystem::canonical(library, error).filename().string();
+  const std::string stem = "libfindsharpframe.so.";
+  if (error || file.compare(0, stem.size(), stem) != 0) return "";
+  return file.substr(stem.size());
+}
+
 std::string VersionText() {
   const std::string& library = LibraryFunctions().libraryPath;
+  const std::string loaded = library.empty() ? "" : LoadedLibraryVersion(library);
   return std::string("findsharp ") + ToolVersion() + "\nlibfindsharpframe " + LibraryVersion() +
-         " (built with; loaded from " + (library.empty() ? "an unknown file" : library) + ")";
+         " (built with; loaded from " + (library.empty() ? "an unknown file" : library) +
+         (loaded.empty() ? "" : ", version " + loaded) + ")";
 }
 
 // Whether the command line asks the command for JSON.
