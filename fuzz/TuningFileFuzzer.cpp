@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "config/XmlConfig.h"
 #include "config/CalibrationEntry.h"
 #include "config/TuningCache.h"
+#include "config/XmlConfig.h"
 #include "handle/FrameSelectHandle.h"
 #include "inputs/TuningInput.h"
 #include "support/FuzzInput.h"
@@ -103,7 +103,7 @@ void ScanFor(TuningCores& cores, const std::string& path, const CameraKey& key) 
   const FindSharpAlgoInfo before = cores.values.calibration;
   const float lamdaBefore = cores.values.lamda;
   const int32_t result = TuneFrame(cores.documents, path.c_str(), &imageInfo, &gyroInfo,
-                                    kCalibrationEntryCount, &cores.values);
+                                   kCalibrationEntryCount, &cores.values);
   EndOfCall("LoadCfgFromXml");
   if (result == kNoFrame) {
     // A file that cannot be used changes no parameter.

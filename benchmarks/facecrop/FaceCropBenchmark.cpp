@@ -42,8 +42,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "support/Cores.h"
 #include "recording/RecordingLog.h"
+#include "support/Cores.h"
 
 namespace findsharp {
 namespace {
@@ -395,7 +395,7 @@ void Run(benchmark::State& state, Conversion conversion, int32_t sizeIndex, Memo
   std::vector<uint8_t> expected(kMaxFaces * kSlot, 0);
   const auto library = [&] {
     return cores.RawDataPreProcess(frame.data(), kWidth, kHeight, setup.bits, setup.bayerPattern,
-                                    faces.count, faces.rects, faces.angles, grey.data());
+                                   faces.count, faces.rects, faces.angles, grey.data());
   };
   // Same bytes, or the comparison means nothing.
   ReferenceConvert(frame.data(), setup, faces, expected.data());

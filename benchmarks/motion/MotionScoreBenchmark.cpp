@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchmarkFrame.h"
-#include "support/Cores.h"
 #include "motion/MotionScore.h"
 #include "motion/SampleConditioning.h"
+#include "support/Cores.h"
 
 namespace findsharp {
 namespace {

@@ -8,8 +8,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
-#include "support/PackedFrame.h"
 #include "support/Cores.h"
+#include "support/PackedFrame.h"
 
 namespace findsharp::test {
 namespace {
@@ -155,7 +155,7 @@ cv::Mat LibraryCrop(const std::vector<uint8_t>& raw, int32_t width, int32_t heig
   const FaceAngle angle{faceRoll, 0.0f, 0.0f};
   cv::Mat crop = cv::Mat::zeros(224, 224, CV_8UC1);
   const int32_t made = cores.RawDataPreProcess(raw.data(), width, height, rawBit, bayerPattern, 1,
-                                                &box, &angle, crop.data);
+                                               &box, &angle, crop.data);
   if (made != 1) throw std::runtime_error("the library made no crop of the face box");
   return crop;
 }

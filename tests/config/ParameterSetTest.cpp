@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "config/CalibrationEntry.h"
-#include "support/Cores.h"
 #include "recording/RecordingLog.h"
+#include "support/Cores.h"
 #include "support/LogAssertions.h"
 #include "support/TuningFiles.h"
 

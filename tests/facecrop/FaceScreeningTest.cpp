@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "eyeopen/FaceCrop.h"
-#include "support/Cores.h"
 #include "recording/RecordingLog.h"
+#include "support/Cores.h"
 #include "support/LogAssertions.h"
 
 namespace findsharp {

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/PackedFrame.h"
 #include "diag/DebugSwitches.h"
 #include "eyeopen/RawToGrey.h"
-#include "support/Cores.h"
 #include "recording/RecordingLog.h"
 #include "recording/RecordingTrace.h"
+#include "support/Cores.h"
 #include "support/LogAssertions.h"
+#include "support/PackedFrame.h"
 #include "support/Switches.h"
 
 namespace findsharp {
@@ -78,19 +78,19 @@ Crops Convert(Entry entry, const uint8_t* raw, int32_t imageW, int32_t imageH, i
   switch (entry) {
     case Entry::kDispatch:
       crops.count = cores.RawDataPreProcess(raw, imageW, imageH, rawBit, bayerPattern, faceNum,
-                                             rectArg, angleArg, crops.Slots());
+                                            rectArg, angleArg, crops.Slots());
       break;
     case Entry::kBin:
       crops.count = BinRawPreProcess(cores.Faces(), raw, imageW, imageH, rawBit, bayerPattern,
                                      faceNum, rectArg, angleArg, crops.Slots());
       break;
     case Entry::kQuad10:
-      crops.count = QuaRaw10BitPreProcess(cores.Faces(), raw, imageW, imageH, bayerPattern,
-                                          faceNum, rectArg, angleArg, crops.Slots());
+      crops.count = QuaRaw10BitPreProcess(cores.Faces(), raw, imageW, imageH, bayerPattern, faceNum,
+                                          rectArg, angleArg, crops.Slots());
       break;
     case Entry::kQuad12:
-      crops.count = QuaRaw12BitPreProcess(cores.Faces(), raw, imageW, imageH, bayerPattern,
-                                          faceNum, rectArg, angleArg, crops.Slots());
+      crops.count = QuaRaw12BitPreProcess(cores.Faces(), raw, imageW, imageH, bayerPattern, faceNum,
+                                          rectArg, angleArg, crops.Slots());
       break;
   }
   return crops;
@@ -607,11 +607,11 @@ TEST(HostileInputTest, NullBuffersWithFacesMakeNoCrops) {
   EXPECT_EQ(QuaRaw10BitPreProcess(cores.Faces(), frame.bytes.data(), 448, 452, 5, 1, nullptr,
                                   &angle, grey.data()),
             0);
-  EXPECT_EQ(QuaRaw12BitPreProcess(cores.Faces(), frame.bytes.data(), 448, 452, 5, 1, &rect,
-                                  nullptr, grey.data()),
+  EXPECT_EQ(QuaRaw12BitPreProcess(cores.Faces(), frame.bytes.data(), 448, 452, 5, 1, &rect, nullptr,
+                                  grey.data()),
             0);
-  EXPECT_EQ(
-      cores.RawDataPreProcess(frame.bytes.data(), 448, 452, 10, 1, 1, &rect, &angle, nullptr), 0);
+  EXPECT_EQ(cores.RawDataPreProcess(frame.bytes.data(), 448, 452, 10, 1, 1, &rect, &angle, nullptr),
+            0);
   EXPECT_TRUE(AllBytesAre(grey.data(), kSlot, 0));
 }
 

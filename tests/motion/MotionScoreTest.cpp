@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "MotionTestFrame.h"
-#include "support/Cores.h"
 #include "motion/T2bMatrix.h"
+#include "support/Cores.h"
 #include "support/LogAssertions.h"
 
 namespace findsharp {

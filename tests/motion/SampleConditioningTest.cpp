@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "MotionTestFrame.h"
-#include "support/Cores.h"
 #include "motion/RowGrid.h"
 #include "motion/SampleConditioning.h"
 #include "motion/SamplePairs.h"
+#include "support/Cores.h"
 #include "support/LogAssertions.h"
 
 namespace findsharp {
@@ -205,7 +205,7 @@ class RowGridSamplingTest : public testing::Test {
 
   void SampleGrid(float oisOffset, float gyroOffset) {
     ASSERT_EQ(cores.SampleRowGrid(&frame.image, frame.Gyro(), frame.Ois(), 160, 160, oisOffset,
-                                   gyroOffset),
+                                  gyroOffset),
               0);
   }
 
@@ -372,7 +372,7 @@ TEST_F(RowGridSamplingTest, NegativeCountsWriteNoCell) {
   for (int32_t bandHeight : {-160, 160}) {
     const int32_t sliceWidth = bandHeight == 160 ? -160 : 160;
     ASSERT_EQ(cores.SampleRowGrid(&frame.image, frame.Gyro(), frame.Ois(), bandHeight, sliceWidth,
-                                   0.0f, 0.0f),
+                                  0.0f, 0.0f),
               0);
     EXPECT_EQ(Grid(), cleared);
   }

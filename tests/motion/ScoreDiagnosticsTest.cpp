@@ -8,10 +8,10 @@
 #include <findsharpframe/findsharpframe.h>
 #include <gtest/gtest.h>
 
-#include "support/Cores.h"
 #include "motion/MotionScore.h"
 #include "motion/RowGrid.h"
 #include "motion/ScoreDiagnostics.h"
+#include "support/Cores.h"
 
 namespace findsharp {
 namespace {

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "recording/RecordingLog.h"
 #include "diag/ResultCodes.h"
+#include "recording/RecordingLog.h"
 #include "select/BurstState.h"
 #include "select/FrameInfo.h"
 #include "support/LogAssertions.h"
