@@ -6,19 +6,18 @@
 // Every record is checked before it is used: a null pointer, a size that is
 // not the record's, a crop count outside 1 to 12, a byte count that does not
 // match the count or an image that is not 224 x 224 grey is refused with
-// kBlinkFailure and nothing written. The allocator table that Init receives
-// is never called: the table's entries have no signatures the interface
-// fixes, and the detector's memory comes from the ordinary heap.
+// kBlinkFailure and nothing written. An instance is recognised by its
+// address in the registry of live instances, never by reading through the
+// caller's pointer. The allocator table that Init receives is never called:
+// the table's entries have no signatures the interface fixes, and the
+// detector's memory comes from the ordinary heap, all of it at Init.
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 
 #include "EyeStateClassifier.h"
 #include "eyeopen/BlinkDetector.h"
-
-#ifndef FINDSHARP_BLINK_CASCADE
-#define FINDSHARP_BLINK_CASCADE \
-  "/usr/share/opencv4/haarcascades/haarcascade_eye_tree_eyeglasses.xml"
-#endif
 
 #define FINDSHARP_BLINK_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -31,29 +30,63 @@ constexpr int32_t kBlinkFailure = 1;
 constexpr int32_t kBlinkEyesNotOpen = 0;
 constexpr int32_t kInitParamSize = static_cast<int32_t>(sizeof(BlinkInitParam));
 constexpr int32_t kProcessParamSize = static_cast<int32_t>(sizeof(BlinkProcessParam));
-// Marks a live instance, so that a pointer that is no instance of this
-// detector (a stale or foreign handle) is refused where it can be told.
-constexpr uint64_t kInstanceTag = 0x6b6e696c62667366ull;  // "fsfblink"
 
 struct DetectorInstance {
-  explicit DetectorInstance(const char* cascadePath) : classifier(cascadePath) {}
-  uint64_t tag = kInstanceTag;
   EyeStateClassifier classifier;
 };
 
-// The 24 bytes of a result entry after its state: what the cascade saw.
+// The live instances. Process and DeInit look the caller's pointer up here
+// before they use it, so that a released or foreign pointer is refused
+// without being read. The lock is held for the look-up only: each instance
+// is used by one thread at a time, and only its owner releases it.
+class Registry {
+ public:
+  // False when the entry could not be made (no memory).
+  bool Add(DetectorInstance* instance) {
+    try {
+      const std::lock_guard<std::mutex> lock(mMutex);
+      return mLive.insert(instance).second;
+    } catch (...) {
+      return false;
+    }
+  }
+  bool Contains(const void* pointer) const {
+    try {
+      const std::lock_guard<std::mutex> lock(mMutex);
+      return mLive.count(pointer) != 0;
+    } catch (...) {
+      return false;
+    }
+  }
+  bool Remove(const void* pointer) {
+    try {
+      const std::lock_guard<std::mutex> lock(mMutex);
+      return mLive.erase(pointer) != 0;
+    } catch (...) {
+      return false;
+    }
+  }
+
+ private:
+  mutable std::mutex mMutex;
+  std::set<const void*> mLive;
+};
+
+Registry& LiveInstances() {
+  // Built in place without the heap, and never destroyed: a host may
+  // release its last instance while the process exits.
+  alignas(Registry) static unsigned char storage[sizeof(Registry)];
+  static Registry* const registry = new (storage) Registry();
+  return *registry;
+}
+
+// The 24 bytes of a result entry after its state: what the classifier saw.
 struct ResultDetail {
-  int32_t eyesFound;
-  int16_t eyeBoxes[2][4];  // x, y, width, height in the crop; zero when not found
-  int32_t reserved;        // zero
+  int32_t eyesFound;       // eyes seen, open or shut (0 to 2)
+  int16_t eyeBoxes[2][4];  // x, y, width, height of each iris disc's square; zero when not seen
+  int16_t fill[2];         // the share of each disc the iris fills, per mille
 };
 static_assert(sizeof(ResultDetail) == sizeof(BlinkResult::detail), "result detail layout");
-
-DetectorInstance* AsInstance(void* instance) {
-  auto* detector = static_cast<DetectorInstance*>(instance);
-  if (detector == nullptr || detector->tag != kInstanceTag) return nullptr;
-  return detector;
-}
 
 bool WellFormed(const BlinkProcessParam* param, int32_t paramSize) {
   if (param == nullptr || paramSize != kProcessParamSize) return false;
@@ -71,13 +104,15 @@ BlinkResult ResultOf(const EyeFindings& findings) {
   BlinkResult result{};
   result.eyeState = findings.open() ? kBlinkEyesOpen : kBlinkEyesNotOpen;
   ResultDetail detail{};
-  detail.eyesFound = findings.eyesFound;
+  detail.eyesFound = findings.eyesFound();
   for (int i = 0; i < 2; ++i) {
-    const cv::Rect& eye = findings.eyes[i];
-    detail.eyeBoxes[i][0] = static_cast<int16_t>(eye.x);
-    detail.eyeBoxes[i][1] = static_cast<int16_t>(eye.y);
-    detail.eyeBoxes[i][2] = static_cast<int16_t>(eye.width);
-    detail.eyeBoxes[i][3] = static_cast<int16_t>(eye.height);
+    const EyeFinding& eye = findings.eyes[i];
+    if (!eye.found) continue;
+    detail.eyeBoxes[i][0] = static_cast<int16_t>(eye.x - eye.radius);
+    detail.eyeBoxes[i][1] = static_cast<int16_t>(eye.y - eye.radius);
+    detail.eyeBoxes[i][2] = static_cast<int16_t>(2 * eye.radius + 1);
+    detail.eyeBoxes[i][3] = static_cast<int16_t>(2 * eye.radius + 1);
+    detail.fill[i] = static_cast<int16_t>(eye.fill * 1000.0f + 0.5f);
   }
   std::memcpy(result.detail, &detail, sizeof(detail));
   return result;
@@ -99,47 +134,37 @@ FINDSHARP_BLINK_EXPORT int32_t FaceAttributeBlinkInit(void** instanceSlot, Blink
   if (param == nullptr || paramSize != kInitParamSize || param->pAllocator == nullptr) {
     return kBlinkFailure;
   }
-  try {
-    auto* detector = new (std::nothrow) DetectorInstance(FINDSHARP_BLINK_CASCADE);
-    if (detector == nullptr) return kBlinkFailure;
-    if (!detector->classifier.loaded()) {
-      delete detector;
-      return kBlinkFailure;
-    }
-    *instanceSlot = detector;
-    return 0;
-  } catch (...) {
+  auto* detector = new (std::nothrow) DetectorInstance();
+  if (detector == nullptr) return kBlinkFailure;
+  if (!LiveInstances().Add(detector)) {
+    delete detector;
     return kBlinkFailure;
   }
+  *instanceSlot = detector;
+  return 0;
 }
 
 FINDSHARP_BLINK_EXPORT int32_t FaceAttributeBlinkProcess(void* instance, BlinkProcessParam* param,
                                                          int32_t paramSize) {
-  DetectorInstance* detector = AsInstance(instance);
-  if (detector == nullptr || !WellFormed(param, paramSize)) return kBlinkFailure;
-  try {
-    // All crops are classified before any entry is written, so that a failure
-    // leaves the caller's results as they were.
-    BlinkResult results[findsharp::kBlinkMaxResults];
-    const uint8_t* crops = param->image->crops;
-    for (int32_t i = 0; i < param->cropCount; ++i) {
-      results[i] =
-          ResultOf(detector->classifier.Classify(crops + static_cast<size_t>(i) * kBlinkCropBytes));
-    }
-    std::memcpy(param->results, results,
-                sizeof(BlinkResult) * static_cast<size_t>(param->cropCount));
-    return 0;
-  } catch (...) {
-    return kBlinkFailure;
+  if (instance == nullptr || !LiveInstances().Contains(instance)) return kBlinkFailure;
+  if (!WellFormed(param, paramSize)) return kBlinkFailure;
+  auto* detector = static_cast<DetectorInstance*>(instance);
+  // All crops are classified before any entry is written. The classifier
+  // works in its own buffers only: it neither allocates nor throws.
+  BlinkResult results[findsharp::kBlinkMaxResults];
+  const uint8_t* crops = param->image->crops;
+  for (int32_t i = 0; i < param->cropCount; ++i) {
+    results[i] =
+        ResultOf(detector->classifier.Classify(crops + static_cast<size_t>(i) * kBlinkCropBytes));
   }
+  std::memcpy(param->results, results, sizeof(BlinkResult) * static_cast<size_t>(param->cropCount));
+  return 0;
 }
 
 FINDSHARP_BLINK_EXPORT int32_t FaceAttributeBlinkDeInit(void** instanceSlot) {
   if (instanceSlot == nullptr) return kBlinkFailure;
-  DetectorInstance* detector = AsInstance(*instanceSlot);
-  if (detector == nullptr) return kBlinkFailure;
-  detector->tag = 0;
-  delete detector;
+  if (*instanceSlot == nullptr || !LiveInstances().Remove(*instanceSlot)) return kBlinkFailure;
+  delete static_cast<DetectorInstance*>(*instanceSlot);
   *instanceSlot = nullptr;
   return 0;
 }

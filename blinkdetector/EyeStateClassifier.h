@@ -1,40 +1,107 @@
-// Open or shut, for one upright 224 x 224 grey face crop: OpenCV's eye
-// cascade looks for eyes in the band of the crop where a face box puts them.
-// An eye that the cascade finds is an open eye: the cascade was trained on
-// open eyes, and a shut eye shows it no pupil, iris or white.
+// Open or shut, for one upright 224 x 224 grey face crop, from the eye
+// regions themselves.
+//
+// 1. What: on a grid of points over the two regions where a face box puts
+//    the eyes, on the crop lightly smoothed, a disc of an iris's radius and
+//    the square ring around it to twice that radius. The ring's mean grey
+//    level stands for the skin and the white of the eye, the disc's 10th
+//    percentile for the iris; the "fill" is the share of the disc darker
+//    than halfway between the two.
+//    An open eye's iris fills its disc; a shut eye shows skin there, or the
+//    line of the lashes, which crosses the disc in a band and fills a third
+//    of it at most, whatever its direction (the face may still lean) and
+//    however dark it is. The contrast between the two levels is a ratio of
+//    grey levels, so it does not change with the exposure (the crop's grey
+//    is a power of the light).
+// 2. Where: a face box puts the eyes at a known height above its centre and
+//    a known distance apart, turned about the centre by the residual roll
+//    (within 32 degrees: the library turns the crop by quarters). Of every
+//    such geometry tried, the one whose weaker eye has the strongest disc
+//    near its place (fill times contrast) gives the two eyes.
+// 3. Open or shut: an eye is open when its iris fills most of the disc at a
+//    clear contrast, reaches across the eye line as far as an iris does
+//    (a line of lashes reaches half as far) and is a spot, not part of a
+//    dark area (at most half the ring as dark); the face's eyes are open
+//    when both are.
+//
+// All the memory it works in is part of the object: Classify allocates
+// nothing and throws nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <string>
-
-#include <opencv2/core.hpp>
-#include <opencv2/objdetect.hpp>
 
 namespace findsharp::blink {
 
 inline constexpr int32_t kCropSide = 224;
 
-// What the cascade saw in one crop.
+// One eye as the classifier saw it.
+struct EyeFinding {
+  bool found = false;                  // a dark blob with a clear contrast was seen
+  bool open = false;                   // and it fills its disc as an iris does
+  int32_t x = 0, y = 0, radius = 0;    // the disc, crop pixels
+  float fill = 0.0f;                   // 0 to 1
+  float contrast = 0.0f;               // 0 to 1
+  float ringLevel = 0.0f;              // mean grey of the ring
+  int32_t darkLevel = 0;               // the disc's 10th percentile grey
+  int32_t darkestX = 0, darkestY = 0;  // the disc's darkest pixel (chosen eyes only)
+  // How far the dark spot reaches across the eye line and along it, in
+  // 32nds of the eyes' half distance (measured for the chosen eyes only).
+  int32_t height = 0;
+  int32_t width = 0;
+  float Strength() const { return fill * contrast; }
+  // The grey below which a pixel belongs to the dark spot.
+  float DarkThreshold() const;
+};
+
 struct EyeFindings {
-  int32_t eyesFound = 0;  // eye boxes found before the answer was certain
-  cv::Rect eyes[2];       // the two largest, crop coordinates; empty when fewer found
-  bool open() const { return eyesFound >= 1; }
+  EyeFinding eyes[2];  // the face's right eye (left in the crop) first
+  int32_t eyesFound() const { return (eyes[0].found ? 1 : 0) + (eyes[1].found ? 1 : 0); }
+  // The face's eyes are open when both eyes are.
+  bool open() const { return eyes[0].open && eyes[1].open; }
 };
 
 class EyeStateClassifier {
  public:
-  // Loads the cascade file; loaded() tells whether that worked.
-  explicit EyeStateClassifier(const std::string& cascadePath);
-  bool loaded() const { return !mCascade.empty(); }
+  EyeStateClassifier();
 
-  // The crop: kCropSide rows of kCropSide bytes. Any bytes are allowed. Throws
-  // only what OpenCV throws (cv::Exception, std::bad_alloc).
-  EyeFindings Classify(const uint8_t* crop) const;
+  // The crop: kCropSide rows of kCropSide bytes; any bytes are allowed.
+  EyeFindings Classify(const uint8_t* crop);
+
+  // The grid of disc centres measured for each eye, crop pixels.
+  static constexpr int32_t kGridStep = 2;
+  static constexpr int32_t kGridLeft[2] = {50, 122};  // first column, each side
+  static constexpr int32_t kGridTop = 56;
+  static constexpr int32_t kGridAcross = 27;
+  static constexpr int32_t kGridDown = 34;
+  // Face geometries tried: residual rolls, half the eyes' distance, the eye
+  // line's height above the box centre.
+  static constexpr int32_t kRolls = 17;
+  static constexpr int32_t kHalfSpacings = 4;
+  static constexpr int32_t kEyeLines = 5;
 
  private:
-  // detectMultiScale is not const in OpenCV's interface; it changes no state
-  // of the classifier that one call leaves for the next.
-  mutable cv::CascadeClassifier mCascade;
+  static constexpr int32_t kSumSide = kCropSide + 1;
+
+  void Prepare(const uint8_t* crop);
+  int64_t BoxSum(int32_t left, int32_t top, int32_t width, int32_t height) const;
+  EyeFinding MeasureAt(int32_t x, int32_t y, int32_t radius) const;
+  // Where the darkest pixel of a measured disc is (the first in rows).
+  void LocateDarkest(EyeFinding& eye) const;
+  // The share of a measured disc's ring darker than its threshold.
+  float DarkRingShare(const EyeFinding& eye) const;
+  // The run of pixels darker than the disc's threshold from its darkest
+  // pixel in direction (dx, dy) and back, in pixels.
+  int32_t DarkRun(const EyeFinding& eye, float dx, float dy, int32_t limit) const;
+  // The strongest measured disc within the tolerance of (x, y) on one side.
+  const EyeFinding* StrongestNear(int32_t side, float x, float y) const;
+
+  float mCos[kRolls];
+  float mSin[kRolls];
+  std::array<uint8_t, kCropSide * kCropSide> mSmooth{};  // 3 x 3 mean of the crop
+  std::array<uint16_t, kCropSide * kCropSide> mRowSums{};
+  std::array<int32_t, kSumSide * kSumSide> mSum{};  // summed-area table of mSmooth
+  std::array<EyeFinding, kGridAcross * kGridDown> mGrid[2];
 };
 
 }  // namespace findsharp::blink

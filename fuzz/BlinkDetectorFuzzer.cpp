@@ -66,7 +66,9 @@ void CheckEntry(const BlinkResult& result, int32_t index) {
   int16_t boxes[2][4];
   std::memcpy(&eyesFound, result.detail, sizeof(eyesFound));
   std::memcpy(boxes, result.detail + 4, sizeof(boxes));
-  if (eyesFound < 0 || (eyesFound > 0) != (result.eyeState == kBlinkEyesOpen)) {
+  // Eyes seen, open or shut: none to two, and both for a face with its eyes
+  // open.
+  if (eyesFound < 0 || eyesFound > 2 || (result.eyeState == kBlinkEyesOpen && eyesFound != 2)) {
     Fail("entry %d: %d eyes found, state %d", index, eyesFound, result.eyeState);
   }
   for (const auto& box : boxes) {

@@ -4,7 +4,7 @@
 #   libfindsharpframe-dev          development the header, the .so link, the CMake package, the .pc
 #   findsharp                      tool        the tool, its man pages, completion, docs and examples
 #   python3-findsharp              python      the Python package findsharp
-#   findsharpframe-blinkdetector   detector    the reference blink detector (OpenCV's eye cascade)
+#   findsharpframe-blinkdetector   detector    the reference blink detector
 # each with a -dbgsym package of its binaries' debug symbols, the project's
 # DEP-5 copyright and a changelog.
 #   cmake --preset package && cmake --build --preset package && cpack --preset package
@@ -112,6 +112,8 @@ if(TARGET findsharp_python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
       "${runtime_package} ${this_version}, python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${python_next_minor}), python3-numpy")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS python3-matplotlib)
+  # findsharp.dask: the many-burst commands on a Dask cluster.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-distributed)
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION
       "Python 3 package for libfindsharpframe's frame choice
 The Python package findsharp loads bursts or makes them from numpy arrays, runs
@@ -120,8 +122,8 @@ each frame's per-band numbers and face crops, and draws timelines, band
 profiles and scores with matplotlib (python3 -m findsharp plot).")
 endif()
 
-# --- findsharpframe-blinkdetector: files it opens by name at run time (the
-# eye cascade) come from the Debian package that holds each one.
+# --- findsharpframe-blinkdetector: files it opens by name at run time (none
+# at present) would come from the Debian package that holds each one.
 if(TARGET findsharp_blinkdetector)
   set(detector_depends "")
   get_property(runtime_files GLOBAL PROPERTY FINDSHARP_RUNTIME_FILES)
@@ -143,8 +145,8 @@ if(TARGET findsharp_blinkdetector)
       "reference blink detector for libfindsharpframe
 libfindsharpframe's eye-open pass asks a blink detector module whether the
 eyes of each face crop are open. This package holds the reference module,
-which answers from the pixels with OpenCV's eye cascade (from opencv-data), in
-the folder where the library opens it.")
+which answers from the pixels of the eye regions (the iris found as a dark
+disc), in the folder where the library opens it.")
 endif()
 
 # --- Each package's copyright and changelog, in /usr/share/doc/PACKAGE. The

@@ -1,6 +1,7 @@
 // The reference blink detector through its exported process call, as the
-// library calls it: one crop of each kind, and a frame of five faces. OpenCV
-// is held to one thread, so the times are those of one core.
+// library calls it: one crop of each kind, and a frame of five faces. The
+// detector runs on the calling thread only, so the times are those of one
+// core.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -19,7 +20,6 @@ namespace {
 
 struct Detector {
   Detector() {
-    cv::setNumThreads(1);
     void* library = dlopen(FINDSHARP_BLINK_MODULE, RTLD_NOW);
     if (library == nullptr) {
       std::fprintf(stderr, "cannot open %s: %s\n", FINDSHARP_BLINK_MODULE, dlerror());

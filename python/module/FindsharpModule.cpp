@@ -17,6 +17,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "BatchBindings.h"
 #include "CoreViews.h"
 #include "burst/Burst.h"
 #include "burst/BurstManifest.h"
@@ -390,6 +391,7 @@ PYBIND11_MODULE(_findsharp, module) {
              py::arg("device_name"));
   module.def("pack_raw", &PackPixels, py::arg("pixels"), py::arg("width"), py::arg("height"),
              py::arg("raw_bit"));
+  AddBatchBindings(module);
   module.attr("library_path") = LibraryFunctions().libraryPath;
   module.attr("SCORE_FLOOR") = kScoreFloor;
   module.attr("SHARP_ENOUGH") = kSharpEnough;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "AstronautScene.h"
+#include "FaceScenes.h"
 #include "eyeopen/EyeOpenBurst.h"
 #include "handle/FrameSelectHandle.h"
 
@@ -135,6 +136,85 @@ TEST_F(BlinkEyeOpenPassTest, TheHostBuildOpensTheReferenceDetector) {
   EXPECT_EQ(FindsharpframeDeinit(&variable), 1);
 #endif
 }
+
+}  // namespace
+}  // namespace findsharp::test
+
+namespace findsharp::test {
+namespace {
+
+// Each held-out face through the exported eye-open entry point: a burst of
+// three frames whose first two show the eyes shut (and are the sharper
+// ones, which the ranking prefers when no eyes are counted) and whose last
+// shows them open. The open-eyed frame is chosen, unless the detector is
+// known to count that face's shut eyes open, or to miss its open ones
+// (blinkdetector/README.md lists these in its table).
+struct HeldOutBurst {
+  const char* face;
+  ShutMethod shut;
+  bool chosenOpen;  // what the detector achieves on this face
+};
+void PrintTo(const HeldOutBurst& c, std::ostream* out) {
+  *out << c.face << (c.shut == ShutMethod::kPainted ? " painted" : " lid skin");
+}
+
+class HeldOutBurstTest : public testing::TestWithParam<HeldOutBurst> {
+ protected:
+  TuningFile tuning_;
+};
+
+TEST_P(HeldOutBurstTest, TheOpenEyedFrameAfterShutEyedOnesIsChosen) {
+  const FacePhoto* face = nullptr;
+  for (const FacePhoto& candidate : Faces()) {
+    if (std::string(candidate.name) == GetParam().face) face = &candidate;
+  }
+  ASSERT_NE(face, nullptr);
+  ASSERT_EQ(face->set, FaceSet::kHeldOut);
+  const cv::Mat open = LoadFace(*face);
+  const cv::Mat shut = ShutEyes(open, *face, GetParam().shut);
+  FrameCondition condition;
+  condition.name = "burst";
+  condition.boxSide = 320;
+  const FaceFrame openFrame = MakeFaceFrame(open, *face, condition);
+  const FaceFrame shutFrame = MakeFaceFrame(shut, *face, condition);
+
+  HandlePtr handle = MakeHandle(FINDSHARP_BLINK_MODULE);
+  ASSERT_TRUE(handle->Detection().Ready());
+  const int32_t side = openFrame.width;
+  BurstFrame first(20, kSharperRate, 1, 10, side, side);
+  BurstFrame second(21, kSharperRate, 2, 10, side, side);
+  BurstFrame last(22, kSharpRate, 3, 10, side, side);
+  for (BurstFrame* frame : {&first, &second, &last}) {
+    frame->raw = (frame == &last ? openFrame : shutFrame).raw;
+    frame->faceNum = 1;
+    frame->faces[0] = openFrame.box;
+  }
+  EXPECT_EQ(Submit(handle.get(), tuning_, first, 3), kNoFrame);
+  EXPECT_EQ(Submit(handle.get(), tuning_, second, 3), kNoFrame);
+  const int chosen = Submit(handle.get(), tuning_, last, 3);
+  if (GetParam().chosenOpen) {
+    EXPECT_EQ(chosen, 22);
+  } else {
+    EXPECT_NE(chosen, 22) << "a known failure now chooses the open-eyed frame: update the table";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldOutFaces, HeldOutBurstTest,
+                         testing::Values(HeldOutBurst{"hopper", ShutMethod::kPainted, true},
+                                         HeldOutBurst{"hopper", ShutMethod::kLidSkin, true},
+                                         HeldOutBurst{"dahlgren", ShutMethod::kPainted, true},
+                                         // The lid-skin shut eyes are counted open.
+                                         HeldOutBurst{"dahlgren", ShutMethod::kLidSkin, false},
+                                         // The open eyes are missed in this frame.
+                                         HeldOutBurst{"hat", ShutMethod::kPainted, false},
+                                         HeldOutBurst{"hat", ShutMethod::kLidSkin, false},
+                                         HeldOutBurst{"smile", ShutMethod::kPainted, true},
+                                         HeldOutBurst{"smile", ShutMethod::kLidSkin, true}),
+                         [](const auto& testCase) {
+                           return std::string(testCase.param.face) +
+                                  (testCase.param.shut == ShutMethod::kPainted ? "Painted"
+                                                                               : "LidSkin");
+                         });
 
 }  // namespace
 }  // namespace findsharp::test

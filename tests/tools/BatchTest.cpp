@@ -24,6 +24,7 @@
 
 #include "ToolTestSupport.h"
 #include "batch/BatchRunner.h"
+#include "burst/InputError.h"
 
 namespace findsharp::tool {
 namespace {
@@ -405,6 +406,31 @@ TEST_F(BatchTest, CalibrationChangeReachesTheMatchedEntry) {
   ASSERT_EQ(faceLines.size(), 1u) << faces.err;
   EXPECT_EQ(faceLines[0]["frames"][0]["calibration"]["offsetH"], 20);
   EXPECT_EQ(faceLines[0]["frames"][0]["calibration"]["offsetW"], 20);
+}
+
+// The parts must not move between versions of the tool: the jobs of one
+// split may run different builds. FNV-1a (64-bit) of "a" is
+// 0xaf63dc4c8601ec8c and of "foobar" 0x85944171f73967e8 (the published
+// test vectors); a path is in part K of N when the hash modulo N is K - 1.
+TEST(ShardTest, APathIsInThePartOfItsHash) {
+  struct Case {
+    const char* path;
+    size_t count;
+    size_t part;
+  };
+  for (const Case& c : {Case{"a", 2, 1}, Case{"a", 3, 2}, Case{"a", 7, 6}, Case{"a", 1000, 997},
+                        Case{"foobar", 3, 1}, Case{"foobar", 7, 7}, Case{"foobar", 1000, 969},
+                        Case{"foobar", 1, 1}}) {
+    for (size_t k = 1; k <= std::min<size_t>(c.count, 1000); ++k) {
+      EXPECT_EQ(InShard(c.path, {k, c.count}), k == c.part) << c.path << " " << k << "/" << c.count;
+    }
+  }
+  EXPECT_EQ(ParseShard("2/3").index, 2u);
+  EXPECT_EQ(ParseShard("2/3").count, 3u);
+  for (const char* bad :
+       {"0/3", "4/3", "1/0", "3", "1/3/1", "+1/3", "1 /3", "", "99999999999999999999/1"}) {
+    EXPECT_THROW(ParseShard(bad), UsageError) << bad;
+  }
 }
 
 TEST(RunInOrderTest, HandsResultsOutInOrderWithFewWaiting) {

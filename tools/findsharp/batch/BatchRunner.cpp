@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -66,6 +68,12 @@ void AddBatchOptions(CLI::App& command, BatchOptions* options, bool sweeps) {
                   "offsetH, offsetW, oisflag, mGainX, mGainY, gyroOffsetUs, oisOffsetUs of the "
                   "entries the burst's cameras get), through a temporary copy of the tuning file")
       ->type_name("NAME=VALUE");
+  command
+      .add_option_function<std::string>(
+          "--shard", [options](const std::string& text) { options->shard = text; },
+          "replay only the Kth of N parts of the bursts, split by their manifests' paths: N "
+          "runs with the same paths cover every burst once (findsharp summarize merges them)")
+      ->type_name("K/N");
   if (sweeps) {
     command
         .add_option("--sweep", options->sweeps,
@@ -76,7 +84,7 @@ void AddBatchOptions(CLI::App& command, BatchOptions* options, bool sweeps) {
 }
 
 bool WantsBatch(const BatchOptions& batch) {
-  if (batch.paths.size() != 1 || batch.jobs || batch.jsonl || batch.summaryFile ||
+  if (batch.paths.size() != 1 || batch.jobs || batch.jsonl || batch.summaryFile || batch.shard ||
       !batch.sets.empty() || !batch.sweeps.empty()) {
     return true;
   }
@@ -118,6 +126,47 @@ std::vector<std::string> FindBurstManifests(const std::vector<std::string>& path
                      ") under the paths given");
   }
   return {manifests.begin(), manifests.end()};
+}
+
+Shard ParseShard(const std::string& text) {
+  const auto number = [&text](const std::string& part, size_t* value) {
+    const auto [stop, error] = std::from_chars(part.data(), part.data() + part.size(), *value);
+    if (part.empty() || error != std::errc() || stop != part.data() + part.size()) {
+      throw UsageError("--shard expects K/N with whole numbers 1 <= K <= N, got '" + text + "'");
+    }
+  };
+  const size_t slash = text.find('/');
+  if (slash == std::string::npos) {
+    throw UsageError("--shard expects K/N with whole numbers 1 <= K <= N, got '" + text + "'");
+  }
+  Shard shard;
+  number(text.substr(0, slash), &shard.index);
+  number(text.substr(slash + 1), &shard.count);
+  if (shard.index < 1 || shard.index > shard.count) {
+    throw UsageError("--shard expects K/N with whole numbers 1 <= K <= N, got '" + text + "'");
+  }
+  return shard;
+}
+
+bool InShard(const std::string& manifest, const Shard& shard) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : manifest) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash % shard.count == shard.index - 1;
+}
+
+std::vector<std::string> BatchManifests(const BatchOptions& batch) {
+  std::optional<Shard> shard;
+  if (batch.shard) shard = ParseShard(*batch.shard);
+  std::vector<std::string> manifests = FindBurstManifests(batch.paths);
+  if (shard) {
+    manifests.erase(std::remove_if(manifests.begin(), manifests.end(),
+                                   [&](const std::string& m) { return !InShard(m, *shard); }),
+                    manifests.end());
+  }
+  return manifests;
 }
 
 unsigned WorkerCount(const std::optional<long long>& jobs, size_t jobsToRun) {
@@ -202,7 +251,21 @@ OrderedJson RunBurstLine(const std::string& command, const std::string& manifest
       }
       document = run(std::move(burst), options).document;
       // The library read the copy; the burst's own file is what it stands for.
-      if (!changes.empty()) document["tuning"] = tuning;
+      // Its warnings name it too, not the copy, whose folder changes from run to run.
+      if (!changes.empty()) {
+        document["tuning"] = tuning;
+        if (document.contains("warnings") && document["warnings"].is_array()) {
+          for (OrderedJson& warning : document["warnings"]) {
+            if (!warning.contains("message") || !warning["message"].is_string()) continue;
+            std::string message = warning["message"].get<std::string>();
+            for (size_t at = message.find(whatIfPath); at != std::string::npos;
+                 at = message.find(whatIfPath, at + tuning.size())) {
+              message.replace(at, whatIfPath.size(), tuning);
+            }
+            warning["message"] = message;
+          }
+        }
+      }
     } catch (const UsageError& error) {
       document = ErrorDocument(command, "usage", error.what());
     } catch (const InputError& error) {
@@ -221,6 +284,15 @@ OrderedJson RunBurstLine(const std::string& command, const std::string& manifest
   }
   if (!whatIfPath.empty()) std::remove(whatIfPath.c_str());
   SetLogLabel("");
+  return document;
+}
+
+OrderedJson LostBurstLine(const std::string& command, const std::string& manifest,
+                          const std::vector<ParameterChange>& changes, const std::string& message) {
+  OrderedJson document = ErrorDocument(command, "internal", message);
+  document["source"] = manifest;
+  document["whatIf"] = WhatIfJson(changes);
+  document["elapsedUs"] = 0;
   return document;
 }
 
@@ -272,7 +344,7 @@ int RunBatch(const std::string& command, const BatchOptions& batch,
   std::vector<std::vector<ParameterChange>> sweeps;
   for (const std::string& text : batch.sweeps) sweeps.push_back(ParseSweep(text));
   const std::vector<std::vector<ParameterChange>> variants = WhatIfVariants(sets, sweeps);
-  const std::vector<std::string> manifests = FindBurstManifests(batch.paths);
+  const std::vector<std::string> manifests = BatchManifests(batch);
 
   std::optional<PrivateFolder> folder;
   if (!sets.empty() || !sweeps.empty()) folder.emplace();

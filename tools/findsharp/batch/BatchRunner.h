@@ -7,6 +7,10 @@
 // variant in turn (the --set values first, then the --sweep values in
 // rising order). It depends on neither the number of workers nor the order
 // of the paths on the command line; a manifest found twice runs once.
+//
+// --shard K/N keeps the manifests whose path falls into the Kth of N parts
+// (a hash of the path, so a burst stays in its shard however the archive
+// grows): N runs with the same paths cover every burst once.
 #pragma once
 
 #include <cstddef>
@@ -31,10 +35,28 @@ struct BatchOptions {
   std::optional<std::string> summaryFile;
   std::vector<std::string> sets;
   std::vector<std::string> sweeps;
+  std::optional<std::string> shard;  // "K/N"
 };
 
-// -j, --jsonl, --summary, --set and --sweep (with sweeps) for select and
-// score; the BURST... argument is the command's own.
+// The Kth (from 1) of N parts of the manifests.
+struct Shard {
+  size_t index = 1;
+  size_t count = 1;
+};
+
+// "K/N" with 1 <= K <= N; UsageError otherwise.
+Shard ParseShard(const std::string& text);
+
+// Whether the manifest (its path as FindBurstManifests gives it) is in the
+// shard: FNV-1a of the path's bytes, modulo N, is K - 1.
+bool InShard(const std::string& manifest, const Shard& shard);
+
+// The manifests that a batch runs: FindBurstManifests of its paths, those
+// of its shard only. A shard may be empty.
+std::vector<std::string> BatchManifests(const BatchOptions& batch);
+
+// -j, --jsonl, --summary, --set, --shard and --sweep (with sweeps) for
+// select and score; the BURST... argument is the command's own.
 void AddBatchOptions(CLI::App& command, BatchOptions* options, bool sweeps);
 
 // One burst of the command: its document as `COMMAND --json` prints it for
@@ -78,6 +100,12 @@ OrderedJson RunBurstLine(const std::string& command, const std::string& manifest
                          size_t index, const LibraryCommandOptions& options,
                          const BurstCommand& run);
 
+// The line of a burst that has no result of its own (its replay was lost
+// with the process running it): the error document as `COMMAND --json`
+// prints it, kind "internal", with "source", "whatIf" and "elapsedUs" 0.
+OrderedJson LostBurstLine(const std::string& command, const std::string& manifest,
+                          const std::vector<ParameterChange>& changes, const std::string& message);
+
 // A bar on stderr while it is a terminal: bursts done, rate, time left.
 class ProgressBar {
  public:
@@ -113,5 +141,10 @@ namespace findsharp::tool {
 // prints it; the library must be started.
 BurstDocument SelectBurstDocument(Burst burst, const LibraryCommandOptions& options,
                                   bool firstPassOnly);
+
+// score's document for one burst (ScoreCommand.cpp), as score --json prints
+// it (only the frame with frameNo when given); the library must be started.
+BurstDocument ScoreBurstDocument(Burst burst, const LibraryCommandOptions& options,
+                                 const std::optional<long long>& frameNo);
 
 }  // namespace findsharp::tool

@@ -68,7 +68,7 @@ int RunCompare(const CompareOptions& compare) {
     sets.push_back(ParseParameterChange("--set", text));
   }
   WhatIfVariants(sets, {});  // refuses a name given twice
-  const std::vector<std::string> manifests = FindBurstManifests(compare.batch.paths);
+  const std::vector<std::string> manifests = BatchManifests(compare.batch);
   LibraryCommandOptions after = options;
   if (compare.against) after.tuning = compare.against;
 

@@ -96,12 +96,10 @@ int RunScore(const ScoreOptions& scoreOptions) {
   const LibraryCommandOptions& options = scoreOptions.library;
   const std::optional<long long>& frameNo = scoreOptions.frameNo;
   if (WantsBatch(scoreOptions.batch)) {
-    return RunBatch(
-        "score", scoreOptions.batch, options,
-        [frameNo](Burst burst, const LibraryCommandOptions& burstOptions) {
-          const ScoreRun run = ReplayScore(std::move(burst), burstOptions, frameNo, false);
-          return BurstDocument{JsonDocumentOf("score", ScoreMembers(run)), run.allScored ? 0 : 1};
-        });
+    return RunBatch("score", scoreOptions.batch, options,
+                    [frameNo](Burst burst, const LibraryCommandOptions& burstOptions) {
+                      return ScoreBurstDocument(std::move(burst), burstOptions, frameNo);
+                    });
   }
   const std::string& manifest = scoreOptions.batch.paths.front();
   const ScoreRun run = ReplayScore(LoadBurst(manifest, options), options, frameNo, true);
@@ -142,6 +140,12 @@ int RunScore(const ScoreOptions& scoreOptions) {
 }
 
 }  // namespace
+
+BurstDocument ScoreBurstDocument(Burst burst, const LibraryCommandOptions& options,
+                                 const std::optional<long long>& frameNo) {
+  const ScoreRun run = ReplayScore(std::move(burst), options, frameNo, false);
+  return BurstDocument{JsonDocumentOf("score", ScoreMembers(run)), run.allScored ? 0 : 1};
+}
 
 void AddScoreCommand(CLI::App& app) {
   auto options = std::make_shared<ScoreOptions>();

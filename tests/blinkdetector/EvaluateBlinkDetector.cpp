@@ -1,0 +1,244 @@
+// Measures a blink detector module on the real faces of faces/:
+//   findsharp_blink_evaluate crops FOLDER
+//     writes the library's crop of every face under every condition
+//     (FaceScenes.h), eyes open, painted shut and shut with the lid's own
+//     skin, as FOLDER/<face>/<state>/<condition>.png;
+//   findsharp_blink_evaluate score FOLDER [MODULE]
+//     runs the module (default: the reference detector of this build) on
+//     those crops, one crop per call as the library makes them, and prints
+//     the table of blinkdetector/README.md: open eyes counted / present and
+//     shut counted open / present per condition, tuning and held-out faces
+//     apart, and how many crops had no eye found at all.
+#include <dlfcn.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "AstronautScene.h"
+#include "FaceScenes.h"
+#include "eyeopen/BlinkDetector.h"
+
+namespace findsharp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kStates[] = {"open", "painted", "lidskin", "natural"};
+
+// A file name for a condition: "roll -30" -> "roll_m30", "dark 1/4" -> "dark_1in4".
+std::string Slug(const std::string& name) {
+  std::string slug;
+  for (const char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      slug += c;
+    } else if (c == ' ') {
+      slug += "_";
+    } else if (c == '-') {
+      slug += "m";
+    } else if (c == '+') {
+      slug += "p";
+    } else if (c == '/') {
+      slug += "in";
+    }
+  }
+  return slug;
+}
+
+int WriteCrops(const std::string& folder) {
+  for (const FacePhoto& face : Faces()) {
+    const cv::Mat photo = LoadFace(face);
+    std::vector<std::pair<const char*, cv::Mat>> states;
+    if (face.eyesShut) {
+      states.emplace_back("natural", photo);
+    } else {
+      states.emplace_back("open", photo);
+      states.emplace_back("painted", ShutEyes(photo, face, ShutMethod::kPainted));
+      states.emplace_back("lidskin", ShutEyes(photo, face, ShutMethod::kLidSkin));
+    }
+    for (const auto& [state, picture] : states) {
+      const fs::path dir = fs::path(folder) / face.name / state;
+      fs::create_directories(dir);
+      for (const FrameCondition& condition : Conditions()) {
+        const FaceFrame frame = MakeFaceFrame(picture, face, condition);
+        const cv::Mat crop = LibraryCrop(frame.raw, frame.width, frame.height, 10, 1, frame.box, 0);
+        const fs::path path = dir / (Slug(condition.name) + ".png");
+        if (!cv::imwrite(path.string(), crop))
+          throw std::runtime_error("cannot write " + path.string());
+      }
+      std::printf("%s %s\n", face.name, state);
+    }
+  }
+  return 0;
+}
+
+struct Module {
+  explicit Module(const std::string& path) {
+    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) throw std::runtime_error(std::string("cannot open ") + dlerror());
+    init = reinterpret_cast<BlinkInitFunction>(dlsym(library, kBlinkInitSymbol));
+    process = reinterpret_cast<BlinkProcessFunction>(dlsym(library, kBlinkProcessSymbol));
+    deinit = reinterpret_cast<BlinkDeInitFunction>(dlsym(library, kBlinkDeInitSymbol));
+    if (init == nullptr || process == nullptr || deinit == nullptr) {
+      throw std::runtime_error("the module lacks the detector's calls");
+    }
+  }
+  void* library = nullptr;
+  BlinkInitFunction init = nullptr;
+  BlinkProcessFunction process = nullptr;
+  BlinkDeInitFunction deinit = nullptr;
+};
+
+struct Tally {
+  int openCounted = 0, openPresent = 0;
+  int shutCounted = 0, shutPresent = 0;
+  int noEye = 0, noEyeOpen = 0, crops = 0;
+};
+
+std::string Cell(int counted, int present) {
+  if (present == 0) return "-";
+  char text[64];
+  std::snprintf(text, sizeof(text), "%d / %d", counted, present);
+  return text;
+}
+
+int Score(const std::string& folder, const std::string& modulePath, bool verbose, bool tuningOnly) {
+  Module module(modulePath);
+  FindSharpAllocator allocator{};
+  BlinkInitParam initParam{};
+  initParam.pAllocator = &allocator;
+  void* instance = nullptr;
+  if (module.init(&instance, &initParam, sizeof(initParam)) != 0) {
+    throw std::runtime_error("the detector's init failed");
+  }
+  // [set][condition]
+  std::map<std::string, Tally> tally[2];
+  Tally total[2];
+  for (const FacePhoto& face : Faces()) {
+    const int set = face.set == FaceSet::kTuning ? 0 : 1;
+    if (tuningOnly && set != 0) continue;
+    for (const char* state : kStates) {
+      const fs::path dir = fs::path(folder) / face.name / state;
+      if (!fs::exists(dir)) continue;
+      const bool open = std::strcmp(state, "open") == 0;
+      std::string line;
+      std::string detailLine;
+      for (const FrameCondition& condition : Conditions()) {
+        const fs::path path = dir / (Slug(condition.name) + ".png");
+        cv::Mat crop = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
+        if (crop.empty() || crop.cols != kBlinkCropSide || crop.rows != kBlinkCropSide) {
+          throw std::runtime_error("cannot read the crop " + path.string());
+        }
+        BlinkResult results[kBlinkMaxResults]{};
+        uint8_t work[kBlinkWorkBlockBytes]{};
+        BlinkImage image{crop.data,      kBlinkCropBytes, kBlinkCropSide,      kBlinkCropSide,
+                         kBlinkCropSide, kBlinkCropSide,  kBlinkImageChannels, kBlinkImageFormat};
+        BlinkProcessParam param{};
+        param.results = results;
+        param.workBlock = work;
+        param.image = &image;
+        param.cropCount = 1;
+        if (module.process(instance, &param, sizeof(param)) != 0) {
+          throw std::runtime_error("the detector refused " + path.string());
+        }
+        const bool counted = results[0].eyeState == kBlinkEyesOpen;
+        int32_t eyesFound = 0;
+        std::memcpy(&eyesFound, results[0].detail, sizeof(eyesFound));
+        for (Tally* t : {&tally[set][condition.name], &total[set]}) {
+          ++t->crops;
+          if (eyesFound == 0) ++t->noEye;
+          if (eyesFound == 0 && open) ++t->noEyeOpen;
+          if (open) {
+            ++t->openPresent;
+            t->openCounted += counted ? 1 : 0;
+          } else {
+            ++t->shutPresent;
+            t->shutCounted += counted ? 1 : 0;
+          }
+        }
+        line += counted == open ? "." : (open ? "m" : "F");
+        if (verbose) {
+          int16_t fill[2];
+          std::memcpy(fill, results[0].detail + 20, sizeof(fill));
+          char values[32];
+          std::snprintf(values, sizeof(values), "%4d%4d ", fill[0], fill[1]);
+          detailLine += values;
+        }
+      }
+      if (verbose) {
+        std::printf("%-10s %-8s %s %s\n", face.name, state, line.c_str(), detailLine.c_str());
+      }
+    }
+  }
+  module.deinit(&instance);
+
+  std::printf(
+      "| condition | tuning: open counted | tuning: shut counted open | "
+      "held-out: open counted | held-out: shut counted open |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (const FrameCondition& condition : Conditions()) {
+    const Tally& t = tally[0][condition.name];
+    const Tally& h = tally[1][condition.name];
+    std::printf(
+        "| %s | %s | %s | %s | %s |\n", condition.name, Cell(t.openCounted, t.openPresent).c_str(),
+        Cell(t.shutCounted, t.shutPresent).c_str(), Cell(h.openCounted, h.openPresent).c_str(),
+        Cell(h.shutCounted, h.shutPresent).c_str());
+  }
+  std::printf("| all | %s | %s | %s | %s |\n",
+              Cell(total[0].openCounted, total[0].openPresent).c_str(),
+              Cell(total[0].shutCounted, total[0].shutPresent).c_str(),
+              Cell(total[1].openCounted, total[1].openPresent).c_str(),
+              Cell(total[1].shutCounted, total[1].shutPresent).c_str());
+  for (int set = 0; set < 2; ++set) {
+    std::printf("%sno eye found (%s): %d of %d crops, %d of them open-eyed\n", set == 0 ? "\n" : "",
+                set == 0 ? "tuning" : "held-out", total[set].noEye, total[set].crops,
+                total[set].noEyeOpen);
+  }
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(
+      stderr,
+      "usage: findsharp_blink_evaluate crops FOLDER\n"
+      "       findsharp_blink_evaluate score FOLDER [MODULE] [--verbose] [--tuning-only]\n");
+  return 2;
+}
+
+}  // namespace
+}  // namespace findsharp::test
+
+int main(int argc, char** argv) {
+  using namespace findsharp::test;
+  if (argc < 3) return Usage();
+  const std::string command = argv[1];
+  try {
+    if (command == "crops" && argc == 3) return WriteCrops(argv[2]);
+    if (command == "score") {
+      std::string module = FINDSHARP_BLINK_MODULE;
+      bool verbose = false;
+      bool tuningOnly = false;
+      for (int i = 3; i < argc; ++i) {
+        if (std::string(argv[i]) == "--verbose") {
+          verbose = true;
+        } else if (std::string(argv[i]) == "--tuning-only") {
+          tuningOnly = true;
+        } else {
+          module = argv[i];
+        }
+      }
+      return Score(argv[2], module, verbose, tuningOnly);
+    }
+    return Usage();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "findsharp_blink_evaluate: %s\n", error.what());
+    return 1;
+  }
+}
