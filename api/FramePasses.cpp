@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "api/RankingValue.h"
 #include "boundscheck/BoundsChecked.h"
 #include "diag/Timing.h"
 #include "diag/Trace.h"
@@ -45,7 +46,7 @@ int32_t Findsharpframe(FrameSelectHandle& handle, const char* xmlPath, const Ima
     FS_LOG_AT(ANDROID_LOG_ERROR, "Findsharpframe", 36, "CalFrameSharpness is faild");
     return kNoFrame;
   }
-  return handle.SelectFrame(framesNum, imageInfo, static_cast<float>(step.score));
+  return handle.SelectFrame(framesNum, imageInfo, RankingValue(handle, *imageInfo, step.score));
 }
 
 int32_t FindsharpframeCal(FrameSelectHandle& handle, FindSharpProcessParam* pProcessParam) {
@@ -104,6 +105,9 @@ int32_t FindsharpframeWithEyeOpen(FrameSelectHandle& handle, const char* xmlPath
   if (step.scoreResult != 0) {
     return step.scoreResult;
   }
+  // Right after the score: the ranking value reads the grid it sampled.
+  const float rankingValue = RankingValue(handle, *imageInfo, step.score);
+
   // Only these fields of the caller's record are ours to write.
   if (pFindSharpAlgoInfoWithEyeOpen->pFindSharpAlgoInfo != nullptr) {
     *pFindSharpAlgoInfoWithEyeOpen->pFindSharpAlgoInfo = handle.CalibrationBlock();
@@ -131,8 +135,7 @@ int32_t FindsharpframeWithEyeOpen(FrameSelectHandle& handle, const char* xmlPath
     eyeOpenNum = counted;
   }
 
-  const int32_t result =
-      handle.SelectFrame(framesNum, imageInfo, static_cast<float>(step.score), eyeOpenNum);
+  const int32_t result = handle.SelectFrame(framesNum, imageInfo, rankingValue, eyeOpenNum);
   FS_LOG_ALGOTIME_AT("FindsharpframeWithEyeOpen", 91, "__FindsharpframeWithEyeOpen__",
                      stopwatch.ElapsedMs());
   return result;

@@ -18,7 +18,8 @@ using CalibrationValues = FindSharpAlgoInfo;
 // Everything a pass takes from the tuning file.
 struct TuningValues {
   CalibrationValues calibration;
-  float lamda;  // selection tolerance factor
+  float lamda;           // selection tolerance factor
+  int32_t rankMode = 0;  // the ranking measure (config/RankMode.h); 0: the motion score
 };
 
 // What a calibration lookup found.

@@ -5,6 +5,7 @@
 
 #include "config/Calibration.h"
 #include "config/CalibrationEntry.h"
+#include "config/RankMode.h"
 #include "config/TuningCache.h"
 #include "diag/Log.h"
 #include "diag/ResultCodes.h"
@@ -74,6 +75,7 @@ int32_t TuneFrame(TuningCache& cache, const char* xmlPath, const ImageInfo* imag
     return kNoFrame;
   }
   values->lamda = LookUpLamda(*document);
+  values->rankMode = LookUpRankMode(*document);
   return 0;
 }
 

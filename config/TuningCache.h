@@ -31,7 +31,7 @@ class TuningCache {
 // LoadCfgFromXml: loads xmlPath through the cache and looks up the camera of
 // imageInfo and gyroInfo (its device name) in entries 0 .. entryCount - 1.
 // Returns 0 with values set (the entry's calibration, or the defaults once an
-// entry was read, and the file's lamda); or 255, logged, when the file cannot
+// entry was read, the file's lamda and rankMode); or 255, logged, when the file cannot
 // be loaded (values untouched) or an entry path cannot be formed (the
 // calibration as the scan left it, lamda untouched). Both records may be null: nothing then
 // matches.

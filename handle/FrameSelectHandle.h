@@ -73,9 +73,11 @@ class FrameSelectHandle {
   int32_t SelectFrame(int32_t framesNum, const ImageInfo* imageInfo, float score,
                       std::optional<int32_t> eyeOpenNum = std::nullopt);
 
-  // ---- Read-only views, for checks from outside (tests, the parity run, the
-  // fuzz targets): the burst in progress, the detector binding, the row grid
-  // (its size) ----
+  // ---- Read-only views: the tuning values in effect and the row grid the
+  // last score sampled (the ranking value of api/RankingValue.h reads them),
+  // and for checks from outside (tests, the parity run, the fuzz targets) the
+  // burst in progress and the detector binding ----
+  const TuningValues& Tuning() const { return mTuningValues; }
   const BurstState& Burst() const { return mBurst; }
   const DetectorSession& Detection() const { return mDetector; }
   const RowGrid& Grid() const { return mGrid; }

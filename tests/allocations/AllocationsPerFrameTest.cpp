@@ -28,6 +28,7 @@ struct PassCase {
   const char* name;
   Pass pass;
   bool detector;
+  int32_t rankMode;              // of the tuning file
   bool faceCountsVary = false;  // 1 to 5 faces from frame to frame
 };
 
@@ -89,7 +90,7 @@ TEST_P(AllocationsPerFrameTest, NoneAfterTheFirstBurst) {
   fake.State().answer = test::EyeAnswer::kHashIsOdd;
   test::HandlePtr handle =
       test::MakeHandle(GetParam().detector ? FINDSHARP_FAKE_DETECTOR : nullptr);
-  const test::TuningFile tuning;
+  const test::TuningFile tuning(GetParam().rankMode);
   Burst burst(GetParam().faceCountsVary);
 
   int firstChoice = -1;
@@ -120,11 +121,14 @@ TEST_P(AllocationsPerFrameTest, NoneAfterTheFirstBurst) {
 }
 
 const PassCase kPasses[] = {
-    {"first_pass", Pass::kFirst, false},
-    {"second_pass", Pass::kSecond, false},
-    {"eye_open_without_detector", Pass::kEyeOpen, false},
-    {"eye_open_with_detector", Pass::kEyeOpen, true},
-    {"eye_open_with_detector_and_face_counts_that_vary", Pass::kEyeOpen, true, true},
+    {"first_pass", Pass::kFirst, false, 0},
+    {"second_pass", Pass::kSecond, false, 0},
+    {"eye_open_without_detector", Pass::kEyeOpen, false, 0},
+    {"eye_open_with_detector", Pass::kEyeOpen, true, 0},
+    {"eye_open_with_detector_and_face_counts_that_vary", Pass::kEyeOpen, true, 0, true},
+    // Ranked by the blur spread.
+    {"first_pass_rank_mode_1", Pass::kFirst, false, 1},
+    {"eye_open_with_detector_rank_mode_1", Pass::kEyeOpen, true, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Passes, AllocationsPerFrameTest, testing::ValuesIn(kPasses),

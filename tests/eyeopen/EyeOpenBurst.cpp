@@ -34,7 +34,7 @@ FindSharpAllocator gAllocator = {UnusedMalloc, nullptr, UnusedFree, UnusedGetIbu
 
 }  // namespace
 
-TuningFile::TuningFile() : mFolder("eyeopen_tuning") {
+TuningFile::TuningFile(int32_t rankMode) : mFolder("eyeopen_tuning") {
   TuningEntry entry;
   entry.deviceType = 1.0f;
   entry.frontFlag = 0.0f;
@@ -46,7 +46,13 @@ TuningFile::TuningFile() : mFolder("eyeopen_tuning") {
   entry.focal = kTunedFocal;
   entry.cell = kTunedBand;
   entry.device = "sensor";
-  mPath = mFolder.Write("tuning.xml", TuningXml({{0, entry.Text()}}, "1.25"));
+  std::string xml = TuningXml({{0, entry.Text()}}, "1.25");
+  if (rankMode != 0) {
+    const std::string close = "</lamda>";
+    xml.insert(xml.find(close) + close.size(),
+               "\n    <rankMode>" + std::to_string(rankMode) + "</rankMode>");
+  }
+  mPath = mFolder.Write("tuning.xml", xml);
 }
 
 BurstFrame::BurstFrame(int32_t frameNo, float gyroRate, uint32_t seed, int32_t bits, int32_t width,

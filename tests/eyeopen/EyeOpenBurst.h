@@ -41,7 +41,8 @@ inline constexpr float kBlurredRate = 1.0f;
 // A tuning file in a directory of its own, removed with the object.
 class TuningFile {
  public:
-  TuningFile();
+  // With a rankMode of 1 the file ranks by the blur spread.
+  explicit TuningFile(int32_t rankMode = 0);
 
   TuningFile(const TuningFile&) = delete;
   TuningFile& operator=(const TuningFile&) = delete;

@@ -3,9 +3,12 @@
 // for the host and for arm64, the two texts must be the same byte for byte;
 // the summary of what was compared goes to stderr and ends the text.
 //
-//   findsharp_parity [scratch-folder]
+//   findsharp_parity [--rank-mode=1] [scratch-folder]
 // Tuning files are written to a fresh folder under scratch-folder (default:
-// $TMPDIR or /tmp) and removed at the end.
+// $TMPDIR or /tmp) and removed at the end. With --rank-mode=1 the tuning
+// files rank by the blur spread (most say rankMode 1, a few hold a value
+// that cannot be used), and the second-pass section adds each frame's
+// spread: the same set of inputs through the other ranking.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@
 #include "eyeopen/FaceCrop.h"
 #include "eyeopen/GammaTable.h"
 #include "handle/FrameSelectHandle.h"
+#include "motion/BlurSpread.h"
 #include "motion/InputValidation.h"
 #include "motion/RowGrid.h"
 #include "motion/T2bMatrix.h"
@@ -46,6 +50,28 @@ constexpr uint64_t kSecondPassSeed = 0x510E527FADE682D1ull;
 constexpr uint64_t kFirstPassSeed = 0x9B05688C2B3E6C1Full;
 constexpr uint64_t kCropSeed = 0x1F83D9ABFB41BD6Bull;
 constexpr uint64_t kEyeOpenSeed = 0x5BE0CD19137E2179ull;
+constexpr uint64_t kRankModeSeed = 0xCBBB9D5DC1059ED8ull;
+
+// The ranking of the run's tuning files (--rank-mode): 0 leaves them as
+// they have always been.
+int gRankMode = 0;
+
+// The rankMode element for a file of the --rank-mode=1 run: mostly 1, now
+// and then a value the library cannot use.
+std::string WithRankMode(std::string text, ParityRandom& random) {
+  const char* value = random.OneIn(8) ? (random.OneIn(2) ? "2" : "x") : "1";
+  const std::string element = std::string("    <rankMode>") + value + "</rankMode>\n";
+  const std::string section = "  <QP_XML_BestFrame_PARAMS>\n";
+  const size_t at = text.find(section);
+  if (at != std::string::npos) {
+    text.insert(at + section.size(), element);
+  } else {
+    const size_t end = text.rfind("</Config>");
+    if (end != std::string::npos)
+      text.insert(end, section + element + "  </QP_XML_BestFrame_PARAMS>\n");
+  }
+  return text;
+}
 
 constexpr int kTuningFiles = 24;
 constexpr int kMaps = 3000;
@@ -79,9 +105,11 @@ class TuningFolder {
       std::exit(2);
     }
     ParityRandom random(kTuningSeed);
+    ParityRandom rankRandom(kRankModeSeed);
     for (int i = 0; i < kTuningFiles; ++i) {
       const std::string path = mFolder + "/tuning" + std::to_string(i) + ".xml";
-      const std::string text = MakeTuningText(random, cameras);
+      std::string text = MakeTuningText(random, cameras);
+      if (gRankMode != 0) text = WithRankMode(text, rankRandom);
       std::FILE* file = std::fopen(path.c_str(), "wb");
       if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
         std::perror(path.c_str());
@@ -283,6 +311,16 @@ void ReportSecondPass(ParityReport& report, const TuningFolder& tuning,
       const int32_t scoreRc = handle->CalFrameSharpness(&scored.info, &scored.gyroInfo, ois, &avgm);
       report.Line(Format("score %d rc=%d avgm=%s grid=%s", n, scoreRc, DoubleText(avgm).c_str(),
                          HexText(GridDigest(*handle, scored.info)).c_str()));
+      if (gRankMode != 0 && scoreRc == 0) {
+        const FindSharpAlgoInfo block = handle->CalibrationBlock();
+        double spread = -1.0;
+        const int32_t spreadRc = MeasureBlurSpread(
+            scored.info, handle->Grid(), GridCount(scored.info.imageH, block.offsetH),
+            GridCount(scored.info.imageW, block.offsetW), block.oisflag,
+            static_cast<double>(block.focalLength), &spread);
+        report.Line(Format("spread %d rc=%d value=%s rankMode=%d", n, spreadRc,
+                           DoubleText(spread).c_str(), handle->Tuning().rankMode));
+      }
     } else {
       report.Line(Format("score %d check=%d config=%d", n, check, config));
     }
@@ -434,6 +472,11 @@ void ReportEyeOpen(ParityReport& report, const TuningFolder& tuning,
 
 int main(int argc, char** argv) {
   using namespace findsharp::parity;
+  if (argc > 1 && std::strcmp(argv[1], "--rank-mode=1") == 0) {
+    gRankMode = 1;
+    --argc;
+    ++argv;
+  }
   const char* tmp = std::getenv("TMPDIR");
   const char* parent = argc > 1 ? argv[1] : (tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
 

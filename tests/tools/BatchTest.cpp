@@ -371,17 +371,18 @@ TEST_P(BatchUsageTest, RefusesWithExitTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchUsageTest,
-    testing::Values(BatchUsageCase{"select ROOT /no/such/burst",
-                                   "no such file or folder: /no/such/burst"},
-                    BatchUsageCase{"select ROOT --set focal=3", "no tuning value 'focal'"},
-                    BatchUsageCase{"select ROOT --set oisflag=1.5", "oisflag takes a whole number"},
-                    BatchUsageCase{"select ROOT --set offsetH=80 --set offsetW=40",
-                                   "offsetH and offsetW are one number"},
-                    BatchUsageCase{"select ROOT --sweep lamda=2:1:0.5", "STEP must be above 0"},
-                    BatchUsageCase{"select ROOT --json", "with many bursts use --jsonl"},
-                    BatchUsageCase{"select ROOT --dump", "--dump takes one burst"},
-                    BatchUsageCase{"compare ROOT", "give either --against FILE or --set"},
-                    BatchUsageCase{"select ROOT/notes", "no burst manifest (burst.json)"}));
+    testing::Values(
+        BatchUsageCase{"select ROOT /no/such/burst", "no such file or folder: /no/such/burst"},
+        BatchUsageCase{"select ROOT --set focal=3", "no tuning value 'focal'"},
+        BatchUsageCase{"select ROOT --set oisflag=1.5", "oisflag takes a whole number"},
+        BatchUsageCase{"select ROOT --set rankMode=0.5", "rankMode takes a whole number"},
+        BatchUsageCase{"select ROOT --set offsetH=80 --set offsetW=40",
+                       "offsetH and offsetW are one number"},
+        BatchUsageCase{"select ROOT --sweep lamda=2:1:0.5", "STEP must be above 0"},
+        BatchUsageCase{"select ROOT --json", "with many bursts use --jsonl"},
+        BatchUsageCase{"select ROOT --dump", "--dump takes one burst"},
+        BatchUsageCase{"compare ROOT", "give either --against FILE or --set"},
+        BatchUsageCase{"select ROOT/notes", "no burst manifest (burst.json)"}));
 
 TEST_F(BatchTest, CalibrationChangeReachesTheMatchedEntry) {
   // focalLength of the rear ultra-wide entry doubled: every score of the
@@ -431,6 +432,29 @@ TEST(ShardTest, APathIsInThePartOfItsHash) {
        {"0/3", "4/3", "1/0", "3", "1/3/1", "+1/3", "1 /3", "", "99999999999999999999/1"}) {
     EXPECT_THROW(ParseShard(bad), UsageError) << bad;
   }
+}
+
+TEST_F(BatchTest, RankModeChangeReachesTheLibrary) {
+  // The library reads the copy's rankMode: with a log, its ranking lines
+  // carry the blur spread, which no score of the burst equals.
+  ScratchFolder logs;
+  const std::string log = logs.path() + "/library.log";
+  const ToolRun run = RunTool("select " + Quoted(Manifest("hand/shaky")) +
+                              " --set rankMode=1 --jsonl --log " + Quoted(log));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<Json> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["whatIf"]["rankMode"], 1) << lines[0].dump();
+  const Json plain =
+      Json::parse(RunTool("select " + Quoted(Manifest("hand/shaky")) + " --json").out);
+  std::ifstream file(log);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const Json& frame : plain["frames"]) {
+    char avgm[64];
+    std::snprintf(avgm, sizeof(avgm), "avgm=%f,", frame["motion"].get<double>());
+    EXPECT_EQ(text.find(avgm), std::string::npos) << avgm;
+  }
+  EXPECT_NE(text.find("mInfoArr[0]"), std::string::npos);
 }
 
 TEST(RunInOrderTest, HandsResultsOutInOrderWithFewWaiting) {

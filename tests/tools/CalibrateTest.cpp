@@ -293,6 +293,9 @@ TEST_F(CalibrateFixture, CommandRefusesBadInputAndNeverWritesOverTheTuningFile) 
     SynthSettings s = ShakenBurst(static_cast<uint64_t>(i + 1), "../tuning.xml");
     s.shake.tremorRadPerS = 0.0;
     s.shake.driftRadPerS = 0.0;
+    // Recorded one after the other (a still camera gives the same frames and
+    // logs otherwise, which calibrate counts as one burst).
+    s.firstFrameUs += static_cast<uint64_t>(i) * 1000000u;
     const std::string path = folder.path() + "/still" + std::to_string(i);
     WriteBurst(SynthesizeBurst(s), path, {});
     paths.push_back(path);
@@ -304,7 +307,8 @@ TEST_F(CalibrateFixture, CommandRefusesBadInputAndNeverWritesOverTheTuningFile) 
   const test::ToolRun still =
       RunTool("calibrate --quiet " + all + " --write " + folder.path() + "/new.xml");
   EXPECT_EQ(still.exitCode, 1) << still.err;
-  EXPECT_NE(still.out.find("cannot estimate: too little motion"), std::string::npos) << still.out;
+  EXPECT_NE(still.out.find("cannot estimate: "), std::string::npos) << still.out;
+  EXPECT_NE(still.out.find("too little motion"), std::string::npos) << still.out;
   EXPECT_FALSE(std::ifstream(folder.path() + "/new.xml").good());
 
   const struct {

@@ -149,3 +149,50 @@ TEST_F(TuningFileFixture, EntryForACameraIsTheLibrarysChoice) {
 
 }  // namespace
 }  // namespace findsharp::tool
+
+namespace findsharp::tool {
+namespace {
+
+TEST_F(TuningFileFixture, UnusableRankModeIsAFindingAndRanksByTheScore) {
+  const struct {
+    const char* text;
+    const char* message;  // null: no finding
+    int32_t rankMode;
+  } cases[] = {
+      {"1", nullptr, 1},
+      {"0", nullptr, 0},
+      {"2",
+       "rankMode 2: neither 0 nor 1, so the frames are ranked by the motion score (rankMode 0)", 0},
+      {"1.5",
+       "rankMode \"1.5\": not a whole number, so the frames are ranked by the motion score "
+       "(rankMode 0)",
+       0},
+      {"",
+       "rankMode \"\": not a whole number, so the frames are ranked by the motion score "
+       "(rankMode 0)",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string rankPath = folder.Write(
+        "rank.xml", std::string("<Config>\n<QP_XML_BestFrame_PARAMS>\n<lamda>1.25</lamda>\n"
+                                "<rankMode>") +
+                        c.text + "</rankMode>\n</QP_XML_BestFrame_PARAMS>\n</Config>\n");
+    const TuningFile tuning(rankPath);
+    EXPECT_EQ(tuning.rankMode().rankMode, c.rankMode);
+    std::vector<TuningFinding> ranked;
+    for (const TuningFinding& finding : tuning.Findings()) {
+      if (finding.where == "rankMode") ranked.push_back(finding);
+    }
+    if (c.message == nullptr) {
+      EXPECT_TRUE(ranked.empty());
+    } else {
+      ASSERT_EQ(ranked.size(), 1u);
+      EXPECT_EQ(ranked[0].line, 4);
+      EXPECT_EQ(ranked[0].message, c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace findsharp::tool

@@ -63,10 +63,11 @@ void AddBatchOptions(CLI::App& command, BatchOptions* options, bool sweeps) {
           "also write the summary as a JSON document to this file")
       ->type_name("FILE");
   command
-      .add_option("--set", options->sets,
-                  "what if: replay with this tuning value changed (lamda, or focalLength, "
-                  "offsetH, offsetW, oisflag, mGainX, mGainY, gyroOffsetUs, oisOffsetUs of the "
-                  "entries the burst's cameras get), through a temporary copy of the tuning file")
+      .add_option(
+          "--set", options->sets,
+          "what if: replay with this tuning value changed (lamda, rankMode, or focalLength, "
+          "offsetH, offsetW, oisflag, mGainX, mGainY, gyroOffsetUs, oisOffsetUs of the "
+          "entries the burst's cameras get), through a temporary copy of the tuning file")
       ->type_name("NAME=VALUE");
   command
       .add_option_function<std::string>(

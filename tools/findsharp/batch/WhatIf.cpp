@@ -17,14 +17,18 @@
 namespace findsharp::tool {
 namespace {
 
+constexpr int kLamdaSlot = -1;
+constexpr int kRankModeSlot = -2;
+
 struct ParameterKind {
   const char* name;
-  int slot;  // in the entry's text; -1: the file's lamda
+  int slot;  // in the entry's text; kLamdaSlot, kRankModeSlot: the file's own values
   bool whole;
 };
 
 constexpr ParameterKind kParameters[] = {
-    {"lamda", -1, false},
+    {"lamda", kLamdaSlot, false},
+    {"rankMode", kRankModeSlot, true},
     {"mGainX", kEntryGainX, false},
     {"mGainY", kEntryGainY, false},
     {"oisOffsetUs", kEntryOisOffset, false},
@@ -236,7 +240,8 @@ void WriteWhatIfTuning(const Burst& burst, const std::vector<ParameterChange>& c
   // The entries the burst's frames get.
   std::set<int> entries;
   bool entryNeeded = false;
-  for (const ParameterChange& change : changes) entryNeeded = entryNeeded || change.name != "lamda";
+  for (const ParameterChange& change : changes)
+    entryNeeded = entryNeeded || KindOf(change.name)->slot >= 0;
   for (const BurstFrame& frame : burst.frames) {
     const CameraMatch match =
         original.EntryFor(frame.imageInfo, frame.deviceName ? frame.deviceName->c_str() : nullptr);
@@ -255,7 +260,7 @@ void WriteWhatIfTuning(const Burst& burst, const std::vector<ParameterChange>& c
     const ParameterKind& kind = *KindOf(change.name);
     if (kind.slot < 0) {
       tinyxml2::XMLElement* lamda =
-          ChildOrNew(ChildOrNew(root, "QP_XML_BestFrame_PARAMS"), "lamda");
+          ChildOrNew(ChildOrNew(root, "QP_XML_BestFrame_PARAMS"), kind.name);
       if (tinyxml2::XMLText* node = TextOf(lamda)) {
         node->SetValue(change.text.c_str());
       } else {
@@ -294,6 +299,15 @@ void WriteWhatIfTuning(const Burst& burst, const std::vector<ParameterChange>& c
       if (std::memcmp(&read, &wanted, sizeof(float)) != 0) {
         throw InputError(burst.tuningPath, 0, "lamda",
                          "the changed copy does not read back lamda " + change.text);
+      }
+      continue;
+    }
+    if (change.name == "rankMode") {
+      const RankModeReading read = changed.rankMode();
+      if (read.text == RankModeText::kAbsent || read.text == RankModeText::kMalformed ||
+          static_cast<double>(read.number) != change.value) {
+        throw InputError(burst.tuningPath, 0, "rankMode",
+                         "the changed copy does not read back rankMode " + change.text);
       }
       continue;
     }

@@ -12,18 +12,18 @@
 
 namespace findsharp::tool {
 
-// One value to change: lamda (the file's), or a calibration value of the
-// entries that the burst's cameras get.
+// One value to change: lamda or rankMode (the file's), or a calibration
+// value of the entries that the burst's cameras get.
 struct ParameterChange {
-  std::string name;  // lamda, focalLength, offsetH, offsetW, oisflag, mGainX, mGainY,
+  std::string name;  // lamda, rankMode, focalLength, offsetH, offsetW, oisflag, mGainX, mGainY,
                      // gyroOffsetUs, oisOffsetUs
   std::string text;  // the value as the file gets it
   double value = 0.0;
 };
 
 // "NAME=VALUE"; UsageError naming the option for an unknown name or a value
-// that the file cannot hold (a whole number for offsetH, offsetW and
-// oisflag, a finite float for the others).
+// that the file cannot hold (a whole number for rankMode, offsetH, offsetW
+// and oisflag, a finite float for the others).
 ParameterChange ParseParameterChange(const std::string& option, const std::string& text);
 
 // "NAME=FROM:TO:STEP": FROM, FROM + STEP, ... up to TO (included when the

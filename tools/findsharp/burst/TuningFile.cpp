@@ -85,6 +85,24 @@ void NearNames(const tinyxml2::XMLDocument& document, const tinyxml2::XMLElement
 
 std::string Number(float value) { return FloatText(value); }
 
+// What an unusable rankMode element makes of the ranking.
+void AddRankModeFinding(const XmlConfig& config, std::vector<TuningFinding>* findings) {
+  const RankModeReading reading = ReadRankMode(config);
+  if (reading.text != RankModeText::kMalformed && reading.text != RankModeText::kOutOfRange) {
+    return;
+  }
+  const tinyxml2::XMLElement* element = config.FindNode(kRankModePath);
+  const char* text = element != nullptr ? element->GetText() : nullptr;
+  const std::string shown = reading.text == RankModeText::kOutOfRange
+                                ? std::to_string(reading.number)
+                                : "\"" + std::string(text != nullptr ? text : "") + "\"";
+  findings->push_back({element != nullptr ? element->GetLineNum() : 0, "rankMode",
+                       "rankMode " + shown +
+                           (reading.text == RankModeText::kOutOfRange ? ": neither 0 nor 1"
+                                                                      : ": not a whole number") +
+                           ", so the frames are ranked by the motion score (rankMode 0)"});
+}
+
 }  // namespace
 
 TuningFile::TuningFile(const std::string& path) : mPath(path) {
@@ -284,10 +302,13 @@ std::vector<TuningFinding> TuningFile::Findings() const {
                               "threshold; only frames below 3.0 px can be chosen"});
     }
   }
+  AddRankModeFinding(mConfig, &findings);
   return findings;
 }
 
 float TuningFile::lamda() const { return LookUpLamda(mConfig); }
+
+RankModeReading TuningFile::rankMode() const { return ReadRankMode(mConfig); }
 
 bool TuningFile::lamdaFromFile() const {
   // The reading falls back to its default exactly when the file gives no

@@ -12,6 +12,7 @@
 
 #include "config/Calibration.h"
 #include "config/CalibrationEntry.h"
+#include "config/RankMode.h"
 #include "config/XmlConfig.h"
 
 namespace findsharp::tool {
@@ -66,6 +67,8 @@ class TuningFile {
 
   float lamda() const;
   bool lamdaFromFile() const;  // false: the file gives none and 1.25 applies
+  // The file's rankMode as the library reads it (ReadRankMode).
+  RankModeReading rankMode() const;
 
   // The library's lookup for one camera (LookUpCalibration): the first
   // matching entry, or the defaults.
@@ -82,6 +85,7 @@ class TuningFile {
 };
 
 inline constexpr char kLamdaPath[] = "/Config/QP_XML_BestFrame_PARAMS/lamda";
+inline constexpr char kRankModePath[] = "/Config/QP_XML_BestFrame_PARAMS/rankMode";
 inline constexpr char kEntriesPath[] = "/Config/Full_of_view_Params";
 // Far more than a tuning file with all its entries needs.
 inline constexpr uint64_t kMaxTuningFileBytes = 4u << 20;

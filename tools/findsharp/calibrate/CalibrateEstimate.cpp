@@ -14,6 +14,9 @@
 #include "ImageSharpness.h"
 #include "burst/BurstManifest.h"
 #include "burst/RawPacking.h"
+#include "calibrate/Combine.h"
+#include "calibrate/FrameMotion.h"
+#include "calibrate/MotionOffset.h"
 #include "motion/MotionScore.h"
 #include "motion/RowGrid.h"
 #include "motion/ScoreDiagnostics.h"
@@ -53,6 +56,29 @@ constexpr double kMinLensShare = 0.1;
 constexpr double kGyroNudgeUs = 1000.0;
 constexpr double kOisSlopeStepUs = 200.0;
 constexpr double kOisSlopeReachUs = 6000.0;
+// A gyro offset whose interval is wider than this is not better determined
+// than the measures' noise: no estimate.
+constexpr double kMaxGyroIntervalUs = 2500.0;
+// The two measures may lie this many of their combined spreads apart; beyond
+// it the result rests on the frames' motion alone.
+constexpr double kDisagreeSigmas = 3.0;
+// The lean that the measures share on every burst of a set, as a standard
+// deviation (the sets of scripts/calibrate-independent's tuned motion models
+// and scripts/calibrate-rendered: root mean square errors of 25 to 110 us
+// where the resampling spread is smaller).
+constexpr double kMeasureLeanUs = 100.0;
+// A frame whose green plane has kSaturatedShare of its pixels at
+// kSaturatedLevel of the top code or above is saturated; one whose pixels
+// scatter by less than kBlankDeviation of it is black or blank.
+constexpr double kSaturatedShare = 0.5;
+constexpr float kSaturatedLevel = 0.98f;
+constexpr double kBlankDeviation = 0.004;
+// What to record when the bursts cannot tell.
+constexpr const char* kRecordAdvice =
+    "record 10 or more bursts of 6 frames, hand-held with a shutter press or a deliberate shake "
+    "(turns of 1 to 3 rad/s), exposures of 10 to 30 ms, a still scene with detail, and gyro logs "
+    "reaching 50 ms beyond the frames; a camera on a tripod shows nothing of the offset, and hand "
+    "tremor alone little";
 
 struct PreparedFrame {
   const BurstFrame* frame = nullptr;
@@ -568,7 +594,8 @@ Searched Search(Matcher& matcher, const CalibrationTrial& base, CalibratedValue 
 void Interval(const Searched& searched, size_t bursts, const CalibrationSettings& settings,
               uint64_t seed, double scale,
               const std::function<std::optional<double>(const Resampling*)>& estimate,
-              ValueEstimate* value) {
+              ValueEstimate* value, std::vector<std::vector<double>>* draws = nullptr,
+              std::vector<std::optional<double>>* replicates = nullptr) {
   std::mt19937_64 random(seed);
   std::uniform_int_distribution<size_t> pick(0, bursts - 1);
   std::vector<double> minima;
@@ -592,7 +619,10 @@ void Interval(const Searched& searched, size_t bursts, const CalibrationSettings
       std::uniform_int_distribution<size_t> band(0, bandCounts[b] - 1);
       for (size_t k = 0; k < bandCounts[b]; ++k) weights.bands[b][band(random)] += 1.0;
     }
-    if (const std::optional<double> m = estimate(&weights)) minima.push_back(*m);
+    const std::optional<double> m = estimate(&weights);
+    if (m) minima.push_back(*m);
+    if (draws) draws->push_back(weights.bursts);
+    if (replicates) replicates->push_back(m);
   }
   if (minima.empty()) {
     value->low = value->high = searched.estimate * scale;
@@ -601,6 +631,30 @@ void Interval(const Searched& searched, size_t bursts, const CalibrationSettings
   const double tail = (1.0 - settings.confidence) / 2.0;
   value->low = std::min(searched.estimate, Percentile(minima, tail)) * scale;
   value->high = std::max(searched.estimate, Percentile(minima, 1.0 - tail)) * scale;
+}
+
+// The standard normal's quantile, by bisection on std::erf.
+double NormalQuantile(double p) {
+  double low = -10.0, high = 10.0;
+  for (int i = 0; i < 80; ++i) {
+    const double mid = 0.5 * (low + high);
+    (0.5 * (1.0 + std::erf(mid / std::sqrt(2.0))) < p ? low : high) = mid;
+  }
+  return 0.5 * (low + high);
+}
+
+// Draws of the bursts with replacement, as Interval makes them, for a
+// measure that has no trials of its own.
+std::vector<std::vector<double>> BurstDraws(size_t bursts, const CalibrationSettings& settings) {
+  std::mt19937_64 random(settings.seed);
+  std::uniform_int_distribution<size_t> pick(0, bursts - 1);
+  std::vector<std::vector<double>> draws;
+  for (int r = 0; r < settings.resamples; ++r) {
+    std::vector<double> weights(bursts, 0.0);
+    for (size_t b = 0; b < bursts; ++b) weights[pick(random)] += 1.0;
+    draws.push_back(std::move(weights));
+  }
+  return draws;
 }
 
 void Record(const Searched& searched, CalibratedValue which, const std::string& name, double start,
@@ -749,12 +803,14 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
                   " bursts have no RAW frames: the blur is measured on the RAW pixels");
   }
   if (static_cast<int>(bursts.size()) < kMinCalibrationBursts) {
+    outcome.advice = kRecordAdvice;
     return refuse("too few bursts: " + std::to_string(bursts.size()) + ", at least " +
                   std::to_string(kMinCalibrationBursts) + " are needed (10 or more for 0.5 ms)");
   }
 
   const CalibrationTrial start{calibration.gyroOffsetUs, calibration.oisOffsetUs, 1.0};
   std::vector<PreparedBurst> prepared;
+  std::vector<MotionBurst> motionBursts;
   int moving = 0;
   for (const Burst& burst : bursts) {
     if (static_cast<int>(burst.frames.size()) < kMinCalibrationFrames) {
@@ -763,6 +819,30 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
                     std::to_string(kMinCalibrationFrames) + " are needed");
     }
     if (!burst.rawFormat) return refuse(burst.manifestPath + " gives no RAW format");
+    // Frames of one burst share their size and exposure: a band's blur and
+    // the frames' shifts are compared between them.
+    {
+      const ImageInfo& first = burst.frames.front().imageInfo;
+      std::string differs;
+      for (const BurstFrame& frame : burst.frames) {
+        const ImageInfo& info = frame.imageInfo;
+        if (info.imageW != first.imageW || info.imageH != first.imageH) {
+          differs = "its frames differ in size (" + std::to_string(first.imageW) + "x" +
+                    std::to_string(first.imageH) + " and " + std::to_string(info.imageW) + "x" +
+                    std::to_string(info.imageH) + ")";
+          break;
+        }
+        if (info.exposureTimeUs != first.exposureTimeUs) {
+          differs = "its frames differ in exposure (" + std::to_string(first.exposureTimeUs) +
+                    " and " + std::to_string(info.exposureTimeUs) + " us)";
+          break;
+        }
+      }
+      if (!differs.empty()) {
+        outcome.notes.push_back(burst.manifestPath + " left out: " + differs);
+        continue;
+      }
+    }
     PreparedBurst ready;
     ready.burst = &burst;
     // Per band and axis, the least and the most predicted smear over the frames.
@@ -824,6 +904,34 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
       }
       ready.frames.push_back(std::move(p));
     }
+    // A black or saturated frame shows no blur and no shift.
+    std::vector<cv::Mat> greens;
+    std::string unusable;
+    for (size_t f = 0; f < images.size(); ++f) {
+      greens.push_back(
+          render::GreenPlane(images[f], burst.rawFormat->bayerPattern, burst.rawFormat->rawBit));
+      cv::Scalar mean, deviation;
+      cv::meanStdDev(greens.back(), mean, deviation);
+      const double saturated = cv::countNonZero(greens.back() >= kSaturatedLevel) /
+                               static_cast<double>(greens.back().total());
+      if (unusable.empty() && deviation[0] < kBlankDeviation) {
+        unusable = "frame " + std::to_string(burst.frames[f].imageInfo.frameNo) +
+                   " is black or blank (no detail to measure)";
+      }
+      if (unusable.empty() && saturated >= kSaturatedShare) {
+        unusable = "frame " + std::to_string(burst.frames[f].imageInfo.frameNo) +
+                   " is saturated (" + std::to_string(static_cast<int>(saturated * 100.0)) +
+                   " % of its pixels)";
+      }
+    }
+    if (!unusable.empty()) {
+      outcome.notes.push_back(burst.manifestPath + " left out: " + unusable);
+      continue;
+    }
+    if (settings.frameMotion && !settings.ois && !settings.readout) {
+      motionBursts.push_back(
+          RegisterBurst(burst, greens, render::GreenPlaneStep(burst.rawFormat->bayerPattern)));
+    }
     AlignedEnergies(images, *burst.rawFormat, bandRows, &ready);
     double widest = 0.0;
     for (size_t i = 0; i < least.size(); ++i) widest = std::max(widest, most[i] - least[i]);
@@ -833,12 +941,25 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
   }
   outcome.burstsUsed = static_cast<int>(prepared.size());
   outcome.readoutUs = bursts.front().frames.front().imageInfo.readoutTimeUs;
+  const bool combine = settings.frameMotion && !settings.ois && !settings.readout;
+  if (static_cast<int>(prepared.size()) < kMinCalibrationBursts) {
+    outcome.advice = kRecordAdvice;
+    return refuse("too few usable bursts: " + std::to_string(prepared.size()) + " of " +
+                  std::to_string(bursts.size()) +
+                  " (the others left out, see the notes), at least " +
+                  std::to_string(kMinCalibrationBursts) + " are needed");
+  }
+  std::string blurRefusal;
   if (moving < kMinCalibrationBursts) {
-    return refuse(
-        "too little motion: in " + std::to_string(bursts.size() - moving) + " of " +
-        std::to_string(bursts.size()) + " bursts the gyro trace moves no band's smear by " +
+    blurRefusal =
+        "too little motion: in " + std::to_string(prepared.size() - moving) + " of " +
+        std::to_string(prepared.size()) + " bursts the gyro trace moves no band's smear by " +
         std::to_string(kMinMotionSpreadPx).substr(0, 3) + " px between frames, and at least " +
-        std::to_string(kMinCalibrationBursts) + " moving bursts are needed");
+        std::to_string(kMinCalibrationBursts) + " moving bursts are needed";
+    if (!combine) {
+      outcome.advice = kRecordAdvice;
+      return refuse(blurRefusal);
+    }
   }
 
   Matcher matcher(prepared, calibration, progress);
@@ -904,6 +1025,11 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
     outcome.oisPerGyro = outcome.oisPerGyroMeasured
                              ? (*nudged[1] - *nudged[0]) / (2.0 * kGyroNudgeUs)
                              : 1.0 / std::max(outcome.lensShare, kMinLensShare);
+  } else if (combine) {
+    if (blurRefusal.empty()) {
+      gyro = SearchGyro(matcher);
+      if (!gyro.ok) blurRefusal = gyro.refusal;
+    }
   } else {
     gyro = SearchGyro(matcher);
     if (!gyro.ok) return refuse(gyro.refusal);
@@ -934,13 +1060,131 @@ CalibrationOutcome Calibrate(const std::vector<Burst>& bursts,
     best.gyroOffsetUs = gyro.estimate;
   }
 
-  {
+  if (combine) {
+    ValueEstimate value;
+    std::vector<std::vector<double>> draws;
+    MeasureResult blur, motion;
+    MeasureEstimate blurShown, motionShown;
+    blurShown.name = "blur";
+    motionShown.name = "frame motion";
+    if (blurRefusal.empty()) {
+      Record(gyro, CalibratedValue::kGyroOffset, "gyroOffsetUs", start.gyroOffsetUs, 1.0, &value);
+      Interval(
+          gyro, prepared.size(), settings, settings.seed, 1.0,
+          [&](const Resampling* w) { return MinimumOf(gyro.tried, w); }, &value, &draws,
+          &blur.replicates);
+      blur.ok = true;
+      blur.estimate = value.estimate;
+      blur.low = value.low;
+      blur.high = value.high;
+      blurShown.curve = value.curve;
+    } else {
+      blur.refusal = blurRefusal;
+      value.which = CalibratedValue::kGyroOffset;
+      value.name = "gyroOffsetUs";
+      value.start = start.gyroOffsetUs;
+      draws = BurstDraws(prepared.size(), settings);
+    }
+    MotionMatch frames(std::move(motionBursts));
+    const MotionOffset fromMotion =
+        EstimateFromMotion(&frames, start.gyroOffsetUs, settings.gyroRangeUs, draws,
+                           settings.seed + 3, settings.confidence);
+    for (const std::string& note : fromMotion.notes) outcome.notes.push_back(note);
+    motion.ok = fromMotion.ok;
+    motion.refusal = fromMotion.refusal;
+    motion.estimate = fromMotion.estimate;
+    motion.low = fromMotion.low;
+    motion.high = fromMotion.high;
+    motion.replicates = fromMotion.replicates;
+    for (const auto& [at, cost] : fromMotion.curve) motionShown.curve.push_back({at, cost});
+    if (!blur.ok && !motion.ok) {
+      outcome.advice = kRecordAdvice;
+      return refuse("neither measure places gyroOffsetUs: from the blur, " + blur.refusal +
+                    "; from the frames' motion, " + motion.refusal);
+    }
+    if (blur.ok && motion.ok) {
+      const Combined both = CombineMeasures(motion, blur, settings.confidence, kDisagreeSigmas);
+      value.estimate = both.estimate;
+      value.low = both.low;
+      value.high = both.high;
+      motionShown.share = both.firstShare;
+      blurShown.share = 1.0 - both.firstShare;
+      outcome.measure = both.disagree ? "frame motion" : "frame motion and blur";
+      if (both.disagree) {
+        outcome.notes.push_back(
+            "the blur puts gyroOffsetUs at " + std::to_string(std::lround(blur.estimate)) +
+            " us, the frames' motion at " + std::to_string(std::lround(motion.estimate)) + " us, " +
+            std::to_string(both.differenceSigmas).substr(0, 4) +
+            " spreads apart: the blur model leans on this motion, and the result rests on the "
+            "frames' motion alone");
+      }
+    } else if (motion.ok) {
+      value.estimate = motion.estimate;
+      value.low = motion.low;
+      value.high = motion.high;
+      motionShown.share = 1.0;
+      outcome.measure = "frame motion";
+      outcome.notes.push_back("the blur gives no estimate: " + blur.refusal);
+    } else {
+      value.estimate = blur.estimate;
+      value.low = blur.low;
+      value.high = blur.high;
+      blurShown.share = 1.0;
+      outcome.measure = "blur";
+      outcome.notes.push_back("the frames' motion gives no estimate: " + motion.refusal);
+    }
+    if (!blur.ok) {
+      // The range covered, from the frames' motion curve.
+      bool any = false;
+      for (const MatchPoint& point : motionShown.curve) {
+        if (std::isnan(point.cost)) continue;
+        if (!any) value.searchedLow = point.value;
+        value.searchedHigh = point.value;
+        any = true;
+      }
+      value.curve = motionShown.curve;
+    }
+    // The resampling sees the bursts' and the strips' scatter, not a lean
+    // that the measure shares on every burst (the correlation peak against
+    // the blur's centroid, the integration's steps): that is added as a
+    // standard deviation of its own, measured on the tuning's motion.
+    {
+      const double z = NormalQuantile(0.5 + 0.5 * settings.confidence);
+      const double lean = z * kMeasureLeanUs;
+      value.low = value.estimate - std::hypot(value.estimate - value.low, lean);
+      value.high = value.estimate + std::hypot(value.high - value.estimate, lean);
+    }
+    blurShown.ok = blur.ok;
+    blurShown.refusal = blur.refusal;
+    blurShown.estimate = blur.estimate;
+    blurShown.low = blur.low;
+    blurShown.high = blur.high;
+    motionShown.ok = motion.ok;
+    motionShown.refusal = motion.refusal;
+    motionShown.estimate = motion.estimate;
+    motionShown.low = motion.low;
+    motionShown.high = motion.high;
+    outcome.measures = {motionShown, blurShown};
+    best.gyroOffsetUs = value.estimate;
+    if (value.high - value.low > kMaxGyroIntervalUs) {
+      outcome.advice = kRecordAdvice;
+      return refuse(
+          "the minimum of gyroOffsetUs is not better determined than the measures' "
+          "noise: its " +
+          std::to_string(static_cast<int>(std::lround(settings.confidence * 100.0))) +
+          " % interval spans " + std::to_string(std::lround(value.low)) + " to " +
+          std::to_string(std::lround(value.high)) + " us, wider than " +
+          std::to_string(static_cast<int>(kMaxGyroIntervalUs)) + " us");
+    }
+    outcome.values.push_back(value);
+  } else {
     ValueEstimate value;
     Record(gyro, CalibratedValue::kGyroOffset, "gyroOffsetUs", start.gyroOffsetUs, 1.0, &value);
     Interval(
         gyro, prepared.size(), settings, settings.seed, 1.0,
         [&](const Resampling* w) { return MinimumOf(gyro.tried, w); }, &value);
     outcome.values.push_back(value);
+    outcome.measure = "blur";
   }
   if (settings.readout) {
     ValueEstimate value;

@@ -68,6 +68,9 @@ struct CalibrationSettings {
   // readout.
   bool ois = false;
   int resamples = 400;
+  // The gyro offset from the frames' motion as well as from the blur
+  // (without --readout and --ois), combined by their resampled spreads.
+  bool frameMotion = true;
   double confidence = 0.95;
   uint64_t seed = 1;
 };
@@ -114,9 +117,28 @@ struct ValueEstimate {
   std::vector<std::array<double, 2>> groups;
 };
 
+// One measure's own estimate of the gyro offset (the blur match, the
+// frames' motion), before they are combined.
+struct MeasureEstimate {
+  std::string name;  // "blur", "frame motion"
+  bool ok = false;
+  std::string refusal;  // why it gives no estimate
+  double estimate = 0.0, low = 0.0, high = 0.0;
+  double share = 0.0;             // its weight in the result, 0 to 1
+  std::vector<MatchPoint> curve;  // every value tried
+};
+
 struct CalibrationOutcome {
   bool estimated = false;
   std::string refusal;  // why not, when not estimated
+  // What to record instead, with a refusal that better bursts would mend.
+  std::string advice;
+  // Bursts, frames and strips left out, and why; bursts named twice.
+  std::vector<std::string> notes;
+  // What the gyro offset rests on: "frame motion", "blur" or
+  // "frame motion and blur"; the measures' own estimates.
+  std::string measure;
+  std::vector<MeasureEstimate> measures;
   std::vector<ValueEstimate> values;
   std::vector<BurstMatch> bursts;  // predicted against measured at the best values
   int burstsUsed = 0;

@@ -15,7 +15,9 @@
 #include "burst/TuningFile.h"
 #include "calibrate/CalibrateEstimate.h"
 #include "calibrate/CalibratePlot.h"
+#include "calibrate/CalibrationBursts.h"
 #include "cli/Commands.h"
+#include "report/JsonReport.h"
 #include "report/LibraryCommand.h"
 
 namespace findsharp::tool {
@@ -27,6 +29,7 @@ struct CalibrateOptions {
   bool readout = false;
   bool ois = false;
   bool quiet = false;
+  bool json = false;
   std::optional<double> rangeMs, oisRangeMs, readoutRangePc, confidencePc;
   std::optional<long long> resamples, seed;
   std::optional<std::string> plot, write;
@@ -100,6 +103,26 @@ void RefuseToOverwrite(const std::string& write, const std::vector<std::string>&
   }
 }
 
+OrderedJson CurveJson(const std::vector<MatchPoint>& curve) {
+  OrderedJson points = OrderedJson::array();
+  for (const MatchPoint& point : curve) {
+    points.push_back({{"value", point.value},
+                      {"cost", std::isnan(point.cost) ? OrderedJson() : OrderedJson(point.cost)}});
+  }
+  return points;
+}
+
+}  // namespace
+
+OrderedJson CalibrateJsonSkeleton() {
+  return {{"bursts", nullptr},    {"frames", nullptr},     {"tuning", nullptr},
+          {"estimated", nullptr}, {"refusal", nullptr},    {"advice", nullptr},
+          {"measure", nullptr},   {"values", nullptr},     {"measures", nullptr},
+          {"notes", nullptr},     {"tuningEntry", nullptr}};
+}
+
+namespace {
+
 int RunCalibrate(const CalibrateOptions& o) {
   if (o.ois && o.readout) {
     throw UsageError(
@@ -114,8 +137,33 @@ int RunCalibrate(const CalibrateOptions& o) {
   std::vector<std::string> tuningFiles;
   std::optional<int> entry;
   bool oneEntry = true;
-  for (const std::string& manifest : o.bursts) {
-    Burst burst = LoadBurst(manifest, load);
+  std::vector<std::string> notes;
+  OrderedJson document = CalibrateJsonSkeleton();
+  const auto finish = [&](int code) {
+    if (o.json) {
+      document["notes"] = notes;
+      PrintJson(JsonDocumentOf("calibrate", document));
+    }
+    return code;
+  };
+  const auto cannot = [&](const std::string& why, const std::string& advice) {
+    document["estimated"] = false;
+    document["refusal"] = why;
+    document["advice"] = advice.empty() ? OrderedJson() : OrderedJson(advice);
+    if (!o.json) {
+      for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
+      std::printf("cannot estimate: %s\n", why.c_str());
+      if (!advice.empty()) std::printf("instead: %s\n", advice.c_str());
+    }
+    return finish(1);
+  };
+  // Folders searched as select searches them; one burst counted once,
+  // however it is named.
+  GatheredBursts gathered =
+      GatherBursts(o.bursts, [&load](const std::string& path) { return LoadBurst(path, load); });
+  notes = gathered.notes;
+  const std::vector<std::string>& usedManifests = gathered.manifests;
+  for (Burst& burst : gathered.bursts) {
     const std::string tuningPath = burst.tuningPath;
     const TuningFile tuning(tuningPath);
     if (burst.frames.empty()) throw InputError(burst.manifestPath, 0, "frames", "no frames");
@@ -123,9 +171,8 @@ int RunCalibrate(const CalibrateOptions& o) {
     const CameraMatch match =
         tuning.EntryFor(first.imageInfo, first.deviceName ? first.deviceName->c_str() : nullptr);
     if (!match.entry) {
-      std::printf("cannot estimate: no entry of %s matches the camera of %s\n", tuningPath.c_str(),
-                  burst.manifestPath.c_str());
-      return 1;
+      return cannot("no entry of " + tuningPath + " matches the camera of " + burst.manifestPath,
+                    "");
     }
     if (bursts.empty()) entry = match.entry;
     oneEntry = oneEntry && match.entry == entry;
@@ -147,11 +194,73 @@ int RunCalibrate(const CalibrateOptions& o) {
   settings.readout = o.readout;
   settings.ois = o.ois;
   const CalibrationOutcome outcome = Calibrate(bursts, calibrations, settings, !o.quiet);
-  if (!outcome.estimated) {
-    std::printf("cannot estimate: %s\n", outcome.refusal.c_str());
-    return 1;
+  notes.insert(notes.end(), outcome.notes.begin(), outcome.notes.end());
+  document["bursts"] = usedManifests;
+  document["frames"] = outcome.framesUsed;
+  document["tuning"] = tuningFiles.front();
+  OrderedJson measures = OrderedJson::array();
+  for (const MeasureEstimate& measure : outcome.measures) {
+    measures.push_back({{"name", measure.name},
+                        {"estimated", measure.ok},
+                        {"refusal", measure.ok ? OrderedJson() : OrderedJson(measure.refusal)},
+                        {"estimate", measure.ok ? OrderedJson(measure.estimate) : OrderedJson()},
+                        {"low", measure.ok ? OrderedJson(measure.low) : OrderedJson()},
+                        {"high", measure.ok ? OrderedJson(measure.high) : OrderedJson()},
+                        {"share", measure.share},
+                        {"curve", CurveJson(measure.curve)}});
+  }
+  document["measures"] = measures;
+  if (!outcome.estimated) return cannot(outcome.refusal, outcome.advice);
+  document["estimated"] = true;
+  document["measure"] = outcome.measure;
+  OrderedJson values = OrderedJson::array();
+  for (const ValueEstimate& value : outcome.values) {
+    values.push_back({{"name", value.name},
+                      {"estimate", value.estimate},
+                      {"low", value.low},
+                      {"high", value.high},
+                      {"confidence", settings.confidence},
+                      {"start", value.start},
+                      {"searchedLow", value.searchedLow},
+                      {"searchedHigh", value.searchedHigh},
+                      {"curve", CurveJson(value.curve)}});
+  }
+  document["values"] = values;
+  if (o.json) {
+    std::string text;
+    std::optional<EntryText> element;
+    if (oneEntry && tuningFiles.size() == 1) {
+      text = ReadWholeFile(tuningFiles.front());
+      element = FindEntryText(text, *entry);
+    }
+    if (element) {
+      std::vector<std::string> tokens = element->tokens;
+      for (const ValueEstimate& value : outcome.values) {
+        if (value.which == CalibratedValue::kGyroOffset) {
+          tokens[kGyroOffsetToken] = Microseconds(value.estimate);
+        }
+        if (value.which == CalibratedValue::kOisOffset) {
+          tokens[kOisOffsetToken] = Microseconds(value.estimate);
+        }
+      }
+      std::string joined;
+      for (size_t i = 0; i < tokens.size(); ++i) joined += (i ? " " : "") + tokens[i];
+      document["tuningEntry"] = "<param" + std::to_string(*entry) + ">" + joined + "</param" +
+                                std::to_string(*entry) + ">";
+      if (o.write) {
+        std::ofstream out(*o.write, std::ios::binary | std::ios::trunc);
+        out << text.substr(0, element->begin) + joined + text.substr(element->end);
+        out.close();
+        if (!out) throw InputError(*o.write, 0, "", "cannot be written");
+      }
+    } else if (o.write) {
+      throw UsageError("calibrate: --write needs bursts that share one tuning entry of one file");
+    }
+    if (o.plot) WriteCalibrationPlot(outcome, *o.plot);
+    return finish(0);
   }
 
+  for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
   std::printf("calibrate: %d bursts, %d RAW frames; tuning entry param%d of %s\n",
               outcome.burstsUsed, outcome.framesUsed, *entry, tuningFiles.front().c_str());
   const double confidence = settings.confidence * 100.0;
@@ -163,6 +272,17 @@ int RunCalibrate(const CalibrateOptions& o) {
                 value.which == CalibratedValue::kReadout ? "the frames record" : "the tuning has",
                 Number(value.start, format).c_str(), Number(value.searchedLow, format).c_str(),
                 Number(value.searchedHigh, format).c_str());
+  }
+  std::printf("gyroOffsetUs rests on: %s\n", outcome.measure.c_str());
+  for (const MeasureEstimate& measure : outcome.measures) {
+    if (measure.ok) {
+      std::printf("  %-13s %s us, interval %s to %s, weight %.0f %%\n",
+                  (measure.name + ":").c_str(), Number(measure.estimate, 0).c_str(),
+                  Number(measure.low, 0).c_str(), Number(measure.high, 0).c_str(),
+                  measure.share * 100.0);
+    } else {
+      std::printf("  %-13s none: %s\n", (measure.name + ":").c_str(), measure.refusal.c_str());
+    }
   }
   std::printf(
       "(the value the library's score needs: half a gyro sample period later than the gyro "
@@ -189,15 +309,30 @@ int RunCalibrate(const CalibrateOptions& o) {
       }
       continue;
     }
+    const auto printCurve = [](const std::vector<MatchPoint>& curve) {
+      for (const MatchPoint& point : curve) {
+        if (std::isnan(point.cost)) {
+          std::printf("  %10.0f  -  (samples do not cover every exposure)\n", point.value);
+        } else {
+          std::printf("  %10.0f  %.5f\n", point.value, point.cost);
+        }
+      }
+    };
+    if (value.which == CalibratedValue::kGyroOffset && !outcome.measures.empty()) {
+      for (const MeasureEstimate& measure : outcome.measures) {
+        if (measure.curve.empty()) continue;
+        std::printf(
+            "\nmatch curve of %s from the %s (residual share of the %s; lower matches "
+            "better)\n",
+            value.name.c_str(), measure.name.c_str(),
+            measure.name == "blur" ? "measured blur" : "frames' measured shifts");
+        printCurve(measure.curve);
+      }
+      continue;
+    }
     std::printf("\nmatch curve of %s (residual share of the measured blur; lower matches better)\n",
                 value.name.c_str());
-    for (const MatchPoint& point : value.curve) {
-      if (std::isnan(point.cost)) {
-        std::printf("  %10.0f  -  (samples do not cover every exposure)\n", point.value);
-      } else {
-        std::printf("  %10.0f  %.5f\n", point.value, point.cost);
-      }
-    }
+    printCurve(value.curve);
   }
 
   // The entry with the new offsets; the readout time is the frames' own.
@@ -260,16 +395,21 @@ void AddCalibrateCommand(CLI::App& app) {
       "calibrate", "estimate the tuning's gyroOffsetUs from bursts with RAW frames");
   SetCommandDetails(
       *c,
-      "Matches, band by band, the blur that the library's score predicts from the gyro trace "
-      "at each candidate gyroOffsetUs against the blur measured on the RAW frames' green "
-      "pixels, coarse to fine over +-30 ms around the tuning's value (docs/calibration.md). "
-      "Prints the estimate, its interval from resampling the bursts and their bands, the match "
-      "curve and the "
-      "tuning entry with the new value. Needs at least 3 bursts with RAW frames and motion (10 "
-      "bursts of 6 frames for about 0.5 ms); the scene must be still and the motion a "
-      "rotation. Exit 1 with \"cannot estimate\" and the reason when the bursts cannot tell. "
+      "Estimates gyroOffsetUs from two measures over +-30 ms around the tuning's value "
+      "(docs/calibration.md): the frames' motion (consecutive frames registered strip by strip "
+      "of rows on the green pixels against the rotation the gyro trace gives between the rows' "
+      "exposures) and the blur (the smear the library's score predicts per band against the "
+      "blur measured on the RAW frames), combined by their resampled spreads. Prints the "
+      "estimate, its interval, what it rests on, each measure's curve and the tuning entry with "
+      "the new value. BURST is a burst's folder or manifest, or a folder searched for bursts "
+      "as select searches it; a burst named twice counts once. Needs at least 3 bursts with RAW "
+      "frames and motion (10 bursts of 6 frames for about 0.1 ms); the scene must be still and "
+      "the motion a rotation. Exit 1 with \"cannot estimate\", the reason and what to record "
+      "instead when the bursts cannot tell. "
       "Writes no tuning file unless --write names a new one.");
-  c->add_option("BURST", o->bursts, "the bursts' folders or manifests")->required()->expected(-1);
+  c->add_option("BURST", o->bursts, "the bursts' folders or manifests, or folders of bursts")
+      ->required()
+      ->expected(-1);
   c->add_option_function<std::string>(
        "--tuning", [o](const std::string& path) { o->tuning = path; },
        "use this tuning file instead of the ones the manifests name")
@@ -297,6 +437,8 @@ void AddCalibrateCommand(CLI::App& app) {
                 "write a copy of the tuning file with the new value here (never the input)")
       ->type_name("FILE");
   c->add_flag("--quiet", o->quiet, "no progress on stderr");
+  c->add_flag("--json", o->json, "print the result as JSON (docs/json-schema.md)");
+  SetJsonSkeleton(*c, &CalibrateJsonSkeleton);
   SetCommandAction(*c, [o] { return RunCalibrate(*o); });
 }
 

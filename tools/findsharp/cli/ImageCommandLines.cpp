@@ -23,7 +23,10 @@ void AddEvaluateCommand(CLI::App& app) {
       "and the sharpness given up. Over all bursts: the correlations of score, truth\n"
       "and sharpness, the median ratio of score to truth, the top-1 agreement and the\n"
       "regret. docs/evaluation.md explains the measures and holds the figures.");
-  command->add_option("BURST", options->bursts, "the bursts' folders or manifests")->required();
+  command
+      ->add_option("BURST", options->bursts,
+                   "the bursts' folders or manifests, or folders of bursts")
+      ->required();
   command->add_flag("--json", options->json, "print the result as JSON");
   command
       ->add_option_function<std::string>(

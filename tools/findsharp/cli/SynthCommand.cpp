@@ -47,6 +47,20 @@ SynthSettings Preset(const std::string& name) {
     s.description =
         "Pressing the shutter shakes the camera; the sharp frames come only after "
         "the capture request.";
+  } else if (name == "continuous") {
+    // Continuous hand-held shooting: no press, a drift and tremor, so that
+    // every frame blurs by a few pixels and the sharpest is hard to tell.
+    s.frames = 6;
+    s.requestOffsetUs = 2 * s.frameIntervalUs;
+    s.exposureUs = 30000;
+    s.shake.tremorRadPerS = 0.04;
+    s.shake.driftRadPerS = 0.12;
+    s.shake.pressRadPerS = 0.0;
+    s.gyroHz = 1000.0;
+    s.oisHz = 200.0;
+    s.description =
+        "Continuous hand shake without a press: every frame blurs by a few pixels "
+        "and none stands out, so the choice rests on how each frame's track spreads.";
   } else if (name == "faces") {
     // The front camera: small RAW frames with a face each.
     s.frames = 3;
@@ -68,7 +82,8 @@ SynthSettings Preset(const std::string& name) {
     // chosen.
     s.oisHz = 200.0;
   } else {
-    throw UsageError("synth: --preset expects steady, shaky, faces or default, got '" + name + "'");
+    throw UsageError("synth: --preset expects steady, shaky, continuous, faces or default, got '" +
+                     name + "'");
   }
   return s;
 }
@@ -418,7 +433,8 @@ void AddSynthCommand(CLI::App& app) {
       "frame's ground truth (the blur extent per band and its mean, measured on the\n"
       "renderer's motion) goes into the manifest (docs/evaluation.md).");
   c->add_option("FOLDER", o->folder, "the folder to write the burst into")->required();
-  c->add_option("--preset", o->preset, "starting values: steady, shaky, faces or default")
+  c->add_option("--preset", o->preset,
+                "starting values: steady, shaky, continuous, faces or default")
       ->type_name("NAME");
   AddText(*c, "--tuning", &o->tuning,
           "the tuning file that the manifest names (needed): relative to FOLDER, or a path "

@@ -1,5 +1,6 @@
 // findsharp evaluate BURST...: the library's scores and choice against the
 // image sharpness of the RAW frames and the rendered ground truth.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -7,8 +8,10 @@
 #include <map>
 #include <sstream>
 
+#include "batch/BatchRunner.h"
 #include "ColourFilter.h"
 #include "ImageSharpness.h"
+#include "batch/RankModeReplay.h"
 #include "burst/BurstManifest.h"
 #include "burst/InputError.h"
 #include "burst/RawPacking.h"
@@ -53,6 +56,8 @@ OrderedJson OptionalIndex(const BurstEvaluation& burst, const std::optional<size
 struct BurstFindings {
   std::optional<size_t> sharpest, sharpestAllowed, smallestScore, smallestTruth;
   std::optional<double> regret;  // 1 - sharpness(chosen) / sharpness(sharpest allowed)
+  // 1 - sharpness(chosen) / sharpness(sharpest), for either ranking.
+  std::optional<double> loss, lossRankMode1;
   std::optional<double> spearmanScoreSharpness, spearmanTruthSharpness;
 };
 
@@ -83,6 +88,14 @@ BurstFindings Examine(const BurstEvaluation& burst) {
     const double best = *burst.frames[*findings.sharpestAllowed].sharpness;
     if (best > 0.0) findings.regret = 1.0 - *burst.frames[*burst.chosen].sharpness / best;
   }
+  const auto lossOf = [&](const std::optional<size_t>& chosen) -> std::optional<double> {
+    if (!chosen || !findings.sharpest || !burst.frames[*chosen].sharpness) return std::nullopt;
+    const double best = *burst.frames[*findings.sharpest].sharpness;
+    return best > 0.0 ? std::optional<double>(1.0 - *burst.frames[*chosen].sharpness / best)
+                      : std::nullopt;
+  };
+  findings.loss = lossOf(burst.chosen);
+  findings.lossRankMode1 = lossOf(burst.chosenRankMode1);
   findings.spearmanScoreSharpness = Spearman(m, s);
   findings.spearmanTruthSharpness = Spearman(t, st);
   return findings;
@@ -120,6 +133,7 @@ BurstEvaluation EvaluateBurst(const std::string& manifest, const LibraryCommandO
   RequireExport(functions.processSecond != nullptr, "FindsharpframeProcessSencond",
                 "the per-frame scores");
   const ReplayOutcome outcome = ReplayBurst(burst, pass, functions);
+  const int resultRankMode1 = ReplayWithRankMode1(burst, pass, functions);
 
   // The library's view of each frame, as select reports it.
   std::vector<FrameReport> reports;
@@ -139,6 +153,7 @@ BurstEvaluation EvaluateBurst(const std::string& manifest, const LibraryCommandO
   BurstEvaluation evaluation;
   evaluation.manifestPath = burst.manifestPath;
   evaluation.result = outcome.result;
+  evaluation.resultRankMode1 = resultRankMode1;
   for (size_t i = 0; i < burst.frames.size(); ++i) {
     const BurstFrame& frame = burst.frames[i];
     const FrameReport& report = reports[i];
@@ -156,6 +171,10 @@ BurstEvaluation EvaluateBurst(const std::string& manifest, const LibraryCommandO
         outcome.result == frame.imageInfo.frameNo) {
       evaluation.chosen = i;
     }
+    if (outcome.handleCreated && resultRankMode1 != FINDSHARP_NO_FRAME &&
+        resultRankMode1 == frame.imageInfo.frameNo) {
+      evaluation.chosenRankMode1 = i;
+    }
     evaluation.frames.push_back(row);
   }
   return evaluation;
@@ -170,18 +189,28 @@ int RunEvaluate(const EvaluateOptions& options) {
 
   std::vector<BurstEvaluation> bursts;
   std::vector<Warning> warnings;
-  for (size_t i = 0; i < options.bursts.size(); ++i) {
-    if (options.bursts.size() > 4) {
-      std::fprintf(stderr, "evaluating burst %zu of %zu: %s\n", i + 1, options.bursts.size(),
-                   options.bursts[i].c_str());
+  // Folders of bursts searched as select searches them, in the order given.
+  std::vector<std::string> manifests;
+  for (const std::string& given : options.bursts) {
+    for (const std::string& manifest : FindBurstManifests({given})) {
+      if (std::find(manifests.begin(), manifests.end(), manifest) == manifests.end()) {
+        manifests.push_back(manifest);
+      }
     }
-    bursts.push_back(EvaluateBurst(options.bursts[i], library, &warnings));
+  }
+  for (size_t i = 0; i < manifests.size(); ++i) {
+    if (manifests.size() > 4) {
+      std::fprintf(stderr, "evaluating burst %zu of %zu: %s\n", i + 1, manifests.size(),
+                   manifests[i].c_str());
+    }
+    bursts.push_back(EvaluateBurst(manifests[i], library, &warnings));
   }
   PrintWarnings(warnings);
 
   // Over all bursts.
   std::vector<double> scores, truths, ratios, factors, ratiosOverFactor, perBurstSpearman,
-      perBurstTruthSpearman, regrets, deviations;
+      perBurstTruthSpearman, regrets, deviations, losses, lossesRankMode1;
+  size_t sharpestChosen = 0, sharpestChosenRankMode1 = 0;
   std::map<int, std::vector<double>> ratiosBySlices;
   size_t frames = 0, near = 0, withSharpness = 0, top1Score = 0, top1Truth = 0, withTruth = 0,
          chosenBursts = 0, chosenSharpest = 0;
@@ -236,6 +265,14 @@ int RunEvaluate(const EvaluateOptions& options) {
       if (chosenIsSharpestAllowed) ++chosenSharpest;
       if (findings.regret) regrets.push_back(*findings.regret);
     }
+    if (findings.loss) {
+      losses.push_back(*findings.loss);
+      if (burst.chosen == findings.sharpest) ++sharpestChosen;
+    }
+    if (findings.lossRankMode1) {
+      lossesRankMode1.push_back(*findings.lossRankMode1);
+      if (burst.chosenRankMode1 == findings.sharpest) ++sharpestChosenRankMode1;
+    }
     burstReports.push_back(
         {{"burst", burst.manifestPath},
          {"result", burst.result},
@@ -247,6 +284,10 @@ int RunEvaluate(const EvaluateOptions& options) {
          {"chosenIsSharpestAllowed", chosenIsSharpestAllowed},
          {"regret", Optional(findings.regret)},
          {"spearmanScoreSharpness", Optional(findings.spearmanScoreSharpness)},
+         {"loss", Optional(findings.loss)},
+         {"rankMode1Result", burst.resultRankMode1},
+         {"rankMode1ChosenFrame", OptionalIndex(burst, burst.chosenRankMode1)},
+         {"rankMode1Loss", Optional(findings.lossRankMode1)},
          {"frames", frameReports}});
   }
 
@@ -284,6 +325,21 @@ int RunEvaluate(const EvaluateOptions& options) {
                              ? OrderedJson()
                              : OrderedJson(*std::max_element(regrets.begin(), regrets.end()));
 
+  // Both rankings against the sharpest frame of each burst.
+  const auto maxOf = [](const std::vector<double>& values) {
+    return values.empty() ? OrderedJson()
+                          : OrderedJson(*std::max_element(values.begin(), values.end()));
+  };
+  summary["chosenIsSharpest"] =
+      losses.empty() ? OrderedJson() : OrderedJson(Share(sharpestChosen, losses.size()));
+  summary["meanLoss"] = Optional(Mean(losses));
+  summary["maxLoss"] = maxOf(losses);
+  summary["rankMode1ChosenIsSharpest"] =
+      lossesRankMode1.empty() ? OrderedJson()
+                              : OrderedJson(Share(sharpestChosenRankMode1, lossesRankMode1.size()));
+  summary["rankMode1MeanLoss"] = Optional(Mean(lossesRankMode1));
+  summary["rankMode1MaxLoss"] = maxOf(lossesRankMode1);
+
   if (options.json) {
     OrderedJson members = EvaluateJsonSkeleton();
     members["bursts"] = burstReports;
@@ -297,6 +353,13 @@ int RunEvaluate(const EvaluateOptions& options) {
                 burst["burst"].get<std::string>().c_str(), burst["chosenFrame"].dump().c_str(),
                 burst["sharpestFrame"].dump().c_str(), burst["sharpestAllowedFrame"].dump().c_str(),
                 burst["smallestScoreFrame"].dump().c_str());
+    std::printf(
+        "  rankings: the tuning file's chose %s (loses %s), rankMode 1 chose %s (loses %s)\n",
+        burst["chosenFrame"].dump().c_str(),
+        burst["loss"].is_null() ? "-" : Number(burst["loss"].get<double>(), 4).c_str(),
+        burst["rankMode1ChosenFrame"].dump().c_str(),
+        burst["rankMode1Loss"].is_null() ? "-"
+                                         : Number(burst["rankMode1Loss"].get<double>(), 4).c_str());
     std::printf("%8s %11s %9s %12s %9s\n", "frameNo", "motion px", "eligible", "sharpness",
                 "truth px");
     for (const OrderedJson& frame : burst["frames"]) {
@@ -334,6 +397,12 @@ int RunEvaluate(const EvaluateOptions& options) {
   line("chosen frame is the sharpest allowed", "chosenIsSharpestAllowed", 3);
   line("sharpness regret of the choice: mean", "meanRegret", 4);
   line("sharpness regret of the choice: largest", "maxRegret", 4);
+  line("tuning file's ranking: chosen is the sharpest", "chosenIsSharpest", 3);
+  line("tuning file's ranking: sharpness loss, mean", "meanLoss", 4);
+  line("tuning file's ranking: sharpness loss, largest", "maxLoss", 4);
+  line("rankMode 1 ranking: chosen is the sharpest", "rankMode1ChosenIsSharpest", 3);
+  line("rankMode 1 ranking: sharpness loss, mean", "rankMode1MeanLoss", 4);
+  line("rankMode 1 ranking: sharpness loss, largest", "rankMode1MaxLoss", 4);
   return 0;
 }
 

@@ -30,6 +30,9 @@ struct BurstEvaluation {
   std::vector<FrameEvaluation> frames;
   std::optional<size_t> chosen;  // index into frames
   int result = 255;
+  // The same burst ranked by the blur spread (rankMode 1).
+  std::optional<size_t> chosenRankMode1;
+  int resultRankMode1 = 255;
 };
 
 // Replays one burst through the library (the pass select would use) and

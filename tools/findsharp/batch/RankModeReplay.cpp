@@ -1,0 +1,19 @@
+#include "batch/RankModeReplay.h"
+
+#include <string>
+#include <vector>
+
+#include "batch/WhatIf.h"
+
+namespace findsharp::tool {
+
+int ReplayWithRankMode1(const Burst& burst, Pass pass, const LibraryEntryPoints& functions) {
+  const PrivateFolder folder;
+  const std::string path = folder.path() + "/rankmode.xml";
+  WriteWhatIfTuning(burst, {ParseParameterChange("--set", "rankMode=1")}, path);
+  Burst ranked = burst;
+  ranked.tuningPath = path;
+  return ReplayBurst(ranked, pass, functions).result;
+}
+
+}  // namespace findsharp::tool

@@ -1,0 +1,18 @@
+// A burst replayed once more with its tuning file asking for the blur-spread
+// ranking (rankMode 1), for the commands that set the two rankings side by
+// side.
+#pragma once
+
+#include "burst/Burst.h"
+#include "replay/BurstReplay.h"
+#include "replay/LibraryApi.h"
+
+namespace findsharp::tool {
+
+// The result of the burst's pass (the chosen frameNo, or 255) with a copy
+// of its tuning file that has rankMode 1, written into a private folder and
+// read by the library as it reads any tuning file. InputError when the copy
+// cannot be made.
+int ReplayWithRankMode1(const Burst& burst, Pass pass, const LibraryEntryPoints& functions);
+
+}  // namespace findsharp::tool
