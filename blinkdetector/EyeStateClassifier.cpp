@@ -66,17 +66,26 @@ constexpr int32_t kTolerance = 4;
 
 // An open eye: its iris fills at least this share of the disc, at least
 // this contrast, and reaches at least this far across the eye line (in
-// 32nds of the eyes' half distance: 6 is about a tenth of the eyes'
-// distance; a line of lashes reaches half that). An eye is seen (open or
-// shut) at a weaker contrast.
+// 32nds of the eyes' half distance: 5 is about a thirteenth of the eyes'
+// distance, what a narrowed or smiling eye shows; a line of lashes reaches
+// 2 to 4). An eye is seen (open or shut) at a weaker contrast.
 constexpr float kOpenFill = 0.74f;
 constexpr float kOpenContrast = 0.30f;
-constexpr int32_t kOpenHeight = 6;
+constexpr int32_t kOpenHeight = 5;
 constexpr float kFoundContrast = 0.20f;
 // An iris is a dark spot: at most this share of its ring is as dark (the
 // lids, lashes and corners of an open eye take a fifth to two fifths; a
 // dark area such as hair or a visor takes most of it).
 constexpr float kMostDarkRing = 0.50f;
+// An iris is bounded across the eye line: above it the upper lid, below it
+// the lower lid or the skin under the eye, brighter than the iris by this
+// share of the step from the iris to the ring, within a fifth of the eyes'
+// distance of the disc's centre. Open eyes show it on at least one side of
+// the face (a hooded lid or a dark fold can hide it on the other); a fold
+// of lid skin over a shut eye, or a brow's shadow, runs on below the spot
+// it makes on both.
+constexpr float kLeastBound = 0.80f;
+constexpr float kBoundReach = 0.22f;
 
 constexpr float kCentre = 0.5f * kCropSide;
 
@@ -229,6 +238,19 @@ int32_t Classifier::DarkRun(const EyeFinding& eye, float dx, float dy, int32_t l
   return run;
 }
 
+float Classifier::Bound(const EyeFinding& eye, float dx, float dy, float reach) const {
+  float brightest = 0.0f;
+  for (int32_t step = eye.radius + 1; static_cast<float>(step) <= reach; ++step) {
+    const int32_t x = static_cast<int32_t>(std::lround(eye.x + step * dx));
+    const int32_t y = static_cast<int32_t>(std::lround(eye.y + step * dy));
+    if (x < 0 || y < 0 || x >= kCropSide || y >= kCropSide) break;
+    brightest =
+        std::max(brightest, static_cast<float>(mSmooth[static_cast<size_t>(y * kCropSide + x)]));
+  }
+  const float dark = static_cast<float>(eye.darkLevel);
+  return (brightest - dark) / (eye.ringLevel - dark + 1.0f);
+}
+
 const EyeFinding* Classifier::StrongestNear(int32_t side, float x, float y) const {
   const int32_t column = static_cast<int32_t>(std::lround((x - kGridLeft[side]) / kGridStep));
   const int32_t row = static_cast<int32_t>(std::lround((y - kGridTop) / kGridStep));
@@ -296,9 +318,12 @@ EyeFindings Classifier::Classify(const uint8_t* crop) {
     const int32_t reach = static_cast<int32_t>(bestHalf);
     eye.height = static_cast<int32_t>(32.0f * DarkRun(eye, -sn, c, reach) / bestHalf);
     eye.width = static_cast<int32_t>(32.0f * DarkRun(eye, c, sn, reach) / bestHalf);
+    const float boundReach = kBoundReach * 2.0f * bestHalf;
+    eye.bounded = std::min(Bound(eye, -sn, c, boundReach), Bound(eye, sn, -c, boundReach));
   }
+  const bool bounded = std::max(findings.eyes[0].bounded, findings.eyes[1].bounded) >= kLeastBound;
   for (EyeFinding& eye : findings.eyes) {
-    eye.open = eye.fill >= kOpenFill && eye.contrast >= kOpenContrast &&
+    eye.open = bounded && eye.fill >= kOpenFill && eye.contrast >= kOpenContrast &&
                eye.height >= kOpenHeight && DarkRingShare(eye) <= kMostDarkRing;
     eye.found = eye.radius > 0 && eye.contrast >= kFoundContrast;
     if (!eye.found) eye = EyeFinding{};

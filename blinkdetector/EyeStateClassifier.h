@@ -22,7 +22,9 @@
 //    clear contrast, reaches across the eye line as far as an iris does
 //    (a line of lashes reaches half as far) and is a spot, not part of a
 //    dark area (at most half the ring as dark); the face's eyes are open
-//    when both are.
+//    when both are, and at least one of them is bounded across the eye line
+//    by brighter lids above and below (a fold of skin over a shut eye, or a
+//    brow's shadow, runs on below the spot it makes).
 //
 // All the memory it works in is part of the object: Classify allocates
 // nothing and throws nothing.
@@ -49,6 +51,10 @@ struct EyeFinding {
   // 32nds of the eyes' half distance (measured for the chosen eyes only).
   int32_t height = 0;
   int32_t width = 0;
+  // How much brighter than the iris it is above and below the disc (the
+  // weaker side), in shares of the step from the iris to the ring (chosen
+  // eyes only).
+  float bounded = 0.0f;
   float Strength() const { return fill * contrast; }
   // The grey below which a pixel belongs to the dark spot.
   float DarkThreshold() const;
@@ -93,6 +99,10 @@ class EyeStateClassifier {
   // The run of pixels darker than the disc's threshold from its darkest
   // pixel in direction (dx, dy) and back, in pixels.
   int32_t DarkRun(const EyeFinding& eye, float dx, float dy, int32_t limit) const;
+  // The brightest grey from just outside a measured disc out to reach
+  // pixels from its centre in direction (dx, dy), as a share of the step
+  // from its dark level to its ring.
+  float Bound(const EyeFinding& eye, float dx, float dy, float reach) const;
   // The strongest measured disc within the tolerance of (x, y) on one side.
   const EyeFinding* StrongestNear(int32_t side, float x, float y) const;
 

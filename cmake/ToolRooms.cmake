@@ -14,9 +14,15 @@
 #   synth     synthetic bursts: hand shake, samples, rendering
 #   calibrate the calibration estimate from bursts
 #   evaluate  the library's choice against image measures; preview
+#   image     where the image work runs: in this process, or handed to the
+#             image tool (findsharp-images)
 #   cli       the command line: main, registration, one *Command.cpp per
 #             command
-set(FINDSHARP_TOOL_ROOMS burst replay report batch import synth calibrate evaluate cli)
+# The image work itself (the sources of synth, calibrate and evaluate that
+# use the renderer and OpenCV) is built apart from the rooms' own targets,
+# as findsharp_tool_images; a room whose every source is image work is a
+# target of its headers only.
+set(FINDSHARP_TOOL_ROOMS burst replay report batch import synth calibrate evaluate image cli)
 
 # findsharp_add_room(<room> SOURCES <files...> [DEPENDS <rooms...>]
 #                    [LIBS <targets...>])
@@ -35,9 +41,15 @@ function(findsharp_add_room room)
     endif()
     list(APPEND dependencies findsharp_tool_${dependency})
   endforeach()
-  list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${room}/)
-  add_library(findsharp_tool_${room} STATIC ${ARG_SOURCES})
-  target_include_directories(findsharp_tool_${room} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(findsharp_tool_${room} PUBLIC ${dependencies} ${ARG_LIBS})
-  set_property(GLOBAL APPEND PROPERTY FINDSHARP_TOOL_ROOM_TARGETS findsharp_tool_${room})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${room}/)
+    add_library(findsharp_tool_${room} STATIC ${ARG_SOURCES})
+    set(scope PUBLIC)
+    set_property(GLOBAL APPEND PROPERTY FINDSHARP_TOOL_ROOM_TARGETS findsharp_tool_${room})
+  else()
+    add_library(findsharp_tool_${room} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(findsharp_tool_${room} ${scope} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(findsharp_tool_${room} ${scope} ${dependencies} ${ARG_LIBS})
 endfunction()

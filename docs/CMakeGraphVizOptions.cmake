@@ -10,5 +10,5 @@ set(GRAPHVIZ_MODULE_LIBS OFF)
 set(GRAPHVIZ_GENERATE_PER_TARGET OFF)
 set(GRAPHVIZ_GENERATE_DEPENDERS OFF)
 set(GRAPHVIZ_IGNORE_TARGETS
-  "^findsharp_(tool|test_support|test_(c_)?allocation_hook|parity_detector|fuzz.*|eyeopen_burst|platform_recording|hostprops|fake.*|pass_frames.*|tuning_files.*)$"
+  "^findsharp_(tool(_.*)?|test_support|test_(c_)?allocation_hook|parity_detector|fuzz.*|eyeopen_burst|platform_recording|hostprops|fake.*|pass_frames.*|tuning_files.*)$"
   "^findsharp_.*_(test|benchmark)$" "^GTest" "^benchmark" "fake_detector" "^findsharpframe_core$")

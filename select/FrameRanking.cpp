@@ -11,15 +11,12 @@
 #include "numeric/FloatLimits.h"
 #include "select/BurstRanking.h"
 #include "select/FrameInfo.h"
+#include "select/RankingLimits.h"
 
 namespace findsharp {
 namespace {
 
-// Scores at or below this carry no usable motion and are never chosen.
-constexpr float kScoreFloor = kFloatEpsilon;
 constexpr float kMinimumStart = kNoBestScore;
-// Frames this sharp are eligible whatever the best score of the burst is.
-constexpr float kSharpEnough = 3.0f;
 constexpr uint64_t kLagDivisor = 1000000;
 
 int64_t ShutterLag(uint64_t sensorTime, uint64_t captureTime) {

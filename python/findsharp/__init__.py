@@ -6,19 +6,22 @@ the findsharp tool does, look up tuning entries (``tuning``), and draw it
 (``findsharp.plots``; ``python3 -m findsharp plot BURST -o FILE``). See docs/python.md.
 """
 
+import importlib
+import importlib.util
 import sys
 
 from ._version import BUILT_FOR, __version__
 
-
-try:
-    import numpy  # noqa: F401  (records, bursts and plots hand out numpy arrays)
-except ImportError as _error:
+# numpy is looked for, not imported: importing it costs several times what the
+# rest of "import findsharp" does, and a script that only asks for the version
+# or the library's path should not pay it. The modules that hand out numpy
+# arrays import it when they are first used (see __getattr__ below).
+if importlib.util.find_spec("numpy") is None:
     raise ImportError(
-        f"findsharp needs numpy, which {sys.executable} cannot import ({_error}). This "
-        f"findsharp was built for {BUILT_FOR}, which has it: run that interpreter (or a "
-        "virtual environment made from it with --system-site-packages), or give this one "
-        "numpy.", name="numpy") from None
+        f"findsharp needs numpy, which {sys.executable} cannot import (No module named "
+        f"'numpy'). This findsharp was built for {BUILT_FOR}, which has it: run that "
+        "interpreter (or a virtual environment made from it with --system-site-packages), or "
+        "give this one numpy.", name="numpy")
 try:
     from ._findsharp import library_path
 except ImportError as _error:
@@ -27,14 +30,30 @@ except ImportError as _error:
         f"({_error}). This findsharp was built for {BUILT_FOR}: run that interpreter.",
         name="findsharp._findsharp") from None
 
-from . import records, tuning  # noqa: E402
-from .bands import BAND, FrameBands, bands
-from .burst import Burst, Frame, load, make_burst
-from .crops import CROP_SIDE, FaceCrops, face_crops
-from .errors import BurstError
-from .replay import SCORE_FLOOR, SHARP_ENOUGH, FrameScore, Selection, score, select
+# Where each name of the package lives; its module is imported on first use.
+_EXPORTS = {
+    "BAND": "_bands", "FrameBands": "_bands", "bands": "_bands",
+    "Burst": "burst", "Frame": "burst", "load": "burst", "make_burst": "burst",
+    "CROP_SIDE": "crops", "FaceCrops": "crops", "face_crops": "crops",
+    "BurstError": "errors",
+    "SCORE_FLOOR": "replay", "SHARP_ENOUGH": "replay", "FrameScore": "replay",
+    "Selection": "replay", "score": "replay", "select": "replay",
+}
+_SUBMODULES = ("records", "tuning")
 
-__all__ = [
-    "BAND", "Burst", "BurstError", "CROP_SIDE", "FaceCrops", "Frame", "FrameBands", "FrameScore", "SCORE_FLOOR", "SHARP_ENOUGH", "Selection",
-    "__version__", "bands", "face_crops", "library_path", "load", "make_burst", "records", "score", "select", "tuning",
-]
+__all__ = sorted([*_EXPORTS, *_SUBMODULES, "__version__", "library_path"])
+
+
+def __getattr__(name):
+    if name in _SUBMODULES:
+        return importlib.import_module(f".{name}", __name__)
+    where = _EXPORTS.get(name)
+    if where is None:
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+    value = getattr(importlib.import_module(f".{where}", __name__), name)
+    globals()[name] = value
+    return value
+
+
+def __dir__():
+    return sorted(set(globals()) | set(__all__))

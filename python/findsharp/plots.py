@@ -126,7 +126,7 @@ def timeline(burst, selection=None, axes=None):
     cells that no pair of gyro samples covers are red."""
     from matplotlib.patches import Rectangle
 
-    from .bands import bands as frame_bands
+    from ._bands import bands as frame_bands
     from .replay import score
 
     selection = selection or select(burst)
@@ -217,7 +217,7 @@ def timeline(burst, selection=None, axes=None):
 def band_profile(burst, index, ax=None):
     """One frame's bands: the extent of each band's track (px), the frame's score (their
     mean) and each band's coverage (covered gyro cells of all its cells)."""
-    from .bands import bands as frame_bands
+    from ._bands import bands as frame_bands
 
     diagnostics = frame_bands(burst, index)
     figure, (axes,) = _figure(ax, figsize=(7, 4))

@@ -14,7 +14,7 @@
 namespace findsharp::tool {
 
 #pragma pack(push, 1)
-// One band as the package's numpy dtype findsharp.bands.BAND lays it out.
+// One band as the package's numpy dtype findsharp.BAND lays it out.
 struct BandRecord {
   int32_t band;
   int64_t firstRow, lastRow;
@@ -25,7 +25,7 @@ struct BandRecord {
   int64_t gyroStartUs, gyroEndUs, oisStartUs, oisEndUs;
 };
 #pragma pack(pop)
-static_assert(sizeof(BandRecord) == 100, "findsharp.bands.BAND layout");
+static_assert(sizeof(BandRecord) == 100, "findsharp.BAND layout");
 
 struct FrameBandsView {
   int32_t result = 0;  // of the scoring core: 0, or 255 when the frame cannot be scored

@@ -30,6 +30,7 @@
 #include "report/FrameReport.h"
 #include "report/LibraryCommand.h"
 #include "report/SelectReport.h"
+#include "select/RankingLimits.h"
 
 namespace py = pybind11;
 
@@ -393,6 +394,6 @@ PYBIND11_MODULE(_findsharp, module) {
              py::arg("raw_bit"));
   AddBatchBindings(module);
   module.attr("library_path") = LibraryFunctions().libraryPath;
-  module.attr("SCORE_FLOOR") = kScoreFloor;
-  module.attr("SHARP_ENOUGH") = kSharpEnough;
+  module.attr("SCORE_FLOOR") = findsharp::kScoreFloor;
+  module.attr("SHARP_ENOUGH") = findsharp::kSharpEnough;
 }

@@ -143,33 +143,32 @@ TEST_F(BlinkEyeOpenPassTest, TheHostBuildOpensTheReferenceDetector) {
 namespace findsharp::test {
 namespace {
 
-// Each held-out face through the exported eye-open entry point: a burst of
-// three frames whose first two show the eyes shut (and are the sharper
-// ones, which the ranking prefers when no eyes are counted) and whose last
-// shows them open. The open-eyed frame is chosen, unless the detector is
-// known to count that face's shut eyes open, or to miss its open ones
-// (blinkdetector/README.md lists these in its table).
-struct HeldOutBurst {
+// Each face through the exported eye-open entry point: a burst of three
+// frames whose first two show the eyes shut (and are the sharper ones,
+// which the ranking prefers when no eyes are counted) and whose last shows
+// them open. The open-eyed frame is chosen, unless the detector is known
+// to count that face's shut eyes open, or to miss its open ones
+// (blinkdetector/README.md lists these).
+struct FaceBurst {
   const char* face;
   ShutMethod shut;
   bool chosenOpen;  // what the detector achieves on this face
 };
-void PrintTo(const HeldOutBurst& c, std::ostream* out) {
+void PrintTo(const FaceBurst& c, std::ostream* out) {
   *out << c.face << (c.shut == ShutMethod::kPainted ? " painted" : " lid skin");
 }
 
-class HeldOutBurstTest : public testing::TestWithParam<HeldOutBurst> {
+class FaceBurstTest : public testing::TestWithParam<FaceBurst> {
  protected:
   TuningFile tuning_;
 };
 
-TEST_P(HeldOutBurstTest, TheOpenEyedFrameAfterShutEyedOnesIsChosen) {
+TEST_P(FaceBurstTest, TheOpenEyedFrameAfterShutEyedOnesIsChosen) {
   const FacePhoto* face = nullptr;
   for (const FacePhoto& candidate : Faces()) {
     if (std::string(candidate.name) == GetParam().face) face = &candidate;
   }
   ASSERT_NE(face, nullptr);
-  ASSERT_EQ(face->set, FaceSet::kHeldOut);
   const cv::Mat open = LoadFace(*face);
   const cv::Mat shut = ShutEyes(open, *face, GetParam().shut);
   FrameCondition condition;
@@ -199,22 +198,47 @@ TEST_P(HeldOutBurstTest, TheOpenEyedFrameAfterShutEyedOnesIsChosen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(HeldOutFaces, HeldOutBurstTest,
-                         testing::Values(HeldOutBurst{"hopper", ShutMethod::kPainted, true},
-                                         HeldOutBurst{"hopper", ShutMethod::kLidSkin, true},
-                                         HeldOutBurst{"dahlgren", ShutMethod::kPainted, true},
-                                         // The lid-skin shut eyes are counted open.
-                                         HeldOutBurst{"dahlgren", ShutMethod::kLidSkin, false},
+std::string BurstName(const testing::TestParamInfo<FaceBurst>& info) {
+  return std::string(info.param.face) +
+         (info.param.shut == ShutMethod::kPainted ? "Painted" : "LidSkin");
+}
+
+// The faces the detector was tuned on (hopper, dahlgren, hat and smile
+// were held out once and looked at since).
+INSTANTIATE_TEST_SUITE_P(TuningFaces, FaceBurstTest,
+                         testing::Values(FaceBurst{"hopper", ShutMethod::kPainted, true},
+                                         FaceBurst{"hopper", ShutMethod::kLidSkin, true},
+                                         FaceBurst{"dahlgren", ShutMethod::kPainted, true},
+                                         FaceBurst{"dahlgren", ShutMethod::kLidSkin, true},
                                          // The open eyes are missed in this frame.
-                                         HeldOutBurst{"hat", ShutMethod::kPainted, false},
-                                         HeldOutBurst{"hat", ShutMethod::kLidSkin, false},
-                                         HeldOutBurst{"smile", ShutMethod::kPainted, true},
-                                         HeldOutBurst{"smile", ShutMethod::kLidSkin, true}),
-                         [](const auto& testCase) {
-                           return std::string(testCase.param.face) +
-                                  (testCase.param.shut == ShutMethod::kPainted ? "Painted"
-                                                                               : "LidSkin");
-                         });
+                                         FaceBurst{"hat", ShutMethod::kPainted, false},
+                                         FaceBurst{"hat", ShutMethod::kLidSkin, false},
+                                         FaceBurst{"smile", ShutMethod::kPainted, true},
+                                         FaceBurst{"smile", ShutMethod::kLidSkin, true},
+                                         // The open eyes are missed in this frame.
+                                         FaceBurst{"bar", ShutMethod::kPainted, false},
+                                         FaceBurst{"bar", ShutMethod::kLidSkin, false},
+                                         FaceBurst{"flash", ShutMethod::kPainted, true},
+                                         FaceBurst{"flash", ShutMethod::kLidSkin, true}),
+                         BurstName);
+
+// The held-out faces, measured once, when the detector was settled: the
+// open-eyed frame is chosen for 4 of these 10 bursts.
+INSTANTIATE_TEST_SUITE_P(HeldOutFaces, FaceBurstTest,
+                         testing::Values(  // The open eyes are missed in this frame.
+                             FaceBurst{"wave", ShutMethod::kPainted, false},
+                             FaceBurst{"wave", ShutMethod::kLidSkin, false},
+                             FaceBurst{"portrait", ShutMethod::kPainted, true},
+                             FaceBurst{"portrait", ShutMethod::kLidSkin, true},
+                             // The open eyes are missed in this frame.
+                             FaceBurst{"flashglasses", ShutMethod::kPainted, false},
+                             FaceBurst{"flashglasses", ShutMethod::kLidSkin, false},
+                             // The open eyes are missed in this frame.
+                             FaceBurst{"pub", ShutMethod::kPainted, false},
+                             FaceBurst{"pub", ShutMethod::kLidSkin, false},
+                             FaceBurst{"pubglass", ShutMethod::kPainted, true},
+                             FaceBurst{"pubglass", ShutMethod::kLidSkin, true}),
+                         BurstName);
 
 }  // namespace
 }  // namespace findsharp::test

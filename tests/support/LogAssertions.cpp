@@ -3,27 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "diag/LogPriority.h"
 #include "support/CLocale.h"
 
 namespace findsharp::test {
-namespace {
-
-char PriorityLetter(int priority) {
-  switch (priority) {
-    case ANDROID_LOG_DEBUG:
-      return 'D';
-    case ANDROID_LOG_INFO:
-      return 'I';
-    case ANDROID_LOG_WARN:
-      return 'W';
-    case ANDROID_LOG_ERROR:
-      return 'E';
-    default:
-      return '?';
-  }
-}
-
-}  // namespace
 
 std::vector<std::string> LoggedMessages() {
   std::vector<std::string> messages;

@@ -1,6 +1,6 @@
 // Faults of a recording (a gyro, OIS or frame log): one message naming the
-// file, the line and the field, in the same shape as the host tool's other
-// input errors ("file:line: field: message").
+// file, the line and the field ("file:line: field: message"). The host tool
+// throws the same type for all of its input (its InputError).
 #pragma once
 
 #include <stdexcept>

@@ -8,6 +8,7 @@
 
 #include "burst/FileAccess.h"
 #include "burst/InputError.h"
+#include "burst/RankingText.h"
 #include "burst/SampleCsv.h"
 
 namespace findsharp::tool {
@@ -292,14 +293,15 @@ std::vector<TuningFinding> TuningFile::Findings() const {
     const tinyxml2::XMLElement* element = mConfig.FindNode(kLamdaPath);
     const int line = element != nullptr ? element->GetLineNum() : 0;
     if (!std::isfinite(value) || value < 0.0f) {
-      findings.push_back(
-          {line, "lamda",
-           "lamda " + Number(value) + ": negative, so only frames below 3.0 px can be chosen"});
+      findings.push_back({line, "lamda",
+                          "lamda " + Number(value) + ": negative, so only frames below " +
+                              SharpLimitText() + " px can be chosen"});
     } else if (value < 1.0f) {
       findings.push_back({line, "lamda",
                           "lamda " + Number(value) +
                               ": below 1, so not even the sharpest frame is within the "
-                              "threshold; only frames below 3.0 px can be chosen"});
+                              "threshold; only frames below " +
+                              SharpLimitText() + " px can be chosen"});
     }
   }
   AddRankModeFinding(mConfig, &findings);

@@ -17,6 +17,7 @@
 #include "calibrate/CalibratePlot.h"
 #include "calibrate/CalibrationBursts.h"
 #include "cli/Commands.h"
+#include "image/ImageWork.h"
 #include "report/JsonReport.h"
 #include "report/LibraryCommand.h"
 
@@ -439,7 +440,7 @@ void AddCalibrateCommand(CLI::App& app) {
   c->add_flag("--quiet", o->quiet, "no progress on stderr");
   c->add_flag("--json", o->json, "print the result as JSON (docs/json-schema.md)");
   SetJsonSkeleton(*c, &CalibrateJsonSkeleton);
-  SetCommandAction(*c, [o] { return RunCalibrate(*o); });
+  SetCommandAction(*c, [o] { return WithImages([&] { return RunCalibrate(*o); }); });
 }
 
 }  // namespace findsharp::tool

@@ -8,6 +8,7 @@
 
 #include "burst/InputError.h"
 #include "cli/Commands.h"
+#include "image/ImageWork.h"
 #include "replay/LibraryApi.h"
 #include "report/JsonReport.h"
 
@@ -110,6 +111,14 @@ void SetCommandAction(CLI::App& command, std::function<int()> action) {
   command.callback([action = std::move(action)] { PendingAction() = action; });
 }
 
+void AddText(CLI::App& command, const std::string& name, std::optional<std::string>* target,
+             const std::string& help, const std::string& typeName) {
+  command
+      .add_option_function<std::string>(
+          name, [target](const std::string& text) { *target = text; }, help)
+      ->type_name(typeName);
+}
+
 void AddHelpCommand(CLI::App& app) {
   auto topic = std::make_shared<std::string>();
   CLI::App* command = app.add_subcommand("help", "this text, or a command's options");
@@ -154,6 +163,7 @@ std::unique_ptr<CLI::App> BuildCommandLine() {
 
 int RunCommandLine(int argc, const char* const* argv) {
   PendingAction() = nullptr;
+  RememberCommandLine(argc, argv);
   std::unique_ptr<CLI::App> app;
   try {
     app = BuildCommandLine();

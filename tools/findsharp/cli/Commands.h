@@ -60,4 +60,9 @@ void SetCommandDetails(CLI::App& command, const std::string& details);
 // What the subcommand does once the command line is parsed.
 void SetCommandAction(CLI::App& command, std::function<int()> action);
 
+// An option with one text; `target` is set when given (and keeps its value
+// for the action).
+void AddText(CLI::App& command, const std::string& name, std::optional<std::string>* target,
+             const std::string& help, const std::string& typeName);
+
 }  // namespace findsharp::tool

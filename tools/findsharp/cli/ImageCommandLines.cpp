@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "evaluate/Evaluation.h"
+#include "image/ImageWork.h"
 #include "report/JsonReport.h"
 
 namespace findsharp::tool {
@@ -36,7 +37,8 @@ void AddEvaluateCommand(CLI::App& app) {
   command->add_flag("--library-log", options->libraryLog,
                     "pass the library's log lines on to stderr");
   SetJsonSkeleton(*command, &EvaluateJsonSkeleton);
-  SetCommandAction(*command, [options] { return RunEvaluate(*options); });
+  SetCommandAction(*command,
+                   [options] { return WithImages([&] { return RunEvaluate(*options); }); });
 }
 
 void AddPreviewCommand(CLI::App& app) {
@@ -62,7 +64,8 @@ void AddPreviewCommand(CLI::App& app) {
       ->type_name("FILE");
   command->add_flag("--library-log", options->libraryLog,
                     "pass the library's log lines on to stderr");
-  SetCommandAction(*command, [options] { return RunPreview(*options); });
+  SetCommandAction(*command,
+                   [options] { return WithImages([&] { return RunPreview(*options); }); });
 }
 
 }  // namespace findsharp::tool

@@ -8,9 +8,9 @@
 #include <map>
 #include <sstream>
 
-#include "batch/BatchRunner.h"
 #include "ColourFilter.h"
 #include "ImageSharpness.h"
+#include "batch/BatchRunner.h"
 #include "batch/RankModeReplay.h"
 #include "burst/BurstManifest.h"
 #include "burst/InputError.h"

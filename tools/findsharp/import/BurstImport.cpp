@@ -16,18 +16,12 @@
 #include "burst/SampleCsv.h"
 #include "burst/TuningFile.h"
 #include "recordings/FrameList.h"
-#include "recordings/RecordingError.h"
 #include "recordings/TextLines.h"
 
 namespace findsharp::tool {
 namespace {
 
-using recordings::RecordingError;
 using recordings::TimeWindow;
-
-InputError AsInputError(const RecordingError& error) {
-  return InputError(error.file(), error.line(), error.field(), error.message());
-}
 
 const char* FormatName(recordings::LogFormat format) {
   return format == recordings::LogFormat::kText ? "IMU text log" : "CSV";
@@ -104,23 +98,19 @@ void StreamInto(recordings::SampleLogReader& reader, recordings::SampleWindows& 
   constexpr uint64_t kProgressStep = 1000000;
   uint64_t count = 0;
   SensorSample sample{};
-  try {
-    while (reader.Next(&sample)) {
-      if (terminal && ++count % kProgressStep == 0) {
-        std::fprintf(stderr, "\rreading %s: %" PRIu64 " samples", reader.path().c_str(), count);
-        progress.shown = true;
-      }
-      const int full = windows.Add(sample);
-      if (full >= 0) {
-        throw InputError(reader.path(), reader.line(), "t",
-                         "frame " +
-                             std::to_string(frames[static_cast<size_t>(full)].imageInfo.frameNo) +
-                             " would get more than " + std::to_string(kMaxSamplesPerStream) +
-                             " samples; give a smaller margin");
-      }
+  while (reader.Next(&sample)) {
+    if (terminal && ++count % kProgressStep == 0) {
+      std::fprintf(stderr, "\rreading %s: %" PRIu64 " samples", reader.path().c_str(), count);
+      progress.shown = true;
     }
-  } catch (const RecordingError& error) {
-    throw AsInputError(error);
+    const int full = windows.Add(sample);
+    if (full >= 0) {
+      throw InputError(reader.path(), reader.line(), "t",
+                       "frame " +
+                           std::to_string(frames[static_cast<size_t>(full)].imageInfo.frameNo) +
+                           " would get more than " + std::to_string(kMaxSamplesPerStream) +
+                           " samples; give a smaller margin");
+    }
   }
 }
 
@@ -140,72 +130,68 @@ int32_t FaceInteger(recordings::LineReader& lines, const std::string& field, std
 // frame_no,left,top,right,bottom[,roll,pitch,yaw], one face per line.
 void ReadFaces(const std::string& path, std::optional<char> delimiter,
                std::vector<BurstFrame>& frames) {
-  try {
-    recordings::LineReader lines(path, delimiter);
-    std::string line;
-    if (!lines.Next(&line)) throw InputError(path, 0, "header", "empty file");
-    std::vector<std::string> header;  // copies: the line is read over by the faces
-    for (std::string_view name : lines.Fields(line)) header.emplace_back(name);
-    static const char* kNames[] = {"frame_no", "left", "top",   "right",
-                                   "bottom",   "roll", "pitch", "yaw"};
-    std::map<std::string, size_t> place;
-    for (size_t i = 0; i < header.size(); ++i) {
-      bool known = false;
-      for (const char* name : kNames) known = known || header[i] == name;
-      if (!known || !place.emplace(std::string(header[i]), i).second) {
-        throw InputError(path, lines.line(), "header",
-                         "unexpected column " + recordings::Quoted(header[i]) +
-                             " (expected frame_no,left,top,right,bottom and optionally roll, "
-                             "pitch, yaw, each once)");
-      }
+  recordings::LineReader lines(path, delimiter);
+  std::string line;
+  if (!lines.Next(&line)) throw InputError(path, 0, "header", "empty file");
+  std::vector<std::string> header;  // copies: the line is read over by the faces
+  for (std::string_view name : lines.Fields(line)) header.emplace_back(name);
+  static const char* kNames[] = {"frame_no", "left", "top",   "right",
+                                 "bottom",   "roll", "pitch", "yaw"};
+  std::map<std::string, size_t> place;
+  for (size_t i = 0; i < header.size(); ++i) {
+    bool known = false;
+    for (const char* name : kNames) known = known || header[i] == name;
+    if (!known || !place.emplace(std::string(header[i]), i).second) {
+      throw InputError(path, lines.line(), "header",
+                       "unexpected column " + recordings::Quoted(header[i]) +
+                           " (expected frame_no,left,top,right,bottom and optionally roll, "
+                           "pitch, yaw, each once)");
     }
-    for (int i = 0; i < 5; ++i) {
-      if (!place.count(kNames[i])) {
-        throw InputError(path, lines.line(), "header", std::string("missing column ") + kNames[i]);
-      }
+  }
+  for (int i = 0; i < 5; ++i) {
+    if (!place.count(kNames[i])) {
+      throw InputError(path, lines.line(), "header", std::string("missing column ") + kNames[i]);
     }
-    std::map<int32_t, BurstFrame*> byNumber;
-    for (BurstFrame& frame : frames) byNumber[frame.imageInfo.frameNo] = &frame;
-    while (lines.Next(&line)) {
-      const std::vector<std::string_view> fields = lines.Fields(line);
-      if (fields.size() != header.size()) {
-        throw InputError(path, lines.line(), "",
-                         std::to_string(fields.size()) + " fields, the header has " +
-                             std::to_string(header.size()));
-      }
-      auto text = [&](const char* name) { return fields[place.at(name)]; };
-      const int32_t frameNo = FaceInteger(lines, "frame_no", text("frame_no"), 0, INT32_MAX);
-      auto found = byNumber.find(frameNo);
-      if (found == byNumber.end()) {
-        throw InputError(path, lines.line(), "frame_no",
-                         "no frame has frame_no " + std::to_string(frameNo));
-      }
-      BurstFrame& frame = *found->second;
-      if (frame.faces.size() == kMaxFaces) {
-        throw InputError(path, lines.line(), "frame_no",
-                         "more than " + std::to_string(kMaxFaces) + " faces in frame " +
-                             std::to_string(frameNo));
-      }
-      FaceBox face;
-      face.rect.left = FaceInteger(lines, "left", text("left"), INT32_MIN, INT32_MAX);
-      face.rect.top = FaceInteger(lines, "top", text("top"), INT32_MIN, INT32_MAX);
-      face.rect.right = FaceInteger(lines, "right", text("right"), face.rect.left, INT32_MAX);
-      face.rect.bottom = FaceInteger(lines, "bottom", text("bottom"), face.rect.top, INT32_MAX);
-      if (place.count("roll")) face.angle.faceRoll = FaceInteger(lines, "roll", text("roll"), 0, 3);
-      for (const char* name : {"pitch", "yaw"}) {
-        if (!place.count(name)) continue;
-        float value = 0.0f;
-        if (!recordings::ParseFloat(text(name), &value) || value < -180.0f || value > 180.0f) {
-          throw InputError(
-              path, lines.line(), name,
-              "expected degrees from -180 to 180, got " + recordings::Quoted(text(name)));
-        }
-        (std::string(name) == "pitch" ? face.angle.facePitch : face.angle.faceYaw) = value;
-      }
-      frame.faces.push_back(face);
+  }
+  std::map<int32_t, BurstFrame*> byNumber;
+  for (BurstFrame& frame : frames) byNumber[frame.imageInfo.frameNo] = &frame;
+  while (lines.Next(&line)) {
+    const std::vector<std::string_view> fields = lines.Fields(line);
+    if (fields.size() != header.size()) {
+      throw InputError(path, lines.line(), "",
+                       std::to_string(fields.size()) + " fields, the header has " +
+                           std::to_string(header.size()));
     }
-  } catch (const RecordingError& error) {
-    throw AsInputError(error);
+    auto text = [&](const char* name) { return fields[place.at(name)]; };
+    const int32_t frameNo = FaceInteger(lines, "frame_no", text("frame_no"), 0, INT32_MAX);
+    auto found = byNumber.find(frameNo);
+    if (found == byNumber.end()) {
+      throw InputError(path, lines.line(), "frame_no",
+                       "no frame has frame_no " + std::to_string(frameNo));
+    }
+    BurstFrame& frame = *found->second;
+    if (frame.faces.size() == kMaxFaces) {
+      throw InputError(
+          path, lines.line(), "frame_no",
+          "more than " + std::to_string(kMaxFaces) + " faces in frame " + std::to_string(frameNo));
+    }
+    FaceBox face;
+    face.rect.left = FaceInteger(lines, "left", text("left"), INT32_MIN, INT32_MAX);
+    face.rect.top = FaceInteger(lines, "top", text("top"), INT32_MIN, INT32_MAX);
+    face.rect.right = FaceInteger(lines, "right", text("right"), face.rect.left, INT32_MAX);
+    face.rect.bottom = FaceInteger(lines, "bottom", text("bottom"), face.rect.top, INT32_MAX);
+    if (place.count("roll")) face.angle.faceRoll = FaceInteger(lines, "roll", text("roll"), 0, 3);
+    for (const char* name : {"pitch", "yaw"}) {
+      if (!place.count(name)) continue;
+      float value = 0.0f;
+      if (!recordings::ParseFloat(text(name), &value) || value < -180.0f || value > 180.0f) {
+        throw InputError(
+            path, lines.line(), name,
+            "expected degrees from -180 to 180, got " + recordings::Quoted(text(name)));
+      }
+      (std::string(name) == "pitch" ? face.angle.facePitch : face.angle.faceYaw) = value;
+    }
+    frame.faces.push_back(face);
   }
   for (const BurstFrame& frame : frames) {
     if (frame.faces.empty()) {
@@ -251,17 +237,9 @@ ImportResult ImportBurst(const ImportOptions& options) {
     throw UsageError("import: the tuning path must have 1 to 255 characters");
   }
   recordings::FrameList list;
-  try {
-    list = recordings::ReadFrameList(options.framesPath, options.frameTimeUnit, options.delimiter);
-  } catch (const RecordingError& error) {
-    throw AsInputError(error);
-  }
+  list = recordings::ReadFrameList(options.framesPath, options.frameTimeUnit, options.delimiter);
   std::optional<recordings::SampleLogReader> gyroReader;
-  try {
-    gyroReader.emplace(options.gyroPath, options.gyro);
-  } catch (const RecordingError& error) {
-    throw AsInputError(error);
-  }
+  gyroReader.emplace(options.gyroPath, options.gyro);
 
   RefuseCsvOptionsForTextLog(options.gyroPath, gyroReader->info(), options.gyro);
 
@@ -374,11 +352,7 @@ ImportResult ImportBurst(const ImportOptions& options) {
     recordings::SampleLogOptions oisOptions = options.ois;
     oisOptions.rates = false;
     std::optional<recordings::SampleLogReader> oisReader;
-    try {
-      oisReader.emplace(*options.oisPath, oisOptions);
-    } catch (const RecordingError& error) {
-      throw AsInputError(error);
-    }
+    oisReader.emplace(*options.oisPath, oisOptions);
     RefuseCsvOptionsForTextLog(*options.oisPath, oisReader->info(), oisOptions);
     recordings::SampleWindows oisSamples(oisWindows, kMaxSamplesPerStream);
     StreamInto(*oisReader, oisSamples, burst.frames);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "diag/LogPriority.h"
+
 namespace findsharp::tool {
 namespace {
 
@@ -26,25 +28,6 @@ std::mutex gFileLock;
 thread_local int gMuted = 0;
 thread_local CallObservations gCollected;
 thread_local std::string gLabel;
-
-char PriorityLetter(int priority) {
-  switch (priority) {
-    case ANDROID_LOG_VERBOSE:
-      return 'V';
-    case ANDROID_LOG_DEBUG:
-      return 'D';
-    case ANDROID_LOG_INFO:
-      return 'I';
-    case ANDROID_LOG_WARN:
-      return 'W';
-    case ANDROID_LOG_ERROR:
-      return 'E';
-    case ANDROID_LOG_FATAL:
-      return 'F';
-    default:
-      return '?';
-  }
-}
 
 void WriteToFile(const struct __android_logger_data* data, const char* message) {
   const std::lock_guard<std::mutex> lock(gFileLock);

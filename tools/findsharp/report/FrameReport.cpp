@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "burst/RankingText.h"
 #include "select/BurstRanking.h"
 #include "select/FrameInfo.h"
 
@@ -116,15 +117,15 @@ Explanation Explain(std::vector<FrameReport>* reports, float lamda) {
       report.notEligibleBecause = "no score";
     } else if (!CountsAsMotion(report.motion)) {
       report.eligible = false;
-      report.notEligibleBecause = PixelText(report.motion) +
-                                  " px: scores of 1.19e-07 px or less never count (no usable "
-                                  "samples?)";
+      report.notEligibleBecause = PixelText(report.motion) + " px: scores of " + ScoreFloorText() +
+                                  " px or less never count (no usable samples?)";
     } else if (Eligible(report.motion, threshold)) {
       report.eligible = true;
     } else {
       report.eligible = false;
       report.notEligibleBecause = PixelText(report.motion) + " px is above the threshold " +
-                                  PixelText(threshold) + " px and not below 3.0 px";
+                                  PixelText(threshold) + " px and not below " + SharpLimitText() +
+                                  " px";
     }
   }
   const FrameReport* first = nullptr;

@@ -14,13 +14,9 @@
 #include "replay/BurstReplay.h"
 #include "report/Coverage.h"
 #include "report/JsonReport.h"
+#include "select/RankingLimits.h"
 
 namespace findsharp::tool {
-
-// The ranking's limits: scores at or below the floor never count, scores
-// below the sharpness limit are always eligible.
-inline constexpr float kScoreFloor = 1.1920929e-07f;
-inline constexpr float kSharpEnough = 3.0f;
 
 // Why a frame has no score, or no place in the ranking.
 struct FrameFailure {

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "burst/InputError.h"
+#include "burst/RankingText.h"
 
 namespace findsharp::tool {
 namespace {
@@ -94,9 +95,11 @@ void SelectFacts(const OrderedJson& line, BurstFacts* facts) {
       if (unranked) {
         facts->noChoiceReason = "a frame failed before the ranking, so the burst stayed incomplete";
       } else if (explain.is_object() && At(explain, "bestMotion").is_null()) {
-        facts->noChoiceReason = "no frame scored above 1.19e-07 px (no usable samples?)";
+        facts->noChoiceReason =
+            "no frame scored above " + ScoreFloorText() + " px (no usable samples?)";
       } else {
-        facts->noChoiceReason = "no frame within lamda x the best score or below 3.0 px";
+        facts->noChoiceReason =
+            "no frame within lamda x the best score or below " + SharpLimitText() + " px";
       }
     }
   }
