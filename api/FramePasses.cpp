@@ -3,12 +3,13 @@
 #include "api/FramePasses.h"
 
 #include <cstddef>
+#include <optional>
 
 #include "api/RankingValue.h"
 #include "boundscheck/BoundsChecked.h"
 #include "diag/Timing.h"
 #include "diag/Trace.h"
-#include "platform/PortableNan.h"
+#include "numeric/PortableNan.h"
 
 namespace findsharp {
 namespace {
@@ -45,11 +46,7 @@ int32_t Findsharpframe(FrameSelectHandle& handle, const char* xmlPath, const Ima
     FS_LOG_AT(ANDROID_LOG_ERROR, "Findsharpframe", 36, "CalFrameSharpness is faild");
     return kNoFrame;
   }
-  BurstState& burst = handle.Burst();
-  burst.score = RankingValue(handle, *imageInfo, step.score);
-  const int32_t result = handle.SelectFrame(framesNum, imageInfo);
-  burst.score = 0.0f;
-  return result;
+  return handle.SelectFrame(framesNum, imageInfo, RankingValue(handle, *imageInfo, step.score));
 }
 
 int32_t FindsharpframeCal(FrameSelectHandle& handle, FindSharpProcessParam* pProcessParam) {
@@ -108,8 +105,8 @@ int32_t FindsharpframeWithEyeOpen(FrameSelectHandle& handle, const char* xmlPath
   if (step.scoreResult != 0) {
     return step.scoreResult;
   }
-  BurstState& burst = handle.Burst();
-  burst.score = RankingValue(handle, *imageInfo, step.score);
+  // Right after the score: the ranking value reads the grid it sampled.
+  const float rankingValue = RankingValue(handle, *imageInfo, step.score);
 
   // Only these fields of the caller's record are ours to write.
   if (pFindSharpAlgoInfoWithEyeOpen->pFindSharpAlgoInfo != nullptr) {
@@ -123,18 +120,22 @@ int32_t FindsharpframeWithEyeOpen(FrameSelectHandle& handle, const char* xmlPath
               "memcpy_s pFindSharpAlgoInfoWithEyeOpen->faceRect fail!");
   }
 
-  if (handle.Detection().Ready()) {
-    const int32_t eyeOpenNum = handle.CalcFrameEyeOpen(imageInfo, faceNum, faceRect, faceAngle,
-                                                       buffer, rawBit, bayerPattern);
-    if (eyeOpenNum < 0 || eyeOpenNum == kNoFrame) {
+  // A frame of a new capture request starts its burst before its crops are
+  // made: the dump files of the burst's first frame are numbered 0.
+  handle.DropOtherRequest(imageInfo);
+  std::optional<int32_t> eyeOpenNum;
+  if (handle.DetectorReady()) {
+    const int32_t counted = handle.CalcFrameEyeOpen(imageInfo, faceNum, faceRect, faceAngle, buffer,
+                                                    rawBit, bayerPattern);
+    if (counted < 0 || counted == kNoFrame) {
       FS_LOG_AT(ANDROID_LOG_ERROR, "FindsharpframeWithEyeOpen", 84,
-                "DoEyeOpenDetect is faild, eyeOpenNum = %d", eyeOpenNum);
+                "DoEyeOpenDetect is faild, eyeOpenNum = %d", counted);
       return kNoFrame;
     }
-    burst.eyeOpenNum = eyeOpenNum;
+    eyeOpenNum = counted;
   }
 
-  const int32_t result = handle.SelectFrame(framesNum, imageInfo);
+  const int32_t result = handle.SelectFrame(framesNum, imageInfo, rankingValue, eyeOpenNum);
   FS_LOG_ALGOTIME_AT("FindsharpframeWithEyeOpen", 91, "__FindsharpframeWithEyeOpen__",
                      stopwatch.ElapsedMs());
   return result;

@@ -12,6 +12,7 @@
 #include "diag/Log.h"
 #include "diag/ResultCodes.h"
 #include "handle/FrameSelectHandle.h"
+#include "motion/InputValidation.h"
 
 namespace findsharp {
 
@@ -40,7 +41,7 @@ FrameStep ValidateTuneScore(FrameSelectHandle& handle, const PassSite& site, con
                             const ImageInfo* imageInfo, GyroInfo* gyroInfo, OisInfo* oisInfo,
                             int32_t framesNum, Admit&& admit, Tuned&& tuned) {
   FrameStep step;
-  if (handle.CheckDataPraError(imageInfo, gyroInfo, oisInfo, framesNum) != 0) {
+  if (CheckDataPraError(imageInfo, gyroInfo, oisInfo, framesNum) != 0) {
     FS_LOG_AT(ANDROID_LOG_ERROR, site.pass, site.checkFailedLine, "imageInfo para check failed");
     step.result = kNoFrame;
     return step;

@@ -1,12 +1,16 @@
-# The library's folders, one static library target each (findsharp_<folder>),
-# in the one direction their dependencies may run: a folder uses only folders
-# before it. tests/buildrules checks the includes of every folder against
-# this order (CheckIncludes.cmake); findsharp_add_layer refuses a dependency
-# on a later folder.
-set(FINDSHARP_LAYERS boundscheck diag platform config motion select eyeopen handle api)
+# The library's folders, one library target each (findsharp_<folder>: static,
+# or an interface target for a folder of headers only), in the one direction
+# their dependencies may run: a folder uses only folders before it. Below all
+# of them lies the platform seam (platform/: the platform's headers, their
+# host stand-ins and the tests' recorders), which includes none of them.
+# tests/buildrules checks the includes of every folder against this order,
+# and those of the seam (CheckIncludes.cmake); findsharp_add_layer refuses a
+# dependency on a later folder.
+set(FINDSHARP_LAYERS boundscheck diag numeric loader config motion select eyeopen handle api)
 
-# findsharp_add_layer(<folder> SOURCES <files...> [DEPENDS <folders...>]
+# findsharp_add_layer(<folder> [SOURCES <files...>] [DEPENDS <folders...>]
 #                     [LIBS <targets...>])
+# Without SOURCES the folder is headers only (an interface target).
 function(findsharp_add_layer folder)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LIBS" ${ARGN})
   list(FIND FINDSHARP_LAYERS ${folder} rank)
@@ -22,11 +26,17 @@ function(findsharp_add_layer folder)
     endif()
     list(APPEND dependencies findsharp_${dependency})
   endforeach()
-  list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-  add_library(findsharp_${folder} STATIC ${ARG_SOURCES})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    add_library(findsharp_${folder} STATIC ${ARG_SOURCES})
+    set(scope PUBLIC)
+  else()
+    add_library(findsharp_${folder} INTERFACE)
+    set(scope INTERFACE)
+  endif()
   target_include_directories(findsharp_${folder}
-    PUBLIC ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR})
+    ${scope} ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR})
   target_link_libraries(findsharp_${folder}
-    PUBLIC findsharp_platform_headers ${dependencies} ${ARG_LIBS})
+    ${scope} findsharp_platform_headers ${dependencies} ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY FINDSHARP_LAYER_TARGETS findsharp_${folder})
 endfunction()

@@ -11,11 +11,12 @@ struct DebugSwitches {
 };
 
 // True when the property's value starts with "1" or, regardless of case,
-// with "true". An absent or empty property is false.
-bool GetProperty(const char* name);
+// with "true". An absent or empty property is false, and so is one the
+// platform cannot read. Never throws.
+bool GetProperty(const char* name) noexcept;
 
 // The switch table, loaded at the first call in the process and never again.
-// Safe against concurrent first calls.
-const DebugSwitches& GetDebugSwitches();
+// Safe against concurrent first calls; never throws.
+const DebugSwitches& GetDebugSwitches() noexcept;
 
 }  // namespace findsharp

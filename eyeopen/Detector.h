@@ -10,7 +10,7 @@
 #include <findsharpframe/findsharpframe.h>
 
 #include "eyeopen/BlinkDetector.h"
-#include "platform/LibWrapper.h"
+#include "loader/LibWrapper.h"
 
 namespace findsharp {
 
@@ -73,10 +73,12 @@ class DetectorSession {
   bool Ready() const { return mReady; }
   void* Instance() const { return mInstance; }
   void** InstanceSlot() { return &mInstance; }
+  void* const* InstanceSlot() const { return &mInstance; }
   const std::string& LibraryPath() const { return mLibPath; }
   // For a session set up again with another detector file.
   void SetLibraryPath(const std::string& path) { mLibPath = path; }
   Detector* Binding() { return mDetector.get(); }
+  const Detector* Binding() const { return mDetector.get(); }
 
  private:
   bool mReady = false;

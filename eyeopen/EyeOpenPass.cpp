@@ -6,8 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <new>
 
 #include "boundscheck/BoundsChecked.h"
 #include "diag/DebugSwitches.h"
@@ -42,7 +40,7 @@ void DumpToFile(const char* stem, int32_t frame, const char* suffix, const void*
 
 }  // namespace
 
-int32_t CalcFrameEyeOpen(DetectorSession& detector, const FaceLimits& limits,
+int32_t CalcFrameEyeOpen(DetectorSession& detector, const FaceLimits& limits, GreyCrops& crops,
                          const EyeOpenFrame& frame) {
   const ImageInfo* imageInfo = frame.imageInfo;
   const int32_t faceNum = frame.faceNum;
@@ -85,7 +83,7 @@ int32_t CalcFrameEyeOpen(DetectorSession& detector, const FaceLimits& limits,
   }
 
   const size_t greyBytes = static_cast<size_t>(faceNum > 0 ? faceNum : 0) * kGreySlotBytes;
-  std::unique_ptr<uint8_t[]> grey(new (std::nothrow) uint8_t[greyBytes]());
+  uint8_t* const grey = crops.Prepare(faceNum);
   if (grey == nullptr) {
     // Without a crop buffer the detection cannot run: the frame fails like
     // any other frame the pass cannot judge, rather than counting as one
@@ -97,18 +95,18 @@ int32_t CalcFrameEyeOpen(DetectorSession& detector, const FaceLimits& limits,
 
   const int32_t cropCount =
       RawDataPreProcess(limits, frame.buffer, imageInfo->imageW, imageInfo->imageH, rawBit,
-                        bayerPattern, faceNum, faceRect, frame.faceAngle, grey.get());
+                        bayerPattern, faceNum, faceRect, frame.faceAngle, grey);
   int32_t eyeOpenNum = 0;
   if (cropCount >= 1) {
     Stopwatch detectWatch;
     eyeOpenNum =
-        detector.DoEyeOpenDetect(grey.get(), kCropSide, kCropSide, cropCount, imageInfo->frameNo);
+        detector.DoEyeOpenDetect(grey, kCropSide, kCropSide, cropCount, imageInfo->frameNo);
     FS_LOG_ALGOTIME_AT("CalcFrameEyeOpen", 145, "__DoEyeOpenDetect__", detectWatch.ElapsedMs());
   }
 
   if (switches.dumpfileEnable) {
     // Written also without a crop: the all-zero file shows the faces were refused.
-    DumpToFile("faceRectCrop_", mFrame, ".gray", grey.get(), static_cast<int32_t>(greyBytes));
+    DumpToFile("faceRectCrop_", mFrame, ".gray", grey, static_cast<int32_t>(greyBytes));
   }
   return eyeOpenNum;
 }

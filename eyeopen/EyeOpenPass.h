@@ -9,6 +9,7 @@
 #include "config/Calibration.h"
 #include "eyeopen/Detector.h"
 #include "eyeopen/FaceScreening.h"
+#include "eyeopen/GreyCrops.h"
 
 namespace findsharp {
 
@@ -27,13 +28,13 @@ struct EyeOpenFrame {
   const CalibrationValues* calibration;  // shown in the debug line
 };
 
-// CalcFrameEyeOpen: crops the faces that the limits accept and returns how
-// many of them the detector finds with open eyes (0 without a crop, or when
-// the detector's call fails), or kNoFrame when the crop buffer cannot be
-// allocated and the detection cannot run. With the dump switch on, writes
-// the RAW frame and the crop buffer to dump files. May throw std::bad_alloc
-// (the detector's symbol lookup).
-int32_t CalcFrameEyeOpen(DetectorSession& detector, const FaceLimits& limits,
+// CalcFrameEyeOpen: crops the faces that the limits accept into `crops`
+// (faceNum zero-filled slots) and returns how many of them the detector finds
+// with open eyes (0 without a crop, or when the detector's call fails), or
+// kNoFrame when the crop buffer cannot be had and the detection cannot run.
+// With the dump switch on, writes the RAW frame and the crop buffer to dump
+// files. May throw std::bad_alloc (the detector's symbol lookup).
+int32_t CalcFrameEyeOpen(DetectorSession& detector, const FaceLimits& limits, GreyCrops& crops,
                          const EyeOpenFrame& frame);
 
 }  // namespace findsharp

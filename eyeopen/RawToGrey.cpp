@@ -17,7 +17,7 @@
 #include "eyeopen/FaceScreening.h"
 #include "eyeopen/GammaTable.h"
 #include "eyeopen/PackedRaw.h"
-#include "platform/CpuClones.h"
+#include "numeric/CpuClones.h"
 
 namespace findsharp {
 namespace {

@@ -54,8 +54,7 @@ void MakeHandle() {
                                       &NotCalledAtAll};
   FindshrpeframeInitParams params{};
   params.pAllocator = &allocator;
-  gHandle = new FrameSelectHandle();
-  gHandle->Detection().SetLibraryPath(FINDSHARP_FUZZ_DETECTOR);
+  gHandle = new FrameSelectHandle(FINDSHARP_FUZZ_DETECTOR);
   gHandle->Init(&params);
   EndOfCall("Init");
   if (!gHandle->Detection().Ready()) {
@@ -308,8 +307,8 @@ void RunCropCall(const CropCall& crop) {
   // handle: the detector's open eyes, or none when it failed.
   if (called && gHandle->Burst().FrameCount() != 0) {
     const int32_t count = after.result == 0 ? after.openEyes : 0;
-    if (gHandle->Burst().eyeOpenNum != count) {
-      Fail("the frame counts %d open eyes, the detector found %d", gHandle->Burst().eyeOpenNum,
+    if (gHandle->Burst().EyeOpenCount() != count) {
+      Fail("the frame counts %d open eyes, the detector found %d", gHandle->Burst().EyeOpenCount(),
            count);
     }
   }

@@ -1,4 +1,4 @@
-// The tuning file: any bytes written as the file, loaded by a handle, and the
+// The tuning file: any bytes written as the file, loaded by a cores, and the
 // calibration entries scanned for two cameras drawn from the input (the second
 // scan runs on the document the first one loaded). Then the document answers
 // lookups of paths made from the names a tuning file uses.
@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "config/CalibrationEntry.h"
+#include "config/TuningCache.h"
 #include "config/XmlConfig.h"
 #include "handle/FrameSelectHandle.h"
 #include "inputs/TuningInput.h"
@@ -83,7 +85,14 @@ void Lookups(FuzzReader& io, const XmlConfig& config) {
   }
 }
 
-void ScanFor(FrameSelectHandle& handle, const std::string& path, const CameraKey& key) {
+// The tuning cores of a handle, on their own: the document and the values
+// the passes tune from.
+struct TuningCores {
+  TuningCache documents;
+  TuningValues values{FrameSelectHandle::kInitialCalibration, 0.0f};
+};
+
+void ScanFor(TuningCores& cores, const std::string& path, const CameraKey& key) {
   ImageInfo imageInfo{};
   imageInfo.deviceType = key.deviceType;
   imageInfo.frontFlag = key.frontFlag;
@@ -91,20 +100,21 @@ void ScanFor(FrameSelectHandle& handle, const std::string& path, const CameraKey
   GyroInfo gyroInfo{};
   gyroInfo.deviceName = key.deviceName.c_str();
 
-  const FindSharpAlgoInfo before = handle.CalibrationBlock();
-  const float lamdaBefore = handle.Tuning().lamda;
-  const int32_t result = handle.LoadCfgFromXml(path.c_str(), &imageInfo, &gyroInfo);
+  const FindSharpAlgoInfo before = cores.values.calibration;
+  const float lamdaBefore = cores.values.lamda;
+  const int32_t result = TuneFrame(cores.documents, path.c_str(), &imageInfo, &gyroInfo,
+                                   kCalibrationEntryCount, &cores.values);
   EndOfCall("LoadCfgFromXml");
   if (result == kNoFrame) {
     // A file that cannot be used changes no parameter.
-    const FindSharpAlgoInfo after = handle.CalibrationBlock();
-    if (std::memcmp(&before, &after, sizeof(before)) != 0 || handle.Tuning().lamda != lamdaBefore) {
+    const FindSharpAlgoInfo after = cores.values.calibration;
+    if (std::memcmp(&before, &after, sizeof(before)) != 0 || cores.values.lamda != lamdaBefore) {
       Fail("a failed LoadCfgFromXml changed the parameters");
     }
   } else if (result != 0) {
     Fail("LoadCfgFromXml returned %d", result);
   }
-  const FindSharpAlgoInfo now = handle.CalibrationBlock();
+  const FindSharpAlgoInfo now = cores.values.calibration;
   Note(
       "camera %g/%g/%g name %s: result %d, gains %g %g, offsets %g %g, focal %g, cell %d, "
       "ois %d, lamda %g",
@@ -114,7 +124,7 @@ void ScanFor(FrameSelectHandle& handle, const std::string& path, const CameraKey
       static_cast<double>(now.mGainX), static_cast<double>(now.mGainY),
       static_cast<double>(now.oisOffsetUs), static_cast<double>(now.gyroOffsetUs),
       static_cast<double>(now.focalLength), now.offsetH, now.oisflag,
-      static_cast<double>(handle.Tuning().lamda));
+      static_cast<double>(cores.values.lamda));
 }
 
 }  // namespace
@@ -135,10 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteWholeFile(path, input.file);
 
   // A fresh handle: its document has never seen this path.
-  findsharp::FrameSelectHandle handle;
-  ScanFor(handle, path, input.first);
-  ScanFor(handle, path, input.second);
+  findsharp::fuzz::TuningCores cores;
+  ScanFor(cores, path, input.first);
+  ScanFor(cores, path, input.second);
   FuzzReader lookups(input.lookups.data(), input.lookups.size());
-  Lookups(lookups, handle.Documents().Document());
+  Lookups(lookups, cores.documents.Document());
   return 0;
 }

@@ -1,24 +1,26 @@
 // The object behind the opaque handle of the entry points: one camera
 // pipeline's tuning values and parsed tuning file, its row grid, the burst in
-// progress and its binding to the blink detector, each a core of its own
-// folder. The members are the steps the documented behaviour names; each
-// delegates to its core with this handle's instance of it.
+// progress, its binding to the blink detector and its grey crop buffer, each
+// a core of its own folder. The handle owns one instance of each and offers
+// the passes what they need of them, and no more: tune a frame, score it,
+// count its open eyes, record it with its score and open eyes. The cores know
+// nothing of the handle; tests, the tool and the Python package use them on
+// their own.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include <findsharpframe/findsharpframe.h>
 
 #include "config/Calibration.h"
 #include "config/CalibrationEntry.h"
 #include "config/TuningCache.h"
-#include "diag/ResultCodes.h"
 #include "eyeopen/Detector.h"
 #include "eyeopen/FaceScreening.h"
+#include "eyeopen/GreyCrops.h"
 #include "motion/RowGrid.h"
-#include "motion/SampleConditioning.h"
-#include "motion/ScoreDiagnostics.h"
 #include "select/BurstState.h"
 
 namespace findsharp {
@@ -29,90 +31,65 @@ class FrameSelectHandle {
   static constexpr CalibrationValues kInitialCalibration = {0.3f,    -0.4f, 0.0f, 0.0f,
                                                             1296.0f, 160,   160,  0};
 
+  // A handle bound to the build's blink detector file, or to another one.
   FrameSelectHandle();
-  virtual ~FrameSelectHandle();
+  explicit FrameSelectHandle(const std::string& detectorPath);
+  ~FrameSelectHandle();
   FrameSelectHandle(const FrameSelectHandle&) = delete;
   FrameSelectHandle& operator=(const FrameSelectHandle&) = delete;
 
   // ---- Lifecycle ----
-  // Always 0: a detector that cannot be set up only leaves detection off.
+  // Sets up the detector (with init parameters and a detector file). Always
+  // 0: a detector that cannot be set up only leaves detection off. May throw
+  // what the set-up throws (std::bad_alloc, the detector's exceptions).
   int32_t Init(const FindshrpeframeInitParams* param);
+  // Releases the detector's instance, if one was made.
   void DeInit();
-  // The calibration as the record that the passes copy out.
-  FindSharpAlgoInfo CalibrationBlock() const { return mTuningValues.calibration; }
 
-  // ---- Detector set-up and release (eyeopen/Detector.h) ----
-  using DetectorSetUp = DetectorSession::SetUp;
-  DetectorSetUp SetUpDetector(const FindshrpeframeInitParams* param) {
-    return mDetector.SetUpDetector(param);
-  }
-  void ReleaseDetector() { mDetector.ReleaseDetector(); }
-
-  // ---- Tuning file (config/) ----
-  // TuneFrame with this handle's document and values.
+  // ---- What the passes use ----
+  // TuneFrame with this handle's document and values (config/TuningCache.h).
   int32_t LoadCfgFromXml(const char* xmlPath, const ImageInfo* imageInfo, const GyroInfo* gyroInfo);
-  // The entry scan of the loaded document into the eight outputs (left
-  // alone when no entry is read).
-  int32_t GetConfigFromXml(const ImageInfo* imageInfo, const GyroInfo* gyroInfo, float* gainX,
-                           float* gainY, float* oisOffset, float* gyroOffset, float* focal,
-                           int32_t* bandHeight, int32_t* sliceWidth, int32_t* oisMode);
-
-  // ---- Motion analysis (motion/) ----
-  int32_t CheckDataPraError(const ImageInfo* imageInfo, const GyroInfo* gyroInfo,
-                            const OisInfo* oisInfo, int32_t framesNum) const;
-  int32_t MalloAllBuf(int32_t rows, int32_t cols) { return mGrid.Prepare(rows, cols); }
-  int32_t GyroDataProcess(GyroInfo* gyroInfo);
-  int32_t OisDataProcess(OisInfo* oisInfo, int32_t oisMode, float gainX, float gainY);
-  int32_t SampleRowGrid(const ImageInfo* imageInfo, const GyroInfo* gyroInfo,
-                        const OisInfo* oisInfo, int32_t bandHeight, int32_t sliceWidth,
-                        float oisOffset, float gyroOffset);
-  // ScoreFrameMotion with this handle's calibration and grid.
+  // The calibration in effect, as the record the passes copy out.
+  FindSharpAlgoInfo CalibrationBlock() const { return mTuningValues.calibration; }
+  // ScoreFrameMotion with this handle's calibration and grid (rewrites the
+  // caller's samples).
   int32_t CalFrameSharpness(const ImageInfo* imageInfo, GyroInfo* gyroInfo, OisInfo* oisInfo,
-                            double* avgm, ScoreDiagnostics* diagnostics = nullptr);
-  int32_t CalGyroOisAvg(const ImageInfo* imageInfo, double* avgm, int32_t rows, int32_t cols,
-                        int32_t oisMode, double focal);
-
-  // ---- Ranking (select/) ----
-  // Records the frame with the handed-over score and open-eye count; with
-  // the burst's last frame ranks the burst (RankBurst) and starts afresh.
-  // Returns the chosen frameNo, or 255.
-  int32_t SelectFrame(int32_t framesNum, const ImageInfo* imageInfo);
-
-  // ---- Face crops and the eye-open step (eyeopen/) ----
-  int32_t RawDataPreProcess(const uint8_t* raw, int32_t imageW, int32_t imageH, int32_t rawBit,
-                            int32_t bayerPattern, int32_t faceNum, const FaceRect* faceRect,
-                            const FaceAngle* faceAngle, uint8_t* grey) const;
-  bool FaceOK(int32_t rectW, int32_t rectH, float faceYaw, float facePitch) const;
+                            double* avgm);
+  // Whether the detector was set up; the eye-open step runs only then.
+  bool DetectorReady() const { return mDetector.Ready(); }
+  // Drops an unfinished burst of another capture request than the frame's
+  // (BurstState::DropOtherRequest), before the frame's crops are numbered.
+  void DropOtherRequest(const ImageInfo* imageInfo) { mBurst.DropOtherRequest(*imageInfo); }
+  // The eye-open step of one frame (eyeopen/EyeOpenPass.h) with this
+  // handle's detector, face limits and crop buffer: the open-eyed faces, or
+  // kNoFrame when the detection could not run.
   int32_t CalcFrameEyeOpen(const ImageInfo* imageInfo, int32_t faceNum, const FaceRect* faceRect,
                            const FaceAngle* faceAngle, const uint8_t* buffer, int32_t rawBit,
                            int32_t bayerPattern);
-  int32_t DoEyeOpenDetect(uint8_t* grey, int32_t width, int32_t height, int32_t cropCount,
-                          int32_t frameNo) {
-    return mDetector.DoEyeOpenDetect(grey, width, height, cropCount, frameNo);
-  }
+  // Records the frame with its score and open-eye count (none: the burst's
+  // last count) in the burst (BurstState::SelectFrame with this handle's
+  // lamda); with the burst's last frame ranks it and starts afresh. Returns
+  // the chosen frameNo, or 255.
+  int32_t SelectFrame(int32_t framesNum, const ImageInfo* imageInfo, float score,
+                      std::optional<int32_t> eyeOpenNum = std::nullopt);
 
-  // ---- The cores ----
-  TuningValues& Tuning() { return mTuningValues; }
+  // ---- Read-only views: the tuning values in effect and the row grid the
+  // last score sampled (the ranking value of api/RankingValue.h reads them),
+  // and for checks from outside (tests, the parity run, the fuzz targets) the
+  // burst in progress and the detector binding ----
   const TuningValues& Tuning() const { return mTuningValues; }
-  TuningCache& Documents() { return mDocuments; }
-  RowGrid& Grid() { return mGrid; }
-  const RowGrid& Grid() const { return mGrid; }
-  BurstState& Burst() { return mBurst; }
   const BurstState& Burst() const { return mBurst; }
-  DetectorSession& Detection() { return mDetector; }
   const DetectorSession& Detection() const { return mDetector; }
-  FaceLimits& Faces() { return mFaceLimits; }
-  // Calibration entries scanned (27).
-  int32_t& EntryCount() { return mEntryCount; }
+  const RowGrid& Grid() const { return mGrid; }
 
  private:
   TuningValues mTuningValues{kInitialCalibration, 0.0f};
   TuningCache mDocuments;
-  int32_t mEntryCount = kCalibrationEntryCount;
   RowGrid mGrid;
   BurstState mBurst;
   DetectorSession mDetector;
   FaceLimits mFaceLimits;
+  GreyCrops mCrops;
 };
 
 }  // namespace findsharp

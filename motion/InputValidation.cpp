@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "diag/Log.h"
-#include "platform/FloatLimits.h"
+#include "numeric/FloatLimits.h"
 
 namespace findsharp {
 

@@ -11,8 +11,8 @@
 #include "diag/Log.h"
 #include "diag/ResultCodes.h"
 #include "motion/RowGrid.h"
-#include "platform/CpuClones.h"
-#include "platform/PortableNan.h"
+#include "numeric/CpuClones.h"
+#include "numeric/PortableNan.h"
 
 namespace findsharp {
 

@@ -7,7 +7,7 @@
 #include <findsharpframe/findsharpframe.h>
 
 #include "motion/PairRunIndex.h"
-#include "platform/CpuClones.h"
+#include "numeric/CpuClones.h"
 
 namespace findsharp {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/FloatLimits.h"
+#include "numeric/FloatLimits.h"
 
 namespace findsharp {
 

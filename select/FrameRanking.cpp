@@ -8,7 +8,7 @@
 
 #include "diag/Log.h"
 #include "diag/ResultCodes.h"
-#include "platform/FloatLimits.h"
+#include "numeric/FloatLimits.h"
 #include "select/BurstRanking.h"
 #include "select/FrameInfo.h"
 #include "select/RankingLimits.h"

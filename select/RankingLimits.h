@@ -3,7 +3,7 @@
 // one the ranking uses.
 #pragma once
 
-#include "platform/FloatLimits.h"
+#include "numeric/FloatLimits.h"
 
 namespace findsharp {
 

@@ -42,8 +42,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "handle/FrameSelectHandle.h"
 #include "recording/RecordingLog.h"
+#include "support/Cores.h"
 
 namespace findsharp {
 namespace {
@@ -390,12 +390,12 @@ void Run(benchmark::State& state, Conversion conversion, int32_t sizeIndex, Memo
     return;
   }
   const Faces faces = MakeFaces(kFaceSizes[sizeIndex]);
-  FrameSelectHandle handle;
+  test::Cores cores;
   std::vector<uint8_t> grey(kMaxFaces * kSlot, 0);
   std::vector<uint8_t> expected(kMaxFaces * kSlot, 0);
   const auto library = [&] {
-    return handle.RawDataPreProcess(frame.data(), kWidth, kHeight, setup.bits, setup.bayerPattern,
-                                    faces.count, faces.rects, faces.angles, grey.data());
+    return cores.RawDataPreProcess(frame.data(), kWidth, kHeight, setup.bits, setup.bayerPattern,
+                                   faces.count, faces.rects, faces.angles, grey.data());
   };
   // Same bytes, or the comparison means nothing.
   ReferenceConvert(frame.data(), setup, faces, expected.data());

@@ -7,47 +7,47 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchmarkFrame.h"
-#include "handle/FrameSelectHandle.h"
 #include "motion/MotionScore.h"
 #include "motion/SampleConditioning.h"
+#include "support/Cores.h"
 
 namespace findsharp {
 namespace {
 
 using benchmarks::BenchmarkFrame;
 
-void Calibrate(FrameSelectHandle& handle) {
-  handle.Tuning().calibration.mGainX = 0.3f;
-  handle.Tuning().calibration.mGainY = -0.4f;
-  handle.Tuning().calibration.oisOffsetUs = -1320.0f;
-  handle.Tuning().calibration.gyroOffsetUs = -161.0f;
-  handle.Tuning().calibration.focalLength = 1296.0f;
-  handle.Tuning().calibration.offsetH = 160;
-  handle.Tuning().calibration.offsetW = 160;
-  handle.Tuning().calibration.oisflag = 2;
+void Calibrate(test::Cores& cores) {
+  cores.Tuning().calibration.mGainX = 0.3f;
+  cores.Tuning().calibration.mGainY = -0.4f;
+  cores.Tuning().calibration.oisOffsetUs = -1320.0f;
+  cores.Tuning().calibration.gyroOffsetUs = -161.0f;
+  cores.Tuning().calibration.focalLength = 1296.0f;
+  cores.Tuning().calibration.offsetH = 160;
+  cores.Tuning().calibration.offsetW = 160;
+  cores.Tuning().calibration.oisflag = 2;
 }
 
 void BM_CalFrameSharpness(benchmark::State& state) {
   BenchmarkFrame frame(static_cast<int32_t>(state.range(0)));
-  FrameSelectHandle handle;
-  Calibrate(handle);
+  test::Cores cores;
+  Calibrate(cores);
   for (auto _ : state) {
     state.PauseTiming();
     frame.Restore();
     state.ResumeTiming();
     double avgm = 0.0;
     benchmark::DoNotOptimize(
-        handle.CalFrameSharpness(&frame.image, &frame.gyroInfo, &frame.oisInfo, &avgm));
+        cores.CalFrameSharpness(&frame.image, &frame.gyroInfo, &frame.oisInfo, &avgm));
     benchmark::DoNotOptimize(avgm);
   }
 }
 BENCHMARK(BM_CalFrameSharpness)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 
-// The score without a handle, without and with its per-band diagnostics
+// The score without a cores, without and with its per-band diagnostics
 // (what a tool asks for): the plain score must cost what it always did.
 void BM_ScoreFrameMotion(benchmark::State& state) {
   BenchmarkFrame frame(4000);
-  FrameSelectHandle calibrated;
+  test::Cores calibrated;
   Calibrate(calibrated);
   const CalibrationValues calibration = calibrated.Tuning().calibration;
   RowGrid grid;
@@ -75,11 +75,11 @@ void BM_SampleRowGrid(benchmark::State& state) {
   BenchmarkFrame frame(static_cast<int32_t>(state.range(0)));
   const PairLookup lookup =
       state.range(1) == 0 ? PairLookup::kSearchWhenInOrder : PairLookup::kFullWalk;
-  FrameSelectHandle handle;
-  Calibrate(handle);
-  handle.MalloAllBuf(18, 25);
+  test::Cores cores;
+  Calibrate(cores);
+  cores.MalloAllBuf(18, 25);
   for (auto _ : state) {
-    SampleRowGrid(handle.Grid(), &frame.image, &frame.gyroInfo, &frame.oisInfo, 160, 160, -1320.0f,
+    SampleRowGrid(cores.Grid(), &frame.image, &frame.gyroInfo, &frame.oisInfo, 160, 160, -1320.0f,
                   -161.0f, lookup);
     benchmark::ClobberMemory();
   }

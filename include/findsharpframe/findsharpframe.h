@@ -7,6 +7,13 @@
  * capture order, and releases the handle with FindsharpframeDeinit. Every
  * processing call but the one that completes the burst returns 255; that one
  * returns the chosen frameNo (255 when no frame qualifies).
+ *
+ * A burst is the frames of one capture request (ImageInfo.mApkCaptureTime). A
+ * frame that fails its call is not counted; handing it over again (same
+ * request) still completes its burst. A frame of another request than the
+ * unfinished burst's first counted frame drops that burst (logged as a WARN
+ * line with the number of frames dropped; nothing is chosen for it) and
+ * starts a new one, so one failed frame never mixes two bursts.
  * FindsharpframeProcessSencond scores a single frame at any time.
  *
  * All records are little-endian with 64-bit pointers. ImageInfo and

@@ -4,7 +4,12 @@
 // with __system_property_set, then in the build.prop-style file named by the
 // environment variable FINDSHARP_PROPERTY_FILE: one "name=value" per line,
 // blank lines and lines starting with '#' ignored, white space around the name
-// and the value dropped. The file is read once, at the first lookup.
+// and the value dropped. The file is read at the first lookup (again at the
+// next one if it could not be read to the end).
+//
+// Neither function lets an exception out, as the C functions they stand in
+// for cannot: a lookup that cannot allocate reports the property as not set,
+// a set that cannot allocate fails with -1.
 #include <sys/system_properties.h>
 
 #include <cctype>
@@ -14,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -36,7 +42,8 @@ class PropertyStore {
     value[0] = '\0';
     std::lock_guard<std::mutex> lock(mMutex);
     LoadFileOnce();
-    auto it = mValues.find(name);
+    // Looked up by a view: the lookup itself allocates nothing.
+    auto it = mValues.find(std::string_view(name));
     if (it == mValues.end()) return 0;
     size_t length = std::min(it->second.size(), size_t{PROP_VALUE_MAX - 1});
     std::memcpy(value, it->second.data(), length);
@@ -53,11 +60,16 @@ class PropertyStore {
   }
 
  private:
+  // Marks the file read only once it was read to the end: a read cut short
+  // by a failed allocation is taken up again by the next lookup (the entries
+  // already read are kept; emplace leaves them as they are).
   void LoadFileOnce() {
     if (mFileLoaded) return;
-    mFileLoaded = true;
     const char* path = std::getenv("FINDSHARP_PROPERTY_FILE");
-    if (path == nullptr || path[0] == '\0') return;
+    if (path == nullptr || path[0] == '\0') {
+      mFileLoaded = true;
+      return;
+    }
     std::ifstream file(path);
     std::string line;
     while (std::getline(file, line)) {
@@ -70,25 +82,33 @@ class PropertyStore {
       // Values set in the process win over the file.
       mValues.emplace(key, Trim(entry.substr(equals + 1)));
     }
+    mFileLoaded = true;
   }
 
   std::mutex mMutex;
   bool mFileLoaded = false;
-  std::map<std::string, std::string> mValues;
+  std::map<std::string, std::string, std::less<>> mValues;
 };
 
 }  // namespace
 
 extern "C" int __system_property_get(const char* name, char* value) {
   if (value == nullptr) return 0;
-  if (name == nullptr) {
+  value[0] = '\0';
+  if (name == nullptr) return 0;
+  try {
+    return PropertyStore::Instance().Get(name, value);
+  } catch (...) {
     value[0] = '\0';
     return 0;
   }
-  return PropertyStore::Instance().Get(name, value);
 }
 
 extern "C" int __system_property_set(const char* name, const char* value) {
   if (name == nullptr || value == nullptr) return -1;
-  return PropertyStore::Instance().Set(name, value);
+  try {
+    return PropertyStore::Instance().Set(name, value);
+  } catch (...) {
+    return -1;
+  }
 }

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 namespace findsharp::test {
 namespace {
 
 std::mutex gMutex;
-std::map<std::string, std::string> gValues;
+std::map<std::string, std::string, std::less<>> gValues;
 int gReads = 0;
 
 }  // namespace
@@ -38,7 +39,7 @@ extern "C" int __system_property_get(const char* name, char* value) {
   std::lock_guard<std::mutex> lock(gMutex);
   ++gReads;
   value[0] = '\0';
-  auto it = gValues.find(name);
+  auto it = gValues.find(std::string_view(name));  // allocates nothing
   if (it == gValues.end()) return 0;
   size_t length = std::min(it->second.size(), size_t{PROP_VALUE_MAX - 1});
   std::memcpy(value, it->second.data(), length);

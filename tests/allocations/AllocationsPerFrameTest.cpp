@@ -2,9 +2,9 @@
 // after frame, on each of the three passes: every allocation through
 // operator new (the library, the XML parser and the standard library) and
 // through the C allocator from the library's archives is counted while the
-// later bursts run. The one exception is the eye-open pass's grey crop
-// buffer, which belongs to the call: made, zero-filled and freed by each
-// frame whose faces go to a detector.
+// later bursts run. The eye-open pass is driven with a detector that answers
+// and with faces, so its crops are made and handed over every frame: the
+// grey crop buffer lives with the handle.
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +28,8 @@ struct PassCase {
   const char* name;
   Pass pass;
   bool detector;
-  int32_t rankMode;  // of the tuning file
+  int32_t rankMode;              // of the tuning file
+  bool faceCountsVary = false;  // 1 to 5 faces from frame to frame
 };
 
 class AllocationsPerFrameTest : public testing::TestWithParam<PassCase> {
@@ -42,11 +43,12 @@ class AllocationsPerFrameTest : public testing::TestWithParam<PassCase> {
 struct Burst {
   static constexpr int kFrames = 6;
 
-  Burst() {
+  explicit Burst(bool faceCountsVary) {
     const float rates[kFrames] = {test::kBlurredRate, test::kSharpRate, test::kSharperRate,
                                   test::kBlurredRate, test::kSharpRate, test::kBlurredRate};
     for (int i = 0; i < kFrames; ++i) {
       frames[i] = std::make_unique<BurstFrame>(i, rates[i], 100u + static_cast<uint32_t>(i));
+      if (faceCountsVary) frames[i]->faceNum = 1 + (i + 2) % 5;  // 3, 4, 5, 1, 2, 3
       gyro[i] = frames[i]->gyro;
       ois[i] = frames[i]->ois;
     }
@@ -89,7 +91,7 @@ TEST_P(AllocationsPerFrameTest, NoneAfterTheFirstBurst) {
   test::HandlePtr handle =
       test::MakeHandle(GetParam().detector ? FINDSHARP_FAKE_DETECTOR : nullptr);
   const test::TuningFile tuning(GetParam().rankMode);
-  Burst burst;
+  Burst burst(GetParam().faceCountsVary);
 
   int firstChoice = -1;
   for (int i = 0; i < Burst::kFrames; ++i) {
@@ -99,24 +101,22 @@ TEST_P(AllocationsPerFrameTest, NoneAfterTheFirstBurst) {
     ASSERT_NE(firstChoice, 255) << "the burst must choose a frame for the test to mean much";
   }
 
-  const std::size_t cropBufferBytes =
-      static_cast<std::size_t>(burst.frames[0]->faceNum) * test::kGreySlotBytes;
   int choices[3] = {};
   int64_t allocations = 0;
-  int64_t cropBuffers = 0;
+  const int64_t detectorCallsBefore = fake.State().last.processCalls;
   {
-    test::CountAllocations counting(cropBufferBytes);
+    test::CountAllocations counting;
     for (int round = 0; round < 3; ++round) {
       for (int i = 0; i < Burst::kFrames; ++i) {
         choices[round] = RunFrame(GetParam().pass, handle.get(), tuning, burst, i);
       }
     }
     allocations = counting.Count();
-    cropBuffers = counting.SetAside();
   }
   EXPECT_EQ(allocations, 0);
+  // Every frame's crops went to the detector, or none did.
   const bool detects = GetParam().pass == Pass::kEyeOpen && GetParam().detector;
-  EXPECT_EQ(cropBuffers, detects ? 3 * Burst::kFrames : 0);
+  EXPECT_EQ(fake.State().last.processCalls - detectorCallsBefore, detects ? 3 * Burst::kFrames : 0);
   for (int choice : choices) EXPECT_EQ(choice, firstChoice);
 }
 
@@ -125,6 +125,7 @@ const PassCase kPasses[] = {
     {"second_pass", Pass::kSecond, false, 0},
     {"eye_open_without_detector", Pass::kEyeOpen, false, 0},
     {"eye_open_with_detector", Pass::kEyeOpen, true, 0},
+    {"eye_open_with_detector_and_face_counts_that_vary", Pass::kEyeOpen, true, 0, true},
     // Ranked by the blur spread.
     {"first_pass_rank_mode_1", Pass::kFirst, false, 1},
     {"eye_open_with_detector_rank_mode_1", Pass::kEyeOpen, true, 1},

@@ -8,7 +8,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
-#include "handle/FrameSelectHandle.h"
+#include "support/Cores.h"
 #include "support/PackedFrame.h"
 
 namespace findsharp::test {
@@ -151,11 +151,11 @@ std::vector<uint8_t> NoiseRaw(int32_t width, int32_t height, int32_t rawBit, uin
 
 cv::Mat LibraryCrop(const std::vector<uint8_t>& raw, int32_t width, int32_t height, int32_t rawBit,
                     int32_t bayerPattern, const FaceRect& box, int32_t faceRoll) {
-  FrameSelectHandle handle;
+  test::Cores cores;
   const FaceAngle angle{faceRoll, 0.0f, 0.0f};
   cv::Mat crop = cv::Mat::zeros(224, 224, CV_8UC1);
-  const int32_t made = handle.RawDataPreProcess(raw.data(), width, height, rawBit, bayerPattern, 1,
-                                                &box, &angle, crop.data);
+  const int32_t made = cores.RawDataPreProcess(raw.data(), width, height, rawBit, bayerPattern, 1,
+                                               &box, &angle, crop.data);
   if (made != 1) throw std::runtime_error("the library made no crop of the face box");
   return crop;
 }

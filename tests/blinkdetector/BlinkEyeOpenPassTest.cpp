@@ -66,9 +66,9 @@ TEST_F(BlinkEyeOpenPassTest, TheOpenEyedFrameIsChosenOverSharperShutEyedOnes) {
     ShowFace(last, false);
 
     EXPECT_EQ(Submit(handle.get(), tuning_, first, 3), kNoFrame);
-    EXPECT_EQ(handle->Burst().eyeOpenNum, 0);
+    EXPECT_EQ(handle->Burst().EyeOpenCount(), 0);
     EXPECT_EQ(Submit(handle.get(), tuning_, middle, 3), kNoFrame);
-    EXPECT_EQ(handle->Burst().eyeOpenNum, middleOpen ? 1 : 0);
+    EXPECT_EQ(handle->Burst().EyeOpenCount(), middleOpen ? 1 : 0);
     const int chosen = Submit(handle.get(), tuning_, last, 3);
     if (middleOpen) {
       EXPECT_EQ(chosen, 11);

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "config/CalibrationEntry.h"
-#include "handle/FrameSelectHandle.h"
 #include "recording/RecordingLog.h"
+#include "support/Cores.h"
 #include "support/LogAssertions.h"
 #include "support/TuningFiles.h"
 
@@ -71,10 +71,10 @@ class ParameterSetTest : public test::TuningFileTest {
     image.cameraID = camera.cameraID;
     GyroInfo gyro{};
     gyro.deviceName = camera.deviceName;
-    return handle_.LoadCfgFromXml(path.c_str(), &image, &gyro);
+    return cores_.LoadCfgFromXml(path.c_str(), &image, &gyro);
   }
 
-  FrameSelectHandle handle_;
+  test::Cores cores_;
 };
 
 // ---- Which entry a camera gets ----
@@ -91,8 +91,8 @@ class EntryScanTest : public ParameterSetTest, public testing::WithParamInterfac
 TEST_P(EntryScanTest, GivesTheFirstMatchingEntryOrTheDefaults) {
   const ScanCase& c = GetParam();
   ASSERT_EQ(Load(Write("tuning.xml", TuningXml(c.entries, "1.75")), c.camera), 0);
-  EXPECT_BLOCK(handle_.CalibrationBlock(), c.expected);
-  EXPECT_EQ(handle_.Tuning().lamda, 1.75f);
+  EXPECT_BLOCK(cores_.CalibrationBlock(), c.expected);
+  EXPECT_EQ(cores_.Tuning().lamda, 1.75f);
   EXPECT_EQ(LoggedMessages(), Messages{}) << "a scan logs nothing";
 }
 
@@ -193,7 +193,7 @@ class IncompleteEntryTest : public ParameterSetTest,
 TEST_P(IncompleteEntryTest, NeverMatchesOnLeftoversOfTheEntryBefore) {
   const ScanCase& c = GetParam();
   ASSERT_EQ(Load(Write("tuning.xml", TuningXml(c.entries)), c.camera), 0);
-  EXPECT_BLOCK(handle_.CalibrationBlock(), c.expected);
+  EXPECT_BLOCK(cores_.CalibrationBlock(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,11 +244,11 @@ TEST_F(ParameterSetTest, EveryCallScansFromTheFirstEntry) {
       "tuning.xml",
       TuningXml({{3, Entry("2 0 3", 3, "SENSOR x")}, {5, Entry("2 0 5", 5, "SENSOR x")}}, "1.5"));
   ASSERT_EQ(Load(path, Camera{2.0f, 0.0f, 5.0f, "SENSOR"}), 0);
-  EXPECT_BLOCK(handle_.CalibrationBlock(), Tagged(5));
+  EXPECT_BLOCK(cores_.CalibrationBlock(), Tagged(5));
   ASSERT_EQ(Load(path, Camera{2.0f, 0.0f, 3.0f, "SENSOR"}), 0);
-  EXPECT_BLOCK(handle_.CalibrationBlock(), Tagged(3));
+  EXPECT_BLOCK(cores_.CalibrationBlock(), Tagged(3));
   ASSERT_EQ(Load(path, Camera{2.0f, 0.0f, 4.0f, "SENSOR"}), 0);
-  EXPECT_BLOCK(handle_.CalibrationBlock(), kDefaultCalibration);
+  EXPECT_BLOCK(cores_.CalibrationBlock(), kDefaultCalibration);
   EXPECT_EQ(LoggedMessages(), Messages{});
 }
 
@@ -259,9 +259,9 @@ TEST_F(ParameterSetTest, ThousandsOfEntriesOnlyTheFirst27Count) {
   }
   const std::string path = Write("tuning.xml", TuningXml(entries));
   ASSERT_EQ(Load(path, kBack), 0);
-  EXPECT_BLOCK(handle_.CalibrationBlock(), kDefaultCalibration);
+  EXPECT_BLOCK(cores_.CalibrationBlock(), kDefaultCalibration);
   ASSERT_EQ(Load(path, Camera{7.0f, 7.0f, 7.0f, "SENSOR"}), 0);
-  EXPECT_BLOCK(handle_.CalibrationBlock(), Tagged(0));
+  EXPECT_BLOCK(cores_.CalibrationBlock(), Tagged(0));
 }
 
 // ---- lamda ----
@@ -276,7 +276,7 @@ class LamdaTest : public ParameterSetTest, public testing::WithParamInterface<La
 
 TEST_P(LamdaTest, ComesFromTheFileOrDefaultsTo1Point25) {
   ASSERT_EQ(Load(Write("tuning.xml", GetParam().xml), kBack), 0);
-  EXPECT_EQ(handle_.Tuning().lamda, GetParam().expected);
+  EXPECT_EQ(cores_.Tuning().lamda, GetParam().expected);
   EXPECT_EQ(LoggedMessages(), Messages{});
 }
 
@@ -313,7 +313,7 @@ TEST_F(ParameterSetTest, UnusableFileFailsWith255AndKeepsTheLastParameters) {
   const std::string good =
       Write("tuning.xml", TuningXml({{0, Entry("2 0 1", 4, "SENSOR x")}}, "1.5"));
   ASSERT_EQ(Load(good, kBack), 0);
-  const FindSharpAlgoInfo before = handle_.CalibrationBlock();
+  const FindSharpAlgoInfo before = cores_.CalibrationBlock();
   EXPECT_BLOCK(before, Tagged(4));
 
   const std::string malformed = Write("malformed.xml", "<Config><Full_of_view_Params>");
@@ -325,8 +325,8 @@ TEST_F(ParameterSetTest, UnusableFileFailsWith255AndKeepsTheLastParameters) {
     test::ClearLog();
     EXPECT_EQ(Load(path, Camera{0.0f, 0.0f, 0.0f, "X"}), 255) << path;
     EXPECT_EQ(LoggedMessages(), kLoadFailed) << path;
-    EXPECT_BLOCK(handle_.CalibrationBlock(), before);
-    EXPECT_EQ(handle_.Tuning().lamda, 1.5f) << path;
+    EXPECT_BLOCK(cores_.CalibrationBlock(), before);
+    EXPECT_EQ(cores_.Tuning().lamda, 1.5f) << path;
   }
 }
 
@@ -336,7 +336,7 @@ TEST_F(ParameterSetTest, RefusedFileNamesTheCauseAndFailsWith255) {
   const std::string good =
       Write("tuning.xml", TuningXml({{0, Entry("2 0 1", 4, "SENSOR x")}}, "1.5"));
   ASSERT_EQ(Load(good, kBack), 0);
-  const FindSharpAlgoInfo before = handle_.CalibrationBlock();
+  const FindSharpAlgoInfo before = cores_.CalibrationBlock();
   const std::string oversize = Write("big.xml", std::string(4 * 1024 * 1024 + 7, ' '));
   const std::pair<std::string, std::string> cases[] = {
       {dir_, "is not a regular file"},
@@ -348,18 +348,18 @@ TEST_F(ParameterSetTest, RefusedFileNamesTheCauseAndFailsWith255) {
     EXPECT_EQ(LoggedMessages(),
               (Messages{"E LoadCfgFromXml: tuning file " + path + " " + cause, kLoadFailed[0]}))
         << path;
-    EXPECT_BLOCK(handle_.CalibrationBlock(), before);
+    EXPECT_BLOCK(cores_.CalibrationBlock(), before);
   }
 }
 
 TEST_F(ParameterSetTest, NullPathFailsWith255) {
   ImageInfo image{};
   GyroInfo gyro{};
-  EXPECT_EQ(handle_.LoadCfgFromXml(nullptr, &image, &gyro), 255);
+  EXPECT_EQ(cores_.LoadCfgFromXml(nullptr, &image, &gyro), 255);
   EXPECT_EQ(LoggedMessages(), kLoadFailed);
   // The construction values stay.
-  EXPECT_EQ(handle_.Tuning().lamda, 0.0f);
-  EXPECT_EQ(handle_.Tuning().calibration.oisOffsetUs, 0.0f);
+  EXPECT_EQ(cores_.Tuning().lamda, 0.0f);
+  EXPECT_EQ(cores_.Tuning().calibration.oisOffsetUs, 0.0f);
 }
 
 TEST_F(ParameterSetTest, DeeplyNestedFileFailsWith255) {
@@ -376,7 +376,7 @@ TEST_F(ParameterSetTest, FailedLoadThenSamePathReadsTheFileAgain) {
   EXPECT_EQ(Load(PathOf("missing.xml"), kBack), 255);
   Write("tuning.xml", TuningXml({{0, Entry("2 0 1", 2, "SENSOR x")}}));
   ASSERT_EQ(Load(path, kBack), 0);
-  EXPECT_BLOCK(handle_.CalibrationBlock(), Tagged(2));
+  EXPECT_BLOCK(cores_.CalibrationBlock(), Tagged(2));
 }
 
 }  // namespace

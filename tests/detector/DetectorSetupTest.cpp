@@ -16,7 +16,7 @@
 #include "diag/DebugSwitches.h"
 #include "eyeopen/BlinkDetector.h"
 #include "handle/FrameSelectHandle.h"
-#include "platform/LibWrapper.h"
+#include "loader/LibWrapper.h"
 #include "recording/RecordingLog.h"
 #include "recording/RecordingTrace.h"
 #include "support/FakeDetector.h"
@@ -72,9 +72,7 @@ class DetectorSetupTest : public testing::Test {
   }
 
   static std::unique_ptr<FrameSelectHandle> HandleFor(const char* detectorPath) {
-    auto handle = std::make_unique<FrameSelectHandle>();
-    handle->Detection().SetLibraryPath(detectorPath);
-    return handle;
+    return std::make_unique<FrameSelectHandle>(detectorPath);
   }
 
   static Messages TraceOf(const char* section) {
@@ -267,22 +265,23 @@ INSTANTIATE_TEST_SUITE_P(
         FailedSetUpCase{"NotALibrary", FINDSHARP_NOT_A_LIBRARY, false, false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// The session on its own, set up twice with two detector files.
 TEST_F(DetectorSetupTest, SetUpReplacesAnEarlierWrapperAndBindsTheCurrentPath) {
-  auto handle = HandleFor(FINDSHARP_FAKE_DETECTOR_INIT_FAILS);
-  ASSERT_EQ(handle->Init(&params_), 0);
-  ASSERT_FALSE(handle->Detection().Ready());
+  DetectorSession session(FINDSHARP_FAKE_DETECTOR_INIT_FAILS);
+  ASSERT_EQ(session.SetUpDetector(&params_), DetectorSession::SetUp::kFailed);
+  ASSERT_FALSE(session.Ready());
   ASSERT_TRUE(FakeDetector::IsLoaded(FINDSHARP_FAKE_DETECTOR_INIT_FAILS));
 
-  handle->Detection().SetLibraryPath(FINDSHARP_FAKE_DETECTOR);
+  session.SetLibraryPath(FINDSHARP_FAKE_DETECTOR);
   test::ClearLog();
-  ASSERT_EQ(handle->Init(&params_), 0);
-  EXPECT_TRUE(handle->Detection().Ready());
+  ASSERT_EQ(session.SetUpDetector(&params_), DetectorSession::SetUp::kReady);
+  EXPECT_TRUE(session.Ready());
   EXPECT_FALSE(FakeDetector::IsLoaded(FINDSHARP_FAKE_DETECTOR_INIT_FAILS))
       << "the earlier wrapper closed its library";
   EXPECT_TRUE(
       test::Logged(ANDROID_LOG_INFO, "getHandle",
                    std::string("getHandle(), success to load lib ") + FINDSHARP_FAKE_DETECTOR));
-  handle->DeInit();
+  session.ReleaseDetector();
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "eyeopen/BlinkDetector.h"
-#include "platform/LibWrapper.h"
+#include "loader/LibWrapper.h"
 #include "recording/RecordingLog.h"
 #include "support/FakeDetector.h"
 #include "support/LogAssertions.h"

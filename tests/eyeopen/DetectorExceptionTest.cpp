@@ -78,8 +78,7 @@ TEST_F(DetectorExceptionTest, AThrowingInitReachesTheHandleOnlyAsAnException) {
   // guard itself); the handle's own step lets the exception through and
   // turns detection on for nothing.
   fake_.State().throwIn = test::kThrowInInit;
-  FrameSelectHandle handle;
-  handle.Detection().SetLibraryPath(FINDSHARP_FAKE_DETECTOR);
+  FrameSelectHandle handle(FINDSHARP_FAKE_DETECTOR);
   FindSharpAllocator allocator{};
   FindshrpeframeInitParams params{};
   params.pAllocator = &allocator;

@@ -70,13 +70,23 @@ TEST(EyeOpenAllocationSequenceTest, AnyFailedAllocationLeaksNoDescriptorAndMisra
     fake.Reset();
     std::fill(std::begin(fake.State().eyeStates), std::end(fake.State().eyeStates), 1);
     test::ClearLog();
+    // The next capture request's burst, made before any allocation fails:
+    // the same faces as above, so a handle chooses its face frame when the
+    // detector runs and its sharper frame when it does not.
+    BurstFrame nextFaceless(3, test::kSharperRate, 3);
+    nextFaceless.faceNum = 1;
+    nextFaceless.angles[0].faceYaw = 50.0f;
+    BurstFrame nextWithFaces(4, test::kSharpRate, 4);
+    test::MoveToRequest(nextFaceless, test::kRequest + 900000000);
+    test::MoveToRequest(nextWithFaces, test::kRequest + 900000000);
     const int before = OpenDescriptors();
     Outcome outcome;
     bool failed = false;
+    test::HandlePtr handle;
     {
       test::FailNthAllocation failure(failAt);
       try {
-        test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
+        handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
         outcome.created = true;
         outcome.detectorReady = handle->Detection().Ready();
         test::Submit(handle.get(), tuning, faceless, 2);
@@ -86,6 +96,15 @@ TEST(EyeOpenAllocationSequenceTest, AnyFailedAllocationLeaksNoDescriptorAndMisra
         EXPECT_FALSE(outcome.created) << "allocation " << failAt;
       }
       failed = failure.Failed();
+    }
+    if (handle != nullptr) {
+      // Whatever failed in the first burst, the next request's burst is its
+      // own: a frame left over from the first would complete it at once.
+      EXPECT_EQ(test::Submit(handle.get(), tuning, nextFaceless, 2), 255)
+          << "allocation " << failAt;
+      EXPECT_EQ(test::Submit(handle.get(), tuning, nextWithFaces, 2), outcome.detectorReady ? 4 : 3)
+          << "allocation " << failAt;
+      handle.reset();
     }
     reachedTheEnd = !failed;
     failures += failed ? 1 : 0;

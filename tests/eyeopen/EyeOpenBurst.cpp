@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "eyeopen/FaceScreening.h"
+#include "eyeopen/RawToGrey.h"
 #include "support/PackedFrame.h"
 
 namespace findsharp::test {
@@ -67,7 +69,7 @@ BurstFrame::BurstFrame(int32_t frameNo, float gyroRate, uint32_t seed, int32_t b
   records.Number(frameNo)
       .Timing(kFrameTimeUs, kExposureUs, kReadoutUs)
       .Camera(1.0f, 0.0f, 2.0f, "sensor_gyro")
-      .Lag(5000000000ull, 0)
+      .Lag(kRequest, 0)
       .SteadyTurn(kFirstSampleUs, kSampleStepUs, kGyroSamples, gyroRate, gyroRate * 0.5f, 0.0f);
   ois = {{kFirstSampleUs, 1.0f, 2.0f, 3.0f}, {kFirstSampleUs + 100000, 1.0f, 2.0f, 3.0f}};
   records.Ois();
@@ -86,6 +88,11 @@ BurstFrame::BurstFrame(int32_t frameNo, float gyroRate, uint32_t seed, int32_t b
   out.pFindSharpAlgoInfo = &algoInfo;
 }
 
+void MoveToRequest(BurstFrame& frame, uint64_t request) {
+  frame.info.mApkCaptureTime = request;
+  frame.info.mSensorTimesTamp = request;
+}
+
 int Submit(void* handle, const TuningFile& tuning, BurstFrame& frame, int framesNum) {
   return FindsharpframeProcessWithEyeOpen(
       handle, tuning.Path(), &frame.info, &frame.gyroInfo, &frame.oisInfo, framesNum, frame.faceNum,
@@ -93,11 +100,10 @@ int Submit(void* handle, const TuningFile& tuning, BurstFrame& frame, int frames
 }
 
 std::vector<uint8_t> ExpectedCrops(const BurstFrame& frame) {
-  FrameSelectHandle reference;
   std::vector<uint8_t> grey(static_cast<size_t>(frame.faceNum) * kGreySlotBytes, 0);
-  reference.RawDataPreProcess(frame.raw.data(), frame.info.imageW, frame.info.imageH, frame.rawBit,
-                              frame.bayerPattern, frame.faceNum, frame.faces, frame.angles,
-                              grey.data());
+  RawDataPreProcess(FaceLimits{}, frame.raw.data(), frame.info.imageW, frame.info.imageH,
+                    frame.rawBit, frame.bayerPattern, frame.faceNum, frame.faces, frame.angles,
+                    grey.data());
   return grey;
 }
 
@@ -145,10 +151,10 @@ void HandleRelease::operator()(FrameSelectHandle* handle) const {
 
 HandlePtr MakeHandle(const char* detectorPath) {
   // Owned from the start: a set-up step that throws releases the handle.
-  HandlePtr handle(new FrameSelectHandle());
+  HandlePtr handle(detectorPath != nullptr ? new FrameSelectHandle(detectorPath)
+                                           : new FrameSelectHandle());
   FindshrpeframeInitParams params{};
   params.pAllocator = &gAllocator;
-  if (detectorPath != nullptr) handle->Detection().SetLibraryPath(detectorPath);
   handle->Init(detectorPath != nullptr ? &params : nullptr);
   return handle;
 }

@@ -78,6 +78,12 @@ struct BurstFrame {
   FindSharpAlgoInfoWithEyeOpen out{};
 };
 
+// The capture request of the frames unless a test moves them to another.
+inline constexpr uint64_t kRequest = 5000000000ull;
+
+// Moves the frame to another capture request, its shutter lag still 0.
+void MoveToRequest(BurstFrame& frame, uint64_t request);
+
 // Hands the frame to the exported eye-open entry point.
 int Submit(void* handle, const TuningFile& tuning, BurstFrame& frame, int framesNum);
 

@@ -83,6 +83,21 @@ TEST_F(EyeOpenDumpTest, EachFrameDumpsItsRawInputAndCropsUnderItsBurstPosition) 
   EXPECT_TRUE(Contents("faceRectCrop_0.gray") == test::IndependentCrops(nextBurst));
 }
 
+// A frame of another capture request starts its burst before it dumps.
+TEST_F(EyeOpenDumpTest, TheFirstFrameOfANewRequestDumpsAsTheBurstsFirst) {
+  test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
+  BurstFrame unfinished(1, test::kSharpRate, 11);
+  BurstFrame nextRequest(2, test::kSharpRate, 12);
+  test::MoveToRequest(nextRequest, test::kRequest + 900000000);
+
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, unfinished, 3), 255);
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, nextRequest, 3), 255);
+  EXPECT_TRUE(Contents("inputRaw0.raw") == nextRequest.raw);
+  EXPECT_TRUE(Contents("faceRectCrop_0.gray") == test::IndependentCrops(nextRequest));
+  EXPECT_FALSE(Exists("inputRaw1.raw"));
+  EXPECT_EQ(handle->Burst().FrameCount(), 1);
+}
+
 TEST_F(EyeOpenDumpTest, AFrameWithoutAcceptableFacesStillDumpsAndSkipsTheDetector) {
   test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
   BurstFrame frame(1, test::kSharpRate, 11);
@@ -97,6 +112,24 @@ TEST_F(EyeOpenDumpTest, AFrameWithoutAcceptableFacesStillDumpsAndSkipsTheDetecto
   EXPECT_TRUE(fake_.State().processes.empty());
   ASSERT_EQ(handle->Burst().Records().size(), 1u);
   EXPECT_EQ(handle->Burst().Records()[0].faceEyeOpen, 0);
+}
+
+// The crop buffer is the handle's, and the earlier frame's crops must not
+// show through in a frame that makes none.
+TEST_F(EyeOpenDumpTest, AFrameWithoutCropsAfterOneWithCropsDumpsZeros) {
+  test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
+  BurstFrame cropped(1, test::kSharpRate, 11);
+  cropped.faceNum = 3;
+  cropped.faces[2] = cropped.faces[1];
+  BurstFrame turnedAway(2, test::kSharpRate, 12);
+  turnedAway.angles[0].faceYaw = 50.0f;
+  turnedAway.angles[1].faceYaw = 50.0f;
+
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, cropped, 3), 255);
+  ASSERT_FALSE(Contents("faceRectCrop_0.gray") == Bytes(3 * test::kGreySlotBytes, 0));
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, turnedAway, 3), 255);
+  EXPECT_TRUE(Contents("faceRectCrop_1.gray") == Bytes(2 * test::kGreySlotBytes, 0));
+  EXPECT_EQ(fake_.State().processes.size(), 1u);
 }
 
 TEST_F(EyeOpenDumpTest, WithoutADetectorThePassDumpsNothing) {

@@ -53,8 +53,9 @@ class EyeOpenEntryPointTest : public testing::Test {
   void ExpectNothingChanged(const BurstFrame& frame, const std::vector<SensorSample>& gyroBefore) {
     EXPECT_EQ(handle_->Burst().FrameCount(), 0);
     EXPECT_TRUE(handle_->Burst().Records().empty());
-    EXPECT_EQ(handle_->Burst().score, 0.0f);
-    EXPECT_EQ(handle_->Tuning().lamda, 0.0f) << "the tuning file was read";
+    const FindSharpAlgoInfo tuned = handle_->CalibrationBlock();
+    EXPECT_EQ(std::memcmp(&tuned, &FrameSelectHandle::kInitialCalibration, sizeof(tuned)), 0)
+        << "the tuning file was read";
     EXPECT_TRUE(SameSamples(frame.gyro, gyroBefore)) << "the gyro samples were rewritten";
     const FindSharpAlgoInfo untouched{};
     EXPECT_EQ(std::memcmp(&frame.algoInfo, &untouched, sizeof(untouched)), 0);

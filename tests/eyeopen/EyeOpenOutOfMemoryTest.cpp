@@ -2,6 +2,8 @@
 // the frame, which is not counted, and one that throws inside the pass stays
 // behind the entry point. This process replaces the global allocation
 // functions (support/AllocationHook.h).
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,33 @@ TEST_F(EyeOpenOutOfMemoryTest, AnAllocationThatThrowsInsideThePassFailsOnlyThatF
   // The failed frame is not counted: another one completes the burst.
   BurstFrame third(3, test::kSharperRate, 3);
   EXPECT_EQ(test::Submit(handle.get(), tuning_, third, 2), 3);
+}
+
+// The caller goes on with the next capture request after a frame whose crop
+// buffer failed: that request's burst is made of its own frames only.
+TEST_F(EyeOpenOutOfMemoryTest, AfterAFailedGreyBufferTheNextRequestsBurstIsItsOwn) {
+  std::fill(std::begin(fake_.State().eyeStates), std::end(fake_.State().eyeStates), 1);
+  test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
+  BurstFrame twoFaces(1, test::kSharperRate, 1);
+  ASSERT_EQ(test::Submit(handle.get(), tuning_, twoFaces, 3), 255);
+  BurstFrame failing(2, test::kSharpRate, 2);
+  failing.faceNum = 3;
+  failing.faces[2] = failing.faces[1];
+  {
+    test::FailAllocationOfSize failure(3 * test::kGreySlotBytes);
+    EXPECT_EQ(test::Submit(handle.get(), tuning_, failing, 3), 255);
+  }
+  constexpr uint64_t kNext = test::kRequest + 900000000;
+  BurstFrame oneFace(3, test::kSharperRate, 3);
+  oneFace.faceNum = 1;
+  BurstFrame noFace(4, test::kSharperRate, 4);
+  noFace.angles[0].faceYaw = 50.0f;
+  noFace.angles[1].faceYaw = 50.0f;
+  test::MoveToRequest(oneFace, kNext);
+  test::MoveToRequest(noFace, kNext);
+  // With frame 1 (two open-eyed faces) a burst would end here, choosing it.
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, oneFace, 2), 255);
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, noFace, 2), 3);
 }
 
 }  // namespace

@@ -119,6 +119,68 @@ TEST_F(EyeOpenPassTest, DetectorSeesTheFrameCropsAndItsCountsDecideAmongSharpFra
             (std::vector<std::string>{"Init", "Process", "Process", "Process"}));
 }
 
+constexpr uint64_t kSecondRequest = test::kRequest + 900000000;
+constexpr uint64_t kThirdRequest = test::kRequest + 1800000000;
+
+// Two bursts of two frames, of their own capture requests, on a handle: the
+// choices. Every face has open eyes, so the frame with more faces wins among
+// the sharp ones.
+std::vector<int> TwoLaterBursts(void* handle, const test::TuningFile& tuning) {
+  BurstFrame oneFace(30, test::kSharperRate, 30);
+  oneFace.faceNum = 1;
+  BurstFrame twoFaces(31, test::kSharpRate, 31);
+  BurstFrame sharp(40, test::kSharpRate, 40);
+  BurstFrame blurred(41, test::kBlurredRate, 41);
+  test::MoveToRequest(oneFace, kSecondRequest);
+  test::MoveToRequest(twoFaces, kSecondRequest);
+  test::MoveToRequest(sharp, kThirdRequest);
+  test::MoveToRequest(blurred, kThirdRequest);
+  std::vector<int> choices;
+  EXPECT_EQ(test::Submit(handle, tuning, oneFace, 2), 255);
+  choices.push_back(test::Submit(handle, tuning, twoFaces, 2));
+  EXPECT_EQ(test::Submit(handle, tuning, sharp, 2), 255);
+  choices.push_back(test::Submit(handle, tuning, blurred, 2));
+  return choices;
+}
+
+// A frame refused mid-burst leaves its burst unfinished; the next capture
+// request's first frame drops it, and the later bursts choose what a fresh
+// handle chooses (the dropped frame with two open-eyed faces would have won
+// the first of them).
+TEST_F(EyeOpenPassTest, AnUnfinishedBurstIsDroppedAndLaterBurstsChooseAsOnAFreshHandle) {
+  std::fill(std::begin(fake_.State().eyeStates), std::end(fake_.State().eyeStates), 1);
+  test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
+  ASSERT_TRUE(handle->Detection().Ready());
+  BurstFrame first(1, test::kSharperRate, 1);
+  BurstFrame refused(2, test::kSharpRate, 2);
+  refused.info.imageH = 0;
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, first, 3), 255);
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, refused, 3), 255);
+  test::ClearLog();
+
+  const std::vector<int> choices = TwoLaterBursts(handle.get(), tuning_);
+  EXPECT_TRUE(test::Logged(ANDROID_LOG_WARN, "SelectFrame",
+                           "unfinished burst of 1 frames dropped: frameNo 30 is of capture "
+                           "request 5900000000, the burst of request 5000000000"));
+  EXPECT_EQ(choices, (std::vector<int>{31, 40}));
+  test::HandlePtr fresh = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
+  EXPECT_EQ(TwoLaterBursts(fresh.get(), tuning_), choices);
+}
+
+// A refused frame handed over again (same request) completes its burst.
+TEST_F(EyeOpenPassTest, ARetriedFrameOfTheSameRequestCompletesItsBurst) {
+  std::fill(std::begin(fake_.State().eyeStates), std::end(fake_.State().eyeStates), 1);
+  test::HandlePtr handle = test::MakeHandle(FINDSHARP_FAKE_DETECTOR);
+  BurstFrame oneFace(1, test::kSharperRate, 1);
+  oneFace.faceNum = 1;
+  BurstFrame refused(2, test::kSharpRate, 2);
+  refused.info.imageW = 0;
+  BurstFrame retried(2, test::kSharpRate, 2);
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, oneFace, 2), 255);
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, refused, 2), 255);
+  EXPECT_EQ(test::Submit(handle.get(), tuning_, retried, 2), 2);
+}
+
 struct FailingDetectorCase {
   const char* name;
   const char* library;

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "eyeopen/FaceCrop.h"
-#include "handle/FrameSelectHandle.h"
 #include "recording/RecordingLog.h"
+#include "support/Cores.h"
 #include "support/LogAssertions.h"
 
 namespace findsharp {
@@ -36,9 +36,9 @@ class FaceScreeningTest : public testing::TestWithParam<ScreeningCase> {};
 
 TEST_P(FaceScreeningTest, SizeFirstThenBothAnglesWithinInclusiveLimits) {
   const ScreeningCase& c = GetParam();
-  FrameSelectHandle handle;
+  test::Cores cores;
   test::ClearLog();
-  EXPECT_EQ(handle.FaceOK(c.rectW, c.rectH, c.yaw, c.pitch), c.message == nullptr);
+  EXPECT_EQ(cores.FaceOK(c.rectW, c.rectH, c.yaw, c.pitch), c.message == nullptr);
   const std::vector<std::string> expected =
       c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
   EXPECT_EQ(test::LoggedMessages(), expected);

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/PackedFrame.h"
 #include "diag/DebugSwitches.h"
 #include "eyeopen/RawToGrey.h"
-#include "handle/FrameSelectHandle.h"
 #include "recording/RecordingLog.h"
 #include "recording/RecordingTrace.h"
+#include "support/Cores.h"
 #include "support/LogAssertions.h"
+#include "support/PackedFrame.h"
 #include "support/Switches.h"
 
 namespace findsharp {
@@ -74,23 +74,23 @@ Crops Convert(Entry entry, const uint8_t* raw, int32_t imageW, int32_t imageH, i
   // No faces: no arrays at all, as a caller without faces may pass.
   const FaceRect* rectArg = faces.empty() ? nullptr : rects.data();
   const FaceAngle* angleArg = faces.empty() ? nullptr : angles.data();
-  FrameSelectHandle handle;
+  test::Cores cores;
   switch (entry) {
     case Entry::kDispatch:
-      crops.count = handle.RawDataPreProcess(raw, imageW, imageH, rawBit, bayerPattern, faceNum,
-                                             rectArg, angleArg, crops.Slots());
+      crops.count = cores.RawDataPreProcess(raw, imageW, imageH, rawBit, bayerPattern, faceNum,
+                                            rectArg, angleArg, crops.Slots());
       break;
     case Entry::kBin:
-      crops.count = BinRawPreProcess(handle.Faces(), raw, imageW, imageH, rawBit, bayerPattern,
+      crops.count = BinRawPreProcess(cores.Faces(), raw, imageW, imageH, rawBit, bayerPattern,
                                      faceNum, rectArg, angleArg, crops.Slots());
       break;
     case Entry::kQuad10:
-      crops.count = QuaRaw10BitPreProcess(handle.Faces(), raw, imageW, imageH, bayerPattern,
-                                          faceNum, rectArg, angleArg, crops.Slots());
+      crops.count = QuaRaw10BitPreProcess(cores.Faces(), raw, imageW, imageH, bayerPattern, faceNum,
+                                          rectArg, angleArg, crops.Slots());
       break;
     case Entry::kQuad12:
-      crops.count = QuaRaw12BitPreProcess(handle.Faces(), raw, imageW, imageH, bayerPattern,
-                                          faceNum, rectArg, angleArg, crops.Slots());
+      crops.count = QuaRaw12BitPreProcess(cores.Faces(), raw, imageW, imageH, bayerPattern, faceNum,
+                                          rectArg, angleArg, crops.Slots());
       break;
   }
   return crops;
@@ -597,21 +597,21 @@ TEST(HostileInputTest, ReadsStayInsideTheFrameAndWritesInsideTheSlots) {
 }
 
 TEST(HostileInputTest, NullBuffersWithFacesMakeNoCrops) {
-  FrameSelectHandle handle;
+  test::Cores cores;
   const PackedFrame frame = test::Uniform(448, 452, 10, 512);
   const FaceRect rect{0, 0, 447, 451};
   const FaceAngle angle{0, 0.0f, 0.0f};
   std::vector<uint8_t> grey(kSlot, 0);
   EXPECT_EQ(
-      BinRawPreProcess(handle.Faces(), nullptr, 448, 452, 10, 0, 1, &rect, &angle, grey.data()), 0);
-  EXPECT_EQ(QuaRaw10BitPreProcess(handle.Faces(), frame.bytes.data(), 448, 452, 5, 1, nullptr,
+      BinRawPreProcess(cores.Faces(), nullptr, 448, 452, 10, 0, 1, &rect, &angle, grey.data()), 0);
+  EXPECT_EQ(QuaRaw10BitPreProcess(cores.Faces(), frame.bytes.data(), 448, 452, 5, 1, nullptr,
                                   &angle, grey.data()),
             0);
-  EXPECT_EQ(QuaRaw12BitPreProcess(handle.Faces(), frame.bytes.data(), 448, 452, 5, 1, &rect,
-                                  nullptr, grey.data()),
+  EXPECT_EQ(QuaRaw12BitPreProcess(cores.Faces(), frame.bytes.data(), 448, 452, 5, 1, &rect, nullptr,
+                                  grey.data()),
             0);
-  EXPECT_EQ(
-      handle.RawDataPreProcess(frame.bytes.data(), 448, 452, 10, 1, 1, &rect, &angle, nullptr), 0);
+  EXPECT_EQ(cores.RawDataPreProcess(frame.bytes.data(), 448, 452, 10, 1, 1, &rect, &angle, nullptr),
+            0);
   EXPECT_TRUE(AllBytesAre(grey.data(), kSlot, 0));
 }
 

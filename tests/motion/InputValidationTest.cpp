@@ -7,7 +7,7 @@
 
 #include "MotionTestFrame.h"
 #include "diag/DebugSwitches.h"
-#include "handle/FrameSelectHandle.h"
+#include "support/Cores.h"
 #include "support/LogAssertions.h"
 #include "support/Switches.h"
 
@@ -36,10 +36,10 @@ class InputValidationTest : public testing::Test {
   void SetUp() override { test::ClearLog(); }
 
   int32_t Check(int32_t framesNum = 4) {
-    return handle.CheckDataPraError(&frame.image, frame.Gyro(), frame.Ois(), framesNum);
+    return cores.CheckDataPraError(&frame.image, frame.Gyro(), frame.Ois(), framesNum);
   }
 
-  FrameSelectHandle handle;
+  test::Cores cores;
   MotionFrame frame;
 };
 
@@ -76,8 +76,8 @@ TEST_F(InputValidationTest, BurstSizeMustLieBetweenOneAndTen) {
 }
 
 TEST_F(InputValidationTest, MissingRecordsFailWithBothPointersPrinted) {
-  EXPECT_EQ(handle.CheckDataPraError(nullptr, frame.Gyro(), frame.Ois(), 3), kGeneralFailure);
-  EXPECT_EQ(handle.CheckDataPraError(&frame.image, nullptr, frame.Ois(), 3), kGeneralFailure);
+  EXPECT_EQ(cores.CheckDataPraError(nullptr, frame.Gyro(), frame.Ois(), 3), kGeneralFailure);
+  EXPECT_EQ(cores.CheckDataPraError(&frame.image, nullptr, frame.Ois(), 3), kGeneralFailure);
   EXPECT_THAT(LoggedMessages(),
               ElementsAre(Format("E CheckDataPraError: imageInfo para check :imageInfo[%p] , "
                                  "gyroInfo[%p] , framesNum = 3 is  null",
@@ -158,11 +158,11 @@ TEST_F(InputValidationTest, OnlyTheAnnouncedSamplesAreExamined) {
   frame.gyro.push_back(Sample(2000, 0.0f, 0.0f, 0.0f));
   GyroInfo* gyro = frame.Gyro();
   gyro->num -= 1;
-  EXPECT_EQ(handle.CheckDataPraError(&frame.image, gyro, frame.Ois(), 4), 0);
+  EXPECT_EQ(cores.CheckDataPraError(&frame.image, gyro, frame.Ois(), 4), 0);
   // A negative count skips the sample rule altogether.
   gyro->num = -3;
   frame.gyro[0] = Sample(1000, 0.0f, 0.0f, 0.0f);
-  EXPECT_EQ(handle.CheckDataPraError(&frame.image, gyro, frame.Ois(), 4), 0);
+  EXPECT_EQ(cores.CheckDataPraError(&frame.image, gyro, frame.Ois(), 4), 0);
   EXPECT_THAT(LoggedMessages(), IsEmpty());
 }
 
@@ -178,7 +178,7 @@ TEST_F(InputValidationTest, MissingGyroArrayFailsOnlyWhenSamplesAreAnnounced) {
     GyroInfo gyro{};
     gyro.data = nullptr;
     gyro.num = c.num;
-    EXPECT_EQ(handle.CheckDataPraError(&frame.image, &gyro, frame.Ois(), 4), c.result);
+    EXPECT_EQ(cores.CheckDataPraError(&frame.image, &gyro, frame.Ois(), 4), c.result);
     EXPECT_THAT(LoggedMessages(), ElementsAre("E CheckDataPraError: pGyroInfo->data is null"));
   }
 }
@@ -191,14 +191,14 @@ TEST_F(InputValidationTest, OisRecordNeverFailsTheFrame) {
   emptyArray.num = 0;
   const OisInfo* records[] = {nullptr, &noSamples, &emptyArray, frame.Ois()};
   for (const OisInfo* ois : records) {
-    EXPECT_EQ(handle.CheckDataPraError(&frame.image, frame.Gyro(), ois, 4), 0);
+    EXPECT_EQ(cores.CheckDataPraError(&frame.image, frame.Gyro(), ois, 4), 0);
   }
 }
 
 TEST_F(InputValidationTest, OisLinesNeedTheDebugLogSwitch) {
   FINDSHARP_REQUIRE_SWITCH(debuglogEnable, false);
-  EXPECT_EQ(handle.CheckDataPraError(&frame.image, frame.Gyro(), nullptr, 4), 0);
-  EXPECT_EQ(handle.CheckDataPraError(&frame.image, frame.Gyro(), frame.Ois(), 4), 0);
+  EXPECT_EQ(cores.CheckDataPraError(&frame.image, frame.Gyro(), nullptr, 4), 0);
+  EXPECT_EQ(cores.CheckDataPraError(&frame.image, frame.Gyro(), frame.Ois(), 4), 0);
   EXPECT_THAT(LoggedMessages(), IsEmpty());
 }
 

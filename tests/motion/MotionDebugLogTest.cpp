@@ -5,7 +5,7 @@
 
 #include "MotionTestFrame.h"
 #include "diag/DebugSwitches.h"
-#include "handle/FrameSelectHandle.h"
+#include "support/Cores.h"
 #include "support/LogAssertions.h"
 #include "support/Switches.h"
 
@@ -30,13 +30,13 @@ class MotionDebugLogTest : public testing::Test {
     test::ClearLog();
   }
 
-  FrameSelectHandle handle;
+  test::Cores cores;
   MotionFrame frame;
 };
 
 TEST_F(MotionDebugLogTest, CheckReportsTheOisRecord) {
-  EXPECT_EQ(handle.CheckDataPraError(&frame.image, frame.Gyro(), nullptr, 2), 0);
-  EXPECT_EQ(handle.CheckDataPraError(&frame.image, frame.Gyro(), frame.Ois(), 2), 0);
+  EXPECT_EQ(cores.CheckDataPraError(&frame.image, frame.Gyro(), nullptr, 2), 0);
+  EXPECT_EQ(cores.CheckDataPraError(&frame.image, frame.Gyro(), frame.Ois(), 2), 0);
   EXPECT_THAT(LoggedMessages(),
               ElementsAre(Format("D CheckDataPraError: imageInfo para check :oisInfo[%p] is "
                                  "null,need to judge if there are ois driver",
@@ -48,18 +48,18 @@ TEST_F(MotionDebugLogTest, CheckReportsTheOisRecord) {
 TEST_F(MotionDebugLogTest, OisRecordWithoutSamplesHasNoSampleToPrint) {
   OisInfo* ois = frame.Ois();
   ois->num = 0;
-  EXPECT_EQ(handle.CheckDataPraError(&frame.image, frame.Gyro(), ois, 2), 0);
+  EXPECT_EQ(cores.CheckDataPraError(&frame.image, frame.Gyro(), ois, 2), 0);
   OisInfo noArray{};
   noArray.num = 3;
-  EXPECT_EQ(handle.CheckDataPraError(&frame.image, frame.Gyro(), &noArray, 2), 0);
+  EXPECT_EQ(cores.CheckDataPraError(&frame.image, frame.Gyro(), &noArray, 2), 0);
   EXPECT_THAT(LoggedMessages(), IsEmpty());
 }
 
 TEST_F(MotionDebugLogTest, IntegrationReportsTheSampleCount) {
   GyroInfo* gyro = frame.Gyro();
-  EXPECT_EQ(handle.GyroDataProcess(gyro), 0);
+  EXPECT_EQ(cores.GyroDataProcess(gyro), 0);
   gyro->num = -4;
-  EXPECT_EQ(handle.GyroDataProcess(gyro), 0);
+  EXPECT_EQ(cores.GyroDataProcess(gyro), 0);
   EXPECT_THAT(LoggedMessages(), ElementsAre("D GyroDataProcess: gyroInfo->num=2",
                                             "D GyroDataProcess: gyroInfo->num=-4"));
 }
@@ -67,18 +67,18 @@ TEST_F(MotionDebugLogTest, IntegrationReportsTheSampleCount) {
 TEST_F(MotionDebugLogTest, ScoreReportsTheSkippedCellsAndTheMean) {
   // rows = cols = 1: cell 0 moves by a lens shift of (3, 4), cell 1 has no
   // gyro coverage, cells 2 and 3 have gyro but no OIS coverage.
-  ASSERT_EQ(handle.MalloAllBuf(1, 1), 0);
+  ASSERT_EQ(cores.MalloAllBuf(1, 1), 0);
   for (size_t cell : {0, 2, 3}) {
-    handle.Grid().Plane(kGyroStartX)[cell] = 1.0;
-    handle.Grid().Plane(kGyroEndX)[cell] = 1.0;
+    cores.Grid().Plane(kGyroStartX)[cell] = 1.0;
+    cores.Grid().Plane(kGyroEndX)[cell] = 1.0;
   }
-  handle.Grid().Plane(kOisStartX)[0] = 2.0;
-  handle.Grid().Plane(kOisStartY)[0] = 3.0;
-  handle.Grid().Plane(kOisEndX)[0] = 5.0;
-  handle.Grid().Plane(kOisEndY)[0] = 7.0;
+  cores.Grid().Plane(kOisStartX)[0] = 2.0;
+  cores.Grid().Plane(kOisStartY)[0] = 3.0;
+  cores.Grid().Plane(kOisEndX)[0] = 5.0;
+  cores.Grid().Plane(kOisEndY)[0] = 7.0;
   double avgm = 0.0;
-  EXPECT_EQ(handle.CalGyroOisAvg(&frame.image, &avgm, 1, 1, 2, 1296.0), 0);
-  EXPECT_EQ(handle.CalGyroOisAvg(&frame.image, &avgm, 1, 1, 1, 1296.0), 0);
+  EXPECT_EQ(cores.CalGyroOisAvg(&frame.image, &avgm, 1, 1, 2, 1296.0), 0);
+  EXPECT_EQ(cores.CalGyroOisAvg(&frame.image, &avgm, 1, 1, 1, 1296.0), 0);
   EXPECT_THAT(LoggedMessages(),
               ElementsAre("D CalGyroOisAvg: count = 2, gyro_grid_invalid=1 , ois_grid_invalid=2",
                           "D CalGyroOisAvg: count = 2, summ=5.000000 , imageInfo->frameNo=7, "
@@ -91,7 +91,7 @@ TEST_F(MotionDebugLogTest, ScoreReportsTheSkippedCellsAndTheMean) {
 
 TEST_F(MotionDebugLogTest, NegativeBandCountStillReportsZeroCounts) {
   double avgm = 5.0;
-  EXPECT_EQ(handle.CalGyroOisAvg(&frame.image, &avgm, -1, 4, 0, 1296.0), 0);
+  EXPECT_EQ(cores.CalGyroOisAvg(&frame.image, &avgm, -1, 4, 0, 1296.0), 0);
   EXPECT_THAT(LoggedMessages(),
               ElementsAre("E CalGyroOisAvg: Error caiyang is fail count = 0, summ=0.000000 , "
                           "imageInfo->frameNo=7, avgm=summ/count=0.000000",

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "MotionTestFrame.h"
-#include "handle/FrameSelectHandle.h"
 #include "motion/T2bMatrix.h"
+#include "support/Cores.h"
 #include "support/LogAssertions.h"
 
 namespace findsharp {
@@ -203,7 +203,7 @@ class ScoreTest : public testing::Test {
   void MakeGrid(int32_t rows, int32_t cols) {
     mRows = rows;
     mCols = cols;
-    ASSERT_EQ(handle.MalloAllBuf(rows, cols), 0);
+    ASSERT_EQ(cores.MalloAllBuf(rows, cols), 0);
   }
   size_t Cell(int i, int j) const { return static_cast<size_t>(i * (mCols + 1) + j); }
 
@@ -211,28 +211,28 @@ class ScoreTest : public testing::Test {
   // sampled", so the angles start from 1.
   void Rotate(int i, int j, double a, double b, double c) {
     const size_t cell = Cell(i, j);
-    handle.Grid().Plane(kGyroStartX)[cell] = 1.0;
-    handle.Grid().Plane(kGyroStartY)[cell] = 1.0;
-    handle.Grid().Plane(kGyroStartZ)[cell] = 1.0;
-    handle.Grid().Plane(kGyroEndX)[cell] = 1.0 + a;
-    handle.Grid().Plane(kGyroEndY)[cell] = 1.0 + b;
-    handle.Grid().Plane(kGyroEndZ)[cell] = 1.0 + c;
+    cores.Grid().Plane(kGyroStartX)[cell] = 1.0;
+    cores.Grid().Plane(kGyroStartY)[cell] = 1.0;
+    cores.Grid().Plane(kGyroStartZ)[cell] = 1.0;
+    cores.Grid().Plane(kGyroEndX)[cell] = 1.0 + a;
+    cores.Grid().Plane(kGyroEndY)[cell] = 1.0 + b;
+    cores.Grid().Plane(kGyroEndZ)[cell] = 1.0 + c;
   }
   void Shift(int i, int j, double ox0, double oy0, double ox1, double oy1) {
     const size_t cell = Cell(i, j);
-    handle.Grid().Plane(kOisStartX)[cell] = ox0;
-    handle.Grid().Plane(kOisStartY)[cell] = oy0;
-    handle.Grid().Plane(kOisEndX)[cell] = ox1;
-    handle.Grid().Plane(kOisEndY)[cell] = oy1;
+    cores.Grid().Plane(kOisStartX)[cell] = ox0;
+    cores.Grid().Plane(kOisStartY)[cell] = oy0;
+    cores.Grid().Plane(kOisEndX)[cell] = ox1;
+    cores.Grid().Plane(kOisEndY)[cell] = oy1;
   }
 
   double Score(int32_t oisMode) {
     double avgm = 0.0;
-    EXPECT_EQ(handle.CalGyroOisAvg(&frame.image, &avgm, mRows, mCols, oisMode, kFocal), 0);
+    EXPECT_EQ(cores.CalGyroOisAvg(&frame.image, &avgm, mRows, mCols, oisMode, kFocal), 0);
     return avgm;
   }
 
-  FrameSelectHandle handle;
+  test::Cores cores;
   MotionFrame frame;
   int32_t mRows = 0;
   int32_t mCols = 0;
@@ -306,13 +306,13 @@ TEST_F(ScoreTest, OnlyTheXPlanesDecideCoverage) {
   };
   const double eps = 2.220446049250313e-16;
   const Case cases[] = {
-      {handle.Grid().Plane(kGyroStartX), eps, true},
-      {handle.Grid().Plane(kGyroStartX), -eps, true},
-      {handle.Grid().Plane(kGyroEndX), 0.0, true},
-      {handle.Grid().Plane(kGyroEndX), std::nan(""), true},
-      {handle.Grid().Plane(kGyroStartX), 2 * eps, false},
-      {handle.Grid().Plane(kGyroStartY), 0.0, false},
-      {handle.Grid().Plane(kGyroEndZ), 0.0, false},
+      {cores.Grid().Plane(kGyroStartX), eps, true},
+      {cores.Grid().Plane(kGyroStartX), -eps, true},
+      {cores.Grid().Plane(kGyroEndX), 0.0, true},
+      {cores.Grid().Plane(kGyroEndX), std::nan(""), true},
+      {cores.Grid().Plane(kGyroStartX), 2 * eps, false},
+      {cores.Grid().Plane(kGyroStartY), 0.0, false},
+      {cores.Grid().Plane(kGyroEndZ), 0.0, false},
   };
   for (const Case& c : cases) {
     Rotate(0, 0, 0.01, 0.0, 0.0);
@@ -352,7 +352,7 @@ TEST_F(ScoreTest, NotANumberPointLosesAgainstTheBox) {
 
 TEST_F(ScoreTest, NegativeBandCountScoresZeroWithAnError) {
   double avgm = 99.0;
-  EXPECT_EQ(handle.CalGyroOisAvg(&frame.image, &avgm, -2, 3, 0, kFocal), 0);
+  EXPECT_EQ(cores.CalGyroOisAvg(&frame.image, &avgm, -2, 3, 0, kFocal), 0);
   EXPECT_EQ(avgm, 0.0);
   EXPECT_THAT(LoggedMessages(),
               ElementsAre("E CalGyroOisAvg: Error caiyang is fail count = 0, summ=0.000000 , "
@@ -363,7 +363,7 @@ TEST_F(ScoreTest, NegativeSliceCountLeavesEveryBandStill) {
   MakeGrid(2, 2);
   Rotate(0, 0, 0.01, 0.0, 0.0);
   double avgm = 99.0;
-  EXPECT_EQ(handle.CalGyroOisAvg(&frame.image, &avgm, 2, -3, 0, kFocal), 0);
+  EXPECT_EQ(cores.CalGyroOisAvg(&frame.image, &avgm, 2, -3, 0, kFocal), 0);
   EXPECT_EQ(avgm, 0.0);
 }
 
@@ -372,12 +372,12 @@ TEST_F(ScoreTest, NegativeSliceCountLeavesEveryBandStill) {
 class FrameSharpnessTest : public testing::Test {
  protected:
   FrameSharpnessTest() : frame(320, 320) {
-    handle.Tuning().calibration.offsetH = 160;
-    handle.Tuning().calibration.offsetW = 160;
-    handle.Tuning().calibration.focalLength = 1296.0f;
-    handle.Tuning().calibration.oisflag = 0;
-    handle.Tuning().calibration.gyroOffsetUs = 0.0f;
-    handle.Tuning().calibration.oisOffsetUs = 0.0f;
+    cores.Tuning().calibration.offsetH = 160;
+    cores.Tuning().calibration.offsetW = 160;
+    cores.Tuning().calibration.focalLength = 1296.0f;
+    cores.Tuning().calibration.oisflag = 0;
+    cores.Tuning().calibration.gyroOffsetUs = 0.0f;
+    cores.Tuning().calibration.oisOffsetUs = 0.0f;
     frame.image.frameTimeUs = 1000000;
     frame.image.exposureTimeUs = 10000;
     frame.image.readoutTimeUs = 20000.0f;
@@ -385,10 +385,10 @@ class FrameSharpnessTest : public testing::Test {
   void SetUp() override { test::ClearLog(); }
 
   int32_t Score(double* avgm) {
-    return handle.CalFrameSharpness(&frame.image, frame.Gyro(), frame.Ois(), avgm);
+    return cores.CalFrameSharpness(&frame.image, frame.Gyro(), frame.Ois(), avgm);
   }
 
-  FrameSelectHandle handle;
+  test::Cores cores;
   MotionFrame frame;
 };
 
@@ -397,9 +397,9 @@ TEST_F(FrameSharpnessTest, ConstantRotationRateSmearsByTheAngleOfTheExposure) {
   // reaching from 10 ms before to 2.5 ms after its row time. The samples
   // end long before band 1's row time, 100 ms later, so band 1 is not
   // covered.
-  handle.Tuning().calibration.offsetH = 320;
-  handle.Tuning().calibration.offsetW = 80;
-  handle.Tuning().calibration.gyroOffsetUs = -161.0f;
+  cores.Tuning().calibration.offsetH = 320;
+  cores.Tuning().calibration.offsetW = 80;
+  cores.Tuning().calibration.gyroOffsetUs = -161.0f;
   frame.image.readoutTimeUs = 100000.0f;
   const double rate = 0.2;  // rad/s about X
   for (int n = 0; n <= 30; ++n) {
@@ -418,9 +418,9 @@ TEST_F(FrameSharpnessTest, CallerSamplesAreRewrittenAndASecondCallIntegratesThem
     frame.gyro.push_back(Sample(1000000 + 500000 * n, 1.0f, 2.0f, -1.0f));
     frame.ois.push_back(Sample(1000000 + 500000 * n, 8.0f, -8.0f, 3.0f));
   }
-  handle.Tuning().calibration.oisflag = 2;
-  handle.Tuning().calibration.mGainX = 0.5f;
-  handle.Tuning().calibration.mGainY = 0.25f;
+  cores.Tuning().calibration.oisflag = 2;
+  cores.Tuning().calibration.mGainX = 0.5f;
+  cores.Tuning().calibration.mGainY = 0.25f;
   double avgm = 0.0;
   ASSERT_EQ(Score(&avgm), 0);
   const float firstX[] = {1.0f, 1.5f, 2.0f, 2.5f};
@@ -454,8 +454,8 @@ TEST_F(FrameSharpnessTest, GridWithoutCellsFailsBeforeTouchingTheSamples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bandHeight << " " << c.sliceWidth);
     test::ClearLog();
-    handle.Tuning().calibration.offsetH = c.bandHeight;
-    handle.Tuning().calibration.offsetW = c.sliceWidth;
+    cores.Tuning().calibration.offsetH = c.bandHeight;
+    cores.Tuning().calibration.offsetW = c.sliceWidth;
     double avgm = 0.0;
     EXPECT_EQ(Score(&avgm), 255);
     EXPECT_EQ(avgm, 0.0);
@@ -468,8 +468,8 @@ TEST_F(FrameSharpnessTest, GridWithoutCellsFailsBeforeTouchingTheSamples) {
 }
 
 TEST_F(FrameSharpnessTest, BothCountsNegativeScoreZero) {
-  handle.Tuning().calibration.offsetH = -160;
-  handle.Tuning().calibration.offsetW = -160;
+  cores.Tuning().calibration.offsetH = -160;
+  cores.Tuning().calibration.offsetW = -160;
   double avgm = 0.0;
   EXPECT_EQ(Score(&avgm), 0);
   EXPECT_EQ(avgm, 0.0);
@@ -479,7 +479,7 @@ TEST_F(FrameSharpnessTest, BothCountsNegativeScoreZero) {
 TEST_F(FrameSharpnessTest, InvalidOisModeFailsAfterTheGyroSamplesWereIntegrated) {
   frame.gyro = {Sample(1000000, 1.0f, 1.0f, 1.0f), Sample(1500000, 1.0f, 1.0f, 1.0f)};
   frame.ois = {Sample(1000000, 8.0f, 8.0f, 8.0f)};
-  handle.Tuning().calibration.oisflag = 3;
+  cores.Tuning().calibration.oisflag = 3;
   double avgm = 0.0;
   EXPECT_EQ(Score(&avgm), 255);
   EXPECT_EQ(frame.gyro[1].x, 1.5f);
@@ -492,11 +492,11 @@ TEST_F(FrameSharpnessTest, InvalidOisModeFailsAfterTheGyroSamplesWereIntegrated)
 TEST_F(FrameSharpnessTest, MissingOisRecordIsAFrameWithoutOis) {
   frame.gyro = {Sample(900000, 0.5f, 0.0f, 0.0f), Sample(1100000, 0.5f, 0.0f, 0.0f)};
   double avgm = 0.0;
-  handle.Tuning().calibration.oisflag = 0;
-  EXPECT_EQ(handle.CalFrameSharpness(&frame.image, frame.Gyro(), nullptr, &avgm), 0);
+  cores.Tuning().calibration.oisflag = 0;
+  EXPECT_EQ(cores.CalFrameSharpness(&frame.image, frame.Gyro(), nullptr, &avgm), 0);
   EXPECT_GT(avgm, 0.0);
-  handle.Tuning().calibration.oisflag = 2;
-  EXPECT_EQ(handle.CalFrameSharpness(&frame.image, frame.Gyro(), nullptr, &avgm), 0);
+  cores.Tuning().calibration.oisflag = 2;
+  EXPECT_EQ(cores.CalFrameSharpness(&frame.image, frame.Gyro(), nullptr, &avgm), 0);
   EXPECT_EQ(avgm, 0.0);
 }
 
@@ -560,17 +560,17 @@ TEST(HostileInputTest, AnyValuesGiveAResultWithoutUndefinedBehaviour) {
           frame.image.readoutTimeUs = timing.readoutTimeUs;
           frame.gyro = samples;
           frame.ois = samples;
-          FrameSelectHandle handle;
-          handle.Tuning().calibration.offsetW = grid.sliceWidth;
-          handle.Tuning().calibration.offsetH = grid.bandHeight;
-          handle.Tuning().calibration.gyroOffsetUs = timing.offsetUs;
-          handle.Tuning().calibration.oisOffsetUs = timing.offsetUs;
-          handle.Tuning().calibration.oisflag = mode;
+          test::Cores cores;
+          cores.Tuning().calibration.offsetW = grid.sliceWidth;
+          cores.Tuning().calibration.offsetH = grid.bandHeight;
+          cores.Tuning().calibration.gyroOffsetUs = timing.offsetUs;
+          cores.Tuning().calibration.oisOffsetUs = timing.offsetUs;
+          cores.Tuning().calibration.oisflag = mode;
           double avgm = 0.0;
           // Twice: the second call reuses the grid and integrates again.
-          EXPECT_EQ(handle.CalFrameSharpness(&frame.image, frame.Gyro(), frame.Ois(), &avgm),
+          EXPECT_EQ(cores.CalFrameSharpness(&frame.image, frame.Gyro(), frame.Ois(), &avgm),
                     grid.result);
-          EXPECT_EQ(handle.CalFrameSharpness(&frame.image, frame.Gyro(), frame.Ois(), &avgm),
+          EXPECT_EQ(cores.CalFrameSharpness(&frame.image, frame.Gyro(), frame.Ois(), &avgm),
                     grid.result);
           if (grid.result != 0) {
             EXPECT_EQ(avgm, 0.0);
@@ -604,20 +604,20 @@ TEST(ScoreBitsTest, RealisticFrameScoresTheSameBitsEverywhere) {
     frame.gyro.push_back(Sample(time, values[0], values[1], values[2]));
     frame.ois.push_back(Sample(time, values[3], values[4], values[5]));
   }
-  FrameSelectHandle handle;
-  handle.Tuning().calibration.mGainX = 0.3f;
-  handle.Tuning().calibration.mGainY = -0.4f;
-  handle.Tuning().calibration.oisOffsetUs = -1320.0f;
-  handle.Tuning().calibration.gyroOffsetUs = -161.0f;
-  handle.Tuning().calibration.focalLength = 1296.0f;
-  handle.Tuning().calibration.offsetH = 160;
-  handle.Tuning().calibration.offsetW = 160;
+  test::Cores cores;
+  cores.Tuning().calibration.mGainX = 0.3f;
+  cores.Tuning().calibration.mGainY = -0.4f;
+  cores.Tuning().calibration.oisOffsetUs = -1320.0f;
+  cores.Tuning().calibration.gyroOffsetUs = -161.0f;
+  cores.Tuning().calibration.focalLength = 1296.0f;
+  cores.Tuning().calibration.offsetH = 160;
+  cores.Tuning().calibration.offsetW = 160;
   for (int32_t mode : {0, 2}) {
     SCOPED_TRACE(mode);
-    handle.Tuning().calibration.oisflag = mode;
+    cores.Tuning().calibration.oisflag = mode;
     MotionFrame copy = frame;
     double avgm = 0.0;
-    ASSERT_EQ(handle.CalFrameSharpness(&copy.image, copy.Gyro(), copy.Ois(), &avgm), 0);
+    ASSERT_EQ(cores.CalFrameSharpness(&copy.image, copy.Gyro(), copy.Ois(), &avgm), 0);
     uint64_t bits = 0;
     std::memcpy(&bits, &avgm, sizeof(bits));
     // 0.15104186986068607 without OIS, 13.555306966172381 with the lens

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "handle/FrameSelectHandle.h"
+#include "support/Cores.h"
 
 namespace findsharp {
 namespace {
@@ -35,8 +35,8 @@ TEST(PortableNanTest, IntegratedAnglesThatBecomeNanHaveOnePattern) {
       {2000, 1.0f, 2.0f, 3.0f},
   };
   GyroInfo gyro = {"sensor", samples.data(), static_cast<int32_t>(samples.size())};
-  FrameSelectHandle handle;
-  ASSERT_EQ(handle.GyroDataProcess(&gyro), 0);
+  test::Cores cores;
+  ASSERT_EQ(cores.GyroDataProcess(&gyro), 0);
   for (size_t i = 1; i < samples.size(); ++i) {
     EXPECT_EQ(Bits(samples[i].x), kPortableNanBits) << "sample " << i;
     EXPECT_EQ(Bits(samples[i].y), kPortableNanBits) << "sample " << i;
@@ -51,8 +51,8 @@ TEST(PortableNanTest, ScaledOisShiftsThatBecomeNanHaveOnePattern) {
         {2000, 3.0f, 4.0f, 0.0f},
     };
     OisInfo ois = {nullptr, samples.data(), static_cast<int32_t>(samples.size())};
-    FrameSelectHandle handle;
-    ASSERT_EQ(handle.OisDataProcess(&ois, mode, 0.0f, 1.0f), 0);
+    test::Cores cores;
+    ASSERT_EQ(cores.OisDataProcess(&ois, mode, 0.0f, 1.0f), 0);
     EXPECT_EQ(Bits(samples[0].x), kPortableNanBits) << "mode " << mode;
     if (mode == 1) {
       EXPECT_EQ(Bits(samples[0].z), kPortableNanBits);
@@ -69,8 +69,8 @@ TEST(PortableNanTest, CallersNanPassesThroughAFiniteGainUnchanged) {
   const uint32_t callersNan = 0xFFC04321u;
   std::vector<SensorSample> samples = {{1000, FromBits(callersNan), 2.0f, 0.0f}};
   OisInfo ois = {nullptr, samples.data(), 1};
-  FrameSelectHandle handle;
-  ASSERT_EQ(handle.OisDataProcess(&ois, 2, 0.5f, -0.25f), 0);
+  test::Cores cores;
+  ASSERT_EQ(cores.OisDataProcess(&ois, 2, 0.5f, -0.25f), 0);
   EXPECT_EQ(Bits(samples[0].x), callersNan);
   EXPECT_EQ(samples[0].y, -0.5f);
 }

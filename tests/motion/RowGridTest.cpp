@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "handle/FrameSelectHandle.h"
 #include "motion/RowGrid.h"
+#include "support/Cores.h"
 #include "support/LogAssertions.h"
 
 namespace findsharp {
@@ -39,18 +39,18 @@ class RowGridTest : public testing::Test {
   void SetUp() override { test::ClearLog(); }
 
   double* const* Planes() {
-    planes[0] = handle.Grid().Plane(kGyroStartX);
-    planes[1] = handle.Grid().Plane(kGyroStartY);
-    planes[2] = handle.Grid().Plane(kGyroStartZ);
-    planes[3] = handle.Grid().Plane(kGyroEndX);
-    planes[4] = handle.Grid().Plane(kGyroEndY);
-    planes[5] = handle.Grid().Plane(kGyroEndZ);
-    planes[6] = handle.Grid().Plane(kOisStartX);
-    planes[7] = handle.Grid().Plane(kOisStartY);
-    planes[8] = handle.Grid().Plane(kOisStartZ);
-    planes[9] = handle.Grid().Plane(kOisEndX);
-    planes[10] = handle.Grid().Plane(kOisEndY);
-    planes[11] = handle.Grid().Plane(kOisEndZ);
+    planes[0] = cores.Grid().Plane(kGyroStartX);
+    planes[1] = cores.Grid().Plane(kGyroStartY);
+    planes[2] = cores.Grid().Plane(kGyroStartZ);
+    planes[3] = cores.Grid().Plane(kGyroEndX);
+    planes[4] = cores.Grid().Plane(kGyroEndY);
+    planes[5] = cores.Grid().Plane(kGyroEndZ);
+    planes[6] = cores.Grid().Plane(kOisStartX);
+    planes[7] = cores.Grid().Plane(kOisStartY);
+    planes[8] = cores.Grid().Plane(kOisStartZ);
+    planes[9] = cores.Grid().Plane(kOisEndX);
+    planes[10] = cores.Grid().Plane(kOisEndY);
+    planes[11] = cores.Grid().Plane(kOisEndZ);
     return planes;
   }
 
@@ -60,7 +60,7 @@ class RowGridTest : public testing::Test {
     const size_t cells = static_cast<size_t>(rows + 1) * static_cast<size_t>(cols + 1);
     double* const* plane = Planes();
     for (int k = 0; k < kRowGridPlanes; ++k) {
-      ASSERT_EQ(plane[k], handle.Grid().Plane(kGyroStartX) + k * handle.Grid().PlaneCells());
+      ASSERT_EQ(plane[k], cores.Grid().Plane(kGyroStartX) + k * cores.Grid().PlaneCells());
       for (size_t cell = 0; cell < cells; ++cell) {
         plane[k][cell] = value + k;
       }
@@ -72,9 +72,9 @@ class RowGridTest : public testing::Test {
   }
 
   bool AllClear() const {
-    const size_t total = kRowGridPlanes * handle.Grid().PlaneCells();
+    const size_t total = kRowGridPlanes * cores.Grid().PlaneCells();
     for (size_t i = 0; i < total; ++i) {
-      if (handle.Grid().Plane(kGyroStartX)[i] != 0.0) return false;
+      if (cores.Grid().Plane(kGyroStartX)[i] != 0.0) return false;
     }
     return true;
   }
@@ -83,7 +83,7 @@ class RowGridTest : public testing::Test {
   bool FrameClear(int32_t rows, int32_t cols) const {
     const size_t cells = static_cast<size_t>(rows + 1) * static_cast<size_t>(cols + 1);
     for (int k = 0; k < kRowGridPlanes; ++k) {
-      const double* plane = handle.Grid().Plane(kGyroStartX) + k * handle.Grid().PlaneCells();
+      const double* plane = cores.Grid().Plane(kGyroStartX) + k * cores.Grid().PlaneCells();
       for (size_t cell = 0; cell < cells; ++cell) {
         if (plane[cell] != 0.0) return false;
       }
@@ -91,68 +91,68 @@ class RowGridTest : public testing::Test {
     return true;
   }
 
-  FrameSelectHandle handle;
+  test::Cores cores;
   mutable double* planes[kRowGridPlanes] = {};
 };
 
 TEST_F(RowGridTest, FirstFrameAllocatesTwelveClearedPlanesOfItsCells) {
-  ASSERT_EQ(handle.MalloAllBuf(18, 25), 0);
-  EXPECT_TRUE(handle.Grid().Ready());
-  EXPECT_EQ(handle.Grid().PlaneCells(), 19u * 26u);
+  ASSERT_EQ(cores.MalloAllBuf(18, 25), 0);
+  EXPECT_TRUE(cores.Grid().Ready());
+  EXPECT_EQ(cores.Grid().PlaneCells(), 19u * 26u);
   EXPECT_TRUE(AllClear());
   FillAndCheckLayout(18, 25, 1.5);
   EXPECT_THAT(LoggedMessages(), IsEmpty());
 }
 
 TEST_F(RowGridTest, LaterFramesClearTheirCellsAndReuseOrGrowTheBlock) {
-  ASSERT_EQ(handle.MalloAllBuf(4, 4), 0);
-  const double* first = handle.Grid().Plane(kGyroStartX);
+  ASSERT_EQ(cores.MalloAllBuf(4, 4), 0);
+  const double* first = cores.Grid().Plane(kGyroStartX);
   FillAndCheckLayout(4, 4, 3.0);
 
   // A frame that fits keeps the block and its layout, and its cells start
   // cleared; the cells it does not use are left as they are.
-  ASSERT_EQ(handle.MalloAllBuf(2, 3), 0);
-  EXPECT_EQ(handle.Grid().Plane(kGyroStartX), first);
-  EXPECT_EQ(handle.Grid().PlaneCells(), 25u);
+  ASSERT_EQ(cores.MalloAllBuf(2, 3), 0);
+  EXPECT_EQ(cores.Grid().Plane(kGyroStartX), first);
+  EXPECT_EQ(cores.Grid().PlaneCells(), 25u);
   EXPECT_TRUE(FrameClear(2, 3));
-  EXPECT_EQ(handle.Grid().Plane(kGyroStartX)[12], 3.0);
-  EXPECT_EQ(handle.Grid().Plane(kOisEndZ)[24], 3.0 + 11);
+  EXPECT_EQ(cores.Grid().Plane(kGyroStartX)[12], 3.0);
+  EXPECT_EQ(cores.Grid().Plane(kOisEndZ)[24], 3.0 + 11);
   FillAndCheckLayout(2, 3, 4.0);
 
   // Fewer cells in another shape: still fits.
-  ASSERT_EQ(handle.MalloAllBuf(1, 11), 0);
-  EXPECT_EQ(handle.Grid().Plane(kGyroStartX), first);
+  ASSERT_EQ(cores.MalloAllBuf(1, 11), 0);
+  EXPECT_EQ(cores.Grid().Plane(kGyroStartX), first);
   FillAndCheckLayout(1, 11, 6.0);
 
   // A frame with more cells gets a block of its own size, never an overrun.
-  ASSERT_EQ(handle.MalloAllBuf(18, 25), 0);
-  EXPECT_EQ(handle.Grid().PlaneCells(), 19u * 26u);
+  ASSERT_EQ(cores.MalloAllBuf(18, 25), 0);
+  EXPECT_EQ(cores.Grid().PlaneCells(), 19u * 26u);
   EXPECT_TRUE(AllClear());
   FillAndCheckLayout(18, 25, 5.0);
   EXPECT_THAT(LoggedMessages(), IsEmpty());
 }
 
 TEST_F(RowGridTest, OneHugeFrameIsGivenBackAfterARunOfSmallOnes) {
-  ASSERT_EQ(handle.MalloAllBuf(999, 99), 0);  // 100,000 cells a plane
-  ASSERT_EQ(handle.Grid().PlaneCells(), 100000u);
+  ASSERT_EQ(cores.MalloAllBuf(999, 99), 0);  // 100,000 cells a plane
+  ASSERT_EQ(cores.Grid().PlaneCells(), 100000u);
   // Frames that need a quarter of the block or more keep it.
   for (int frame = 0; frame < 20; ++frame) {
-    ASSERT_EQ(handle.MalloAllBuf(249, 99), 0);
+    ASSERT_EQ(cores.MalloAllBuf(249, 99), 0);
   }
-  EXPECT_EQ(handle.Grid().PlaneCells(), 100000u);
+  EXPECT_EQ(cores.Grid().PlaneCells(), 100000u);
   // A run of small frames, broken once by a larger one, then unbroken: only
   // the unbroken run of RowGrid::kShrinkAfterFrames gives the block back.
   for (int frame = 0; frame < RowGrid::kShrinkAfterFrames - 1; ++frame) {
-    ASSERT_EQ(handle.MalloAllBuf(18, 25), 0);
+    ASSERT_EQ(cores.MalloAllBuf(18, 25), 0);
   }
-  ASSERT_EQ(handle.MalloAllBuf(499, 99), 0);
+  ASSERT_EQ(cores.MalloAllBuf(499, 99), 0);
   for (int frame = 0; frame < RowGrid::kShrinkAfterFrames - 1; ++frame) {
-    ASSERT_EQ(handle.MalloAllBuf(18, 25), 0);
-    ASSERT_EQ(handle.Grid().PlaneCells(), 100000u) << frame;
+    ASSERT_EQ(cores.MalloAllBuf(18, 25), 0);
+    ASSERT_EQ(cores.Grid().PlaneCells(), 100000u) << frame;
   }
   FillAndCheckLayout(18, 25, 2.0);
-  ASSERT_EQ(handle.MalloAllBuf(18, 25), 0);
-  EXPECT_EQ(handle.Grid().PlaneCells(), 19u * 26u);
+  ASSERT_EQ(cores.MalloAllBuf(18, 25), 0);
+  EXPECT_EQ(cores.Grid().PlaneCells(), 19u * 26u);
   EXPECT_TRUE(AllClear());
   FillAndCheckLayout(18, 25, 7.0);
   EXPECT_THAT(LoggedMessages(), IsEmpty());
@@ -171,46 +171,46 @@ TEST_F(RowGridTest, SizesWithoutCellsFailWithoutAllocating) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rows << " x " << c.cols);
     test::ClearLog();
-    EXPECT_EQ(handle.MalloAllBuf(c.rows, c.cols), kGeneralFailure);
-    EXPECT_FALSE(handle.Grid().Ready());
-    EXPECT_EQ(handle.Grid().Plane(kGyroStartX), nullptr);
+    EXPECT_EQ(cores.MalloAllBuf(c.rows, c.cols), kGeneralFailure);
+    EXPECT_FALSE(cores.Grid().Ready());
+    EXPECT_EQ(cores.Grid().Plane(kGyroStartX), nullptr);
     EXPECT_THAT(LoggedMessages(), ElementsAre("E MalloAllBuf: mRowGridEndOISZZ memset_s error"));
   }
 }
 
 TEST_F(RowGridTest, BothCountsNegativeSucceedsWithoutAGrid) {
-  EXPECT_EQ(handle.MalloAllBuf(-2, -3), 0);
-  EXPECT_EQ(handle.MalloAllBuf(kIntMin + 1, -1), 0);
-  EXPECT_FALSE(handle.Grid().Ready());
-  EXPECT_EQ(handle.Grid().Plane(kGyroStartX), nullptr);
+  EXPECT_EQ(cores.MalloAllBuf(-2, -3), 0);
+  EXPECT_EQ(cores.MalloAllBuf(kIntMin + 1, -1), 0);
+  EXPECT_FALSE(cores.Grid().Ready());
+  EXPECT_EQ(cores.Grid().Plane(kGyroStartX), nullptr);
   EXPECT_THAT(LoggedMessages(), IsEmpty());
 }
 
 TEST_F(RowGridTest, GridTooLargeToClearIsRefusedBeforeAllocation) {
   // 100001 x 50001 cells: the wrapped 32-bit product is positive, but the
   // twelve planes would be far above what the bounds-checked fill clears.
-  EXPECT_EQ(handle.MalloAllBuf(100000, 50000), kGeneralFailure);
+  EXPECT_EQ(cores.MalloAllBuf(100000, 50000), kGeneralFailure);
   // Just past the limit: (rows + 1) x 2 cells of 96 bytes exceed 2^31 - 1.
   const int32_t rows = static_cast<int32_t>(kMaxRowGridPlaneCells / 2);
-  EXPECT_EQ(handle.MalloAllBuf(rows, 1), kGeneralFailure);
-  EXPECT_FALSE(handle.Grid().Ready());
+  EXPECT_EQ(cores.MalloAllBuf(rows, 1), kGeneralFailure);
+  EXPECT_FALSE(cores.Grid().Ready());
   EXPECT_THAT(LoggedMessages(), ElementsAre("E MalloAllBuf: mRowGridEndOISZZ memset_s error",
                                             "E MalloAllBuf: mRowGridEndOISZZ memset_s error"));
 }
 
 TEST_F(RowGridTest, NegativePlaneSizeBehindAPositiveProduct) {
   // -3 x 1431655765 wraps to +1: no block of a negative size exists.
-  EXPECT_EQ(handle.MalloAllBuf(-3, 1431655765), kGeneralFailure);
+  EXPECT_EQ(cores.MalloAllBuf(-3, 1431655765), kGeneralFailure);
   EXPECT_THAT(LoggedMessages(), ElementsAre("E MalloAllBuf: mRowGridData malloc failed"));
-  EXPECT_FALSE(handle.Grid().Ready());
+  EXPECT_FALSE(cores.Grid().Ready());
 
   // With a block already held there is nothing to allocate: it is cleared
   // and kept, and the later steps touch no cell of a negative count.
   test::ClearLog();
-  ASSERT_EQ(handle.MalloAllBuf(2, 2), 0);
-  handle.Grid().Plane(kGyroStartX)[0] = 1.0;
-  EXPECT_EQ(handle.MalloAllBuf(1431655765, -3), 0);
-  EXPECT_EQ(handle.Grid().PlaneCells(), 9u);
+  ASSERT_EQ(cores.MalloAllBuf(2, 2), 0);
+  cores.Grid().Plane(kGyroStartX)[0] = 1.0;
+  EXPECT_EQ(cores.MalloAllBuf(1431655765, -3), 0);
+  EXPECT_EQ(cores.Grid().PlaneCells(), 9u);
   EXPECT_TRUE(AllClear());
   EXPECT_THAT(LoggedMessages(), IsEmpty());
 }

@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "MotionTestFrame.h"
-#include "handle/FrameSelectHandle.h"
 #include "motion/RowGrid.h"
 #include "motion/SampleConditioning.h"
 #include "motion/SamplePairs.h"
+#include "support/Cores.h"
 #include "support/LogAssertions.h"
 
 namespace findsharp {
@@ -39,7 +39,7 @@ class GyroIntegrationTest : public testing::Test {
   GyroIntegrationTest() : frame(320, 320) {}
   void SetUp() override { test::ClearLog(); }
 
-  FrameSelectHandle handle;
+  test::Cores cores;
   MotionFrame frame;
 };
 
@@ -47,7 +47,7 @@ TEST_F(GyroIntegrationTest, FirstSampleKeepsItsRatesAndEachLaterOneAddsThePrevio
   // Steps of 0.5 s, 0.25 s and 0.25 s keep every value exact.
   frame.gyro = {Sample(1000000, 0.5f, -1.25f, 2.0f), Sample(1500000, 1.0f, 2.0f, 3.0f),
                 Sample(1750000, 4.0f, -8.0f, 0.5f), Sample(2000000, 9.0f, 9.0f, 9.0f)};
-  ASSERT_EQ(handle.GyroDataProcess(frame.Gyro()), 0);
+  ASSERT_EQ(cores.GyroDataProcess(frame.Gyro()), 0);
   const float expected[4][3] = {{0.5f, -1.25f, 2.0f},
                                 {0.75f, -1.875f, 3.0f},
                                 {1.0f, -1.375f, 3.75f},
@@ -66,7 +66,7 @@ TEST_F(GyroIntegrationTest, FirstSampleKeepsItsRatesAndEachLaterOneAddsThePrevio
 TEST_F(GyroIntegrationTest, EachStepIsOneFusedMultiplyAddInSinglePrecision) {
   frame.gyro = {Sample(5000, 0.5f, 0.5f, 0.5f), Sample(6000, -500.5f, 1.0f, 1.0f),
                 Sample(7000, 0.0f, 0.0f, 0.0f)};
-  ASSERT_EQ(handle.GyroDataProcess(frame.Gyro()), 0);
+  ASSERT_EQ(cores.GyroDataProcess(frame.Gyro()), 0);
   const float dt = static_cast<float>(static_cast<double>(1000.0f) * 1e-6);
   const float first = std::fma(0.5f, dt, 0.5f);
   const float fused = std::fma(-500.5f, dt, first);
@@ -80,7 +80,7 @@ TEST_F(GyroIntegrationTest, EachStepIsOneFusedMultiplyAddInSinglePrecision) {
 TEST_F(GyroIntegrationTest, DecreasingTimestampWrapsToAHugeStepAndNothingFails) {
   frame.gyro = {Sample(5000, 1.0f, 0.0f, 0.0f), Sample(4000, 2.0f, 0.0f, 0.0f),
                 Sample(6000, 0.0f, 0.0f, 0.0f)};
-  ASSERT_EQ(handle.GyroDataProcess(frame.Gyro()), 0);
+  ASSERT_EQ(cores.GyroDataProcess(frame.Gyro()), 0);
   // 2^64 - 1000 microseconds, about 1.8e13 seconds.
   const float hugeStep = static_cast<float>(18446744073709.551616);
   EXPECT_EQ(frame.gyro[1].x, std::fma(1.0f, hugeStep, 1.0f));
@@ -95,12 +95,12 @@ TEST_F(GyroIntegrationTest, NoSamplesMeansNothingTouched) {
   for (int32_t num : {0, -1, std::numeric_limits<int32_t>::min()}) {
     GyroInfo* gyro = frame.Gyro();
     gyro->num = num;
-    EXPECT_EQ(handle.GyroDataProcess(gyro), 0);
+    EXPECT_EQ(cores.GyroDataProcess(gyro), 0);
     EXPECT_TRUE(SameSamples(before, frame.gyro));
   }
   GyroInfo missing{};
   missing.num = 4;
-  EXPECT_EQ(handle.GyroDataProcess(&missing), 0);
+  EXPECT_EQ(cores.GyroDataProcess(&missing), 0);
 }
 
 // ---- Scaling of the OIS samples ----
@@ -122,10 +122,10 @@ TEST(OisScalingTest, ModeDecidesHowLensPositionsBecomeShifts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     test::ClearLog();
-    FrameSelectHandle handle;
+    test::Cores cores;
     MotionFrame frame(320, 320);
     frame.ois = {Sample(100, 2.0f, 5.0f, 7.0f), Sample(200, 2.0f, 5.0f, 7.0f)};
-    EXPECT_EQ(handle.OisDataProcess(frame.Ois(), c.mode, 0.5f, -0.25f), c.result);
+    EXPECT_EQ(cores.OisDataProcess(frame.Ois(), c.mode, 0.5f, -0.25f), c.result);
     for (const SensorSample& sample : frame.ois) {
       EXPECT_TRUE(sample.timestampUs == 100 || sample.timestampUs == 200);
       EXPECT_EQ(sample.x, c.x);
@@ -142,16 +142,16 @@ TEST(OisScalingTest, ModeDecidesHowLensPositionsBecomeShifts) {
 }
 
 TEST(OisScalingTest, MissingRecordOrSamplesAreAFrameWithoutOis) {
-  FrameSelectHandle handle;
-  EXPECT_EQ(handle.OisDataProcess(nullptr, 2, 0.5f, 0.5f), 0);
+  test::Cores cores;
+  EXPECT_EQ(cores.OisDataProcess(nullptr, 2, 0.5f, 0.5f), 0);
   OisInfo noArray{};
   noArray.num = 12;
-  EXPECT_EQ(handle.OisDataProcess(&noArray, 1, 0.5f, 0.5f), 0);
+  EXPECT_EQ(cores.OisDataProcess(&noArray, 1, 0.5f, 0.5f), 0);
   MotionFrame frame(320, 320);
   frame.ois = {Sample(100, 2.0f, 5.0f, 7.0f)};
   OisInfo* ois = frame.Ois();
   ois->num = 0;
-  EXPECT_EQ(handle.OisDataProcess(ois, 2, 0.5f, 0.5f), 0);
+  EXPECT_EQ(cores.OisDataProcess(ois, 2, 0.5f, 0.5f), 0);
   EXPECT_EQ(frame.ois[0].x, 2.0f);
 }
 
@@ -200,12 +200,12 @@ class RowGridSamplingTest : public testing::Test {
   }
   void SetUp() override {
     test::ClearLog();
-    ASSERT_EQ(handle.MalloAllBuf(kRows, kCols), 0);
+    ASSERT_EQ(cores.MalloAllBuf(kRows, kCols), 0);
   }
 
   void SampleGrid(float oisOffset, float gyroOffset) {
-    ASSERT_EQ(handle.SampleRowGrid(&frame.image, frame.Gyro(), frame.Ois(), 160, 160, oisOffset,
-                                   gyroOffset),
+    ASSERT_EQ(cores.SampleRowGrid(&frame.image, frame.Gyro(), frame.Ois(), 160, 160, oisOffset,
+                                  gyroOffset),
               0);
   }
 
@@ -215,12 +215,12 @@ class RowGridSamplingTest : public testing::Test {
 
   // Every plane of every cell, in plane order.
   std::vector<double> Grid() const {
-    std::vector<double> values(handle.Grid().Plane(kGyroStartX),
-                               handle.Grid().Plane(kGyroStartX) + 12 * handle.Grid().PlaneCells());
+    std::vector<double> values(cores.Grid().Plane(kGyroStartX),
+                               cores.Grid().Plane(kGyroStartX) + 12 * cores.Grid().PlaneCells());
     return values;
   }
 
-  FrameSelectHandle handle;
+  test::Cores cores;
   MotionFrame frame;
 };
 
@@ -242,20 +242,20 @@ TEST_F(RowGridSamplingTest, CellsInterpolateTheSamplesAtTheirOffsetTimes) {
       const int cell = i * (kCols + 1) + j;
       const double gyroStart = (StartTime(i, j, -100) - origin) / 400.0;
       const double gyroEnd = (StartTime(i, j, -100) + 200 - origin) / 400.0;
-      EXPECT_EQ(handle.Grid().Plane(kGyroStartX)[cell], gyroStart);
-      EXPECT_EQ(handle.Grid().Plane(kGyroStartY)[cell], -2.0 * gyroStart);
-      EXPECT_EQ(handle.Grid().Plane(kGyroStartZ)[cell], 0.5 * gyroStart);
-      EXPECT_EQ(handle.Grid().Plane(kGyroEndX)[cell], gyroEnd);
-      EXPECT_EQ(handle.Grid().Plane(kGyroEndY)[cell], -2.0 * gyroEnd);
-      EXPECT_EQ(handle.Grid().Plane(kGyroEndZ)[cell], 0.5 * gyroEnd);
+      EXPECT_EQ(cores.Grid().Plane(kGyroStartX)[cell], gyroStart);
+      EXPECT_EQ(cores.Grid().Plane(kGyroStartY)[cell], -2.0 * gyroStart);
+      EXPECT_EQ(cores.Grid().Plane(kGyroStartZ)[cell], 0.5 * gyroStart);
+      EXPECT_EQ(cores.Grid().Plane(kGyroEndX)[cell], gyroEnd);
+      EXPECT_EQ(cores.Grid().Plane(kGyroEndY)[cell], -2.0 * gyroEnd);
+      EXPECT_EQ(cores.Grid().Plane(kGyroEndZ)[cell], 0.5 * gyroEnd);
       const double oisStart = (StartTime(i, j, 50) - origin) / 200.0;
       const double oisEnd = (StartTime(i, j, 50) + 200 - origin) / 200.0;
-      EXPECT_EQ(handle.Grid().Plane(kOisStartX)[cell], 10.0 + oisStart);
-      EXPECT_EQ(handle.Grid().Plane(kOisStartY)[cell], 4.0 * oisStart);
-      EXPECT_EQ(handle.Grid().Plane(kOisStartZ)[cell], -oisStart);
-      EXPECT_EQ(handle.Grid().Plane(kOisEndX)[cell], 10.0 + oisEnd);
-      EXPECT_EQ(handle.Grid().Plane(kOisEndY)[cell], 4.0 * oisEnd);
-      EXPECT_EQ(handle.Grid().Plane(kOisEndZ)[cell], -oisEnd);
+      EXPECT_EQ(cores.Grid().Plane(kOisStartX)[cell], 10.0 + oisStart);
+      EXPECT_EQ(cores.Grid().Plane(kOisStartY)[cell], 4.0 * oisStart);
+      EXPECT_EQ(cores.Grid().Plane(kOisStartZ)[cell], -oisStart);
+      EXPECT_EQ(cores.Grid().Plane(kOisEndX)[cell], 10.0 + oisEnd);
+      EXPECT_EQ(cores.Grid().Plane(kOisEndY)[cell], 4.0 * oisEnd);
+      EXPECT_EQ(cores.Grid().Plane(kOisEndZ)[cell], -oisEnd);
     }
   }
   EXPECT_THAT(LoggedMessages(), IsEmpty());
@@ -273,8 +273,8 @@ class SingleTimeSamplingTest : public RowGridSamplingTest {
   // The value that every cell's start and end X planes hold.
   void ExpectEveryCell(double x) {
     for (size_t cell = 0; cell < 9; ++cell) {
-      EXPECT_EQ(handle.Grid().Plane(kGyroStartX)[cell], x) << cell;
-      EXPECT_EQ(handle.Grid().Plane(kGyroEndX)[cell], x) << cell;
+      EXPECT_EQ(cores.Grid().Plane(kGyroStartX)[cell], x) << cell;
+      EXPECT_EQ(cores.Grid().Plane(kGyroEndX)[cell], x) << cell;
     }
   }
 };
@@ -310,7 +310,7 @@ TEST_F(SingleTimeSamplingTest, PairBoundsAreHalfOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(handle.MalloAllBuf(kRows, kCols), 0);
+    ASSERT_EQ(cores.MalloAllBuf(kRows, kCols), 0);
     frame.gyro = c.samples;
     SampleGrid(0.0f, 0.0f);
     ExpectEveryCell(c.x);
@@ -353,14 +353,14 @@ TEST_F(SingleTimeSamplingTest, TimesCompareAsUnsignedSixtyFourBitValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(handle.MalloAllBuf(kRows, kCols), 0);
+    ASSERT_EQ(cores.MalloAllBuf(kRows, kCols), 0);
     frame.image.frameTimeUs = c.frameTime;
     frame.image.readoutTimeUs = c.readout;
     frame.gyro = {c.first, c.second};
     SampleGrid(0.0f, 0.0f);
     for (size_t cell = 0; cell < 9; ++cell) {
-      EXPECT_NEAR(handle.Grid().Plane(kGyroStartX)[cell], c.x, 1e-3) << cell;
-      EXPECT_NEAR(handle.Grid().Plane(kGyroEndX)[cell], c.x, 1e-3) << cell;
+      EXPECT_NEAR(cores.Grid().Plane(kGyroStartX)[cell], c.x, 1e-3) << cell;
+      EXPECT_NEAR(cores.Grid().Plane(kGyroEndX)[cell], c.x, 1e-3) << cell;
     }
   }
 }
@@ -371,8 +371,8 @@ TEST_F(RowGridSamplingTest, NegativeCountsWriteNoCell) {
   const std::vector<double> cleared = Grid();
   for (int32_t bandHeight : {-160, 160}) {
     const int32_t sliceWidth = bandHeight == 160 ? -160 : 160;
-    ASSERT_EQ(handle.SampleRowGrid(&frame.image, frame.Gyro(), frame.Ois(), bandHeight, sliceWidth,
-                                   0.0f, 0.0f),
+    ASSERT_EQ(cores.SampleRowGrid(&frame.image, frame.Gyro(), frame.Ois(), bandHeight, sliceWidth,
+                                  0.0f, 0.0f),
               0);
     EXPECT_EQ(Grid(), cleared);
   }
@@ -384,11 +384,11 @@ TEST_F(RowGridSamplingTest, NegativeCountsWriteNoCell) {
 
 TEST_F(RowGridSamplingTest, MissingOisRecordLeavesTheOisPlanesClear) {
   frame.gyro = {test::Sample(0, 1.0f, 1.0f, 1.0f), test::Sample(kUint64Max, 2.0f, 2.0f, 2.0f)};
-  ASSERT_EQ(handle.SampleRowGrid(&frame.image, frame.Gyro(), nullptr, 160, 160, 0.0f, 0.0f), 0);
+  ASSERT_EQ(cores.SampleRowGrid(&frame.image, frame.Gyro(), nullptr, 160, 160, 0.0f, 0.0f), 0);
   for (size_t cell = 0; cell < 9; ++cell) {
-    EXPECT_NE(handle.Grid().Plane(kGyroStartX)[cell], 0.0);
-    EXPECT_EQ(handle.Grid().Plane(kOisStartX)[cell], 0.0);
-    EXPECT_EQ(handle.Grid().Plane(kOisEndX)[cell], 0.0);
+    EXPECT_NE(cores.Grid().Plane(kGyroStartX)[cell], 0.0);
+    EXPECT_EQ(cores.Grid().Plane(kOisStartX)[cell], 0.0);
+    EXPECT_EQ(cores.Grid().Plane(kOisEndX)[cell], 0.0);
   }
 }
 
@@ -435,8 +435,8 @@ TEST(PairLookupTest, SearchAndFullWalkGiveIdenticalGrids) {
     ASSERT_EQ(SamplePairLocator(frame.gyro.data(), 600, PairLookup::kSearchWhenInOrder).Searches(),
               gyroOrder != Order::kWithJumpsBack);
 
-    FrameSelectHandle searched;
-    FrameSelectHandle walked;
+    test::Cores searched;
+    test::Cores walked;
     ASSERT_EQ(searched.MalloAllBuf(18, 25), 0);
     ASSERT_EQ(walked.MalloAllBuf(18, 25), 0);
     SampleRowGrid(searched.Grid(), &frame.image, frame.Gyro(), frame.Ois(), 160, 160, -1320.0f,
@@ -554,12 +554,12 @@ TEST(PairLookupTest, ScoringMatchesTheStepsWithTheFullWalk) {
     const int32_t mode = (round & 4) != 0 ? 2 : 1;
     MotionFrame stepFrame = frame;
 
-    FrameSelectHandle scored;
-    FrameSelectHandle stepped;
-    for (FrameSelectHandle* handle : {&scored, &stepped}) {
-      handle->Tuning().calibration.oisflag = mode;
-      handle->Tuning().calibration.gyroOffsetUs = -161.0f;
-      handle->Tuning().calibration.oisOffsetUs = -1320.0f;
+    test::Cores scored;
+    test::Cores stepped;
+    for (test::Cores* cores : {&scored, &stepped}) {
+      cores->Tuning().calibration.oisflag = mode;
+      cores->Tuning().calibration.gyroOffsetUs = -161.0f;
+      cores->Tuning().calibration.oisOffsetUs = -1320.0f;
     }
     double scoredAvgm = 0.0;
     ASSERT_EQ(scored.CalFrameSharpness(&frame.image, frame.Gyro(), frame.Ois(), &scoredAvgm), 0);

@@ -8,10 +8,10 @@
 #include <findsharpframe/findsharpframe.h>
 #include <gtest/gtest.h>
 
-#include "handle/FrameSelectHandle.h"
 #include "motion/MotionScore.h"
 #include "motion/RowGrid.h"
 #include "motion/ScoreDiagnostics.h"
+#include "support/Cores.h"
 
 namespace findsharp {
 namespace {
@@ -196,10 +196,10 @@ TEST(ScoreDiagnosticsTest, AskingForDiagnosticsChangesNoScoreAndNoSample) {
     ASSERT_EQ(ScoreFrameMotion(still.image, askedGyroInfo, &askedOisInfo, Calibration(mode),
                                askedGrid, &asked, &diagnostics),
               0);
-    FrameSelectHandle handle;
-    handle.Tuning().calibration = Calibration(mode);
+    test::Cores cores;
+    cores.Tuning().calibration = Calibration(mode);
     double handleScore = 0.0;
-    ASSERT_EQ(handle.CalFrameSharpness(&still.image, &handleGyroInfo, &handleOisInfo, &handleScore),
+    ASSERT_EQ(cores.CalFrameSharpness(&still.image, &handleGyroInfo, &handleOisInfo, &handleScore),
               0);
     EXPECT_GT(plain, 0.0);
     EXPECT_EQ(std::memcmp(&plain, &asked, sizeof(double)), 0);

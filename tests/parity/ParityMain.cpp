@@ -27,12 +27,14 @@
 #include "eyeopen/GammaTable.h"
 #include "handle/FrameSelectHandle.h"
 #include "motion/BlurSpread.h"
+#include "motion/InputValidation.h"
 #include "motion/RowGrid.h"
 #include "motion/T2bMatrix.h"
 #include "parity/ParityInputs.h"
 #include "parity/ParityRandom.h"
 #include "parity/ParityReport.h"
 #include "recording/RecordingLog.h"
+#include "support/Cores.h"
 #include "support/FakeDetector.h"
 
 namespace findsharp::parity {
@@ -153,6 +155,22 @@ void DeleteHandle(FrameSelectHandle* handle) {
   FindsharpframeDeinit(&variable);
 }
 
+// A burst answers one capture request: every frame of it takes the request
+// of the burst's first frame, and its sensor timestamp moves with it so that
+// its shutter lag stays the one its own drawn request gave (where the
+// timestamp can hold that lag; otherwise it stays as drawn).
+void ShareRequest(ImageInfo& info, uint64_t request) {
+  constexpr uint64_t kUnit = 1000000;
+  const int64_t lag = static_cast<int64_t>(info.mSensorTimesTamp / kUnit) -
+                      static_cast<int64_t>(info.mApkCaptureTime / kUnit);
+  const int64_t units = static_cast<int64_t>(request / kUnit) + lag;
+  const uint64_t rest = info.mSensorTimesTamp % kUnit;
+  if (units >= 0 && static_cast<uint64_t>(units) <= (UINT64_MAX - rest) / kUnit) {
+    info.mSensorTimesTamp = static_cast<uint64_t>(units) * kUnit + rest;
+  }
+  info.mApkCaptureTime = request;
+}
+
 // Fills a record the library may or may not write, so that "not written"
 // reads the same in both builds.
 template <typename Record>
@@ -224,28 +242,27 @@ void ReportMaps(ParityReport& report) {
 void ReportCalibrations(ParityReport& report, const TuningFolder& tuning,
                         const std::vector<Camera>& cameras) {
   ParityRandom random(kCalibrationSeed);
-  FrameSelectHandle* handle = NewHandle();
+  test::Cores cores;  // as a new handle's
   for (int file = 0; file < kTuningFiles + 2; ++file) {
     for (int lookup = 0; lookup < kLookupsPerFile; ++lookup) {
       const MotionInput input = MakeMotionInput(random, cameras);
       FrameCopy frame(input);
       const int32_t rc =
-          handle->LoadCfgFromXml(tuning.File(file).c_str(), &frame.info, &frame.gyroInfo);
+          cores.LoadCfgFromXml(tuning.File(file).c_str(), &frame.info, &frame.gyroInfo);
       report.Line(Format("calibration file=%d lookup=%d rc=%d block=%s lamda=%s", file, lookup, rc,
-                         BlockText(handle->CalibrationBlock()).c_str(),
-                         FloatText(handle->Tuning().lamda).c_str()));
+                         BlockText(cores.CalibrationBlock()).c_str(),
+                         FloatText(cores.tuning.lamda).c_str()));
       ++report.calibrations;
       test::ClearLog();
     }
   }
-  DeleteHandle(handle);
 }
 
 // The row grid of the frame just scored, all twelve planes.
 uint64_t GridDigest(const FrameSelectHandle& handle, const ImageInfo& info) {
   const RowGrid& grid = handle.Grid();
-  const int32_t rows = GridCount(info.imageH, handle.Tuning().calibration.offsetH);
-  const int32_t cols = GridCount(info.imageW, handle.Tuning().calibration.offsetW);
+  const int32_t rows = GridCount(info.imageH, handle.CalibrationBlock().offsetH);
+  const int32_t cols = GridCount(info.imageW, handle.CalibrationBlock().offsetW);
   Digest digest;
   if (!grid.Holds(rows, cols)) return digest.Value();
   const size_t cells = (static_cast<size_t>(rows) + 1) * (static_cast<size_t>(cols) + 1);
@@ -286,7 +303,7 @@ void ReportSecondPass(ParityReport& report, const TuningFolder& tuning,
 
     FrameCopy scored(input);
     OisInfo* ois = input.nullOisRecord ? nullptr : &scored.oisInfo;
-    const int32_t check = handle->CheckDataPraError(&scored.info, &scored.gyroInfo, ois, 1);
+    const int32_t check = CheckDataPraError(&scored.info, &scored.gyroInfo, ois, 1);
     const int32_t config =
         check == 0 ? handle->LoadCfgFromXml(path.c_str(), &scored.info, &scored.gyroInfo) : -1;
     if (config == 0) {
@@ -326,9 +343,12 @@ void ReportFirstPass(ParityReport& report, const TuningFolder& tuning,
   for (int burst = 0; burst < kFirstPassBursts; ++burst) {
     const int framesNum = static_cast<int>(random.Between(2, 10));
     const std::string& path = tuning.Pick(random);
+    uint64_t request = 0;
     for (int i = 0; i < framesNum; ++i) {
       const MotionInput input = MakeMotionInput(random, cameras);
       FrameCopy frame(input);
+      if (i == 0) request = frame.info.mApkCaptureTime;
+      ShareRequest(frame.info, request);
       int count = framesNum;
       if (random.OneIn(60)) count = static_cast<int>(random.Between(0, 11));
       FindSharpAlgoInfo algoInfo;
@@ -357,13 +377,13 @@ void ReportFirstPass(ParityReport& report, const TuningFolder& tuning,
 // Grey crops of every depth, layout and face placement, slot by slot.
 void ReportCrops(ParityReport& report) {
   ParityRandom random(kCropSeed);
-  FrameSelectHandle handle;
+  const test::Cores cores;
   for (int n = 0; n < kCropCalls; ++n) {
     const CropInput input = MakeCropInput(random, false);
     std::vector<uint8_t> grey(static_cast<size_t>(input.faceNum) * kCropBytes, 0);
-    const int32_t count = handle.RawDataPreProcess(input.raw.data(), input.imageW, input.imageH,
-                                                   input.rawBit, input.bayerPattern, input.faceNum,
-                                                   input.faces, input.angles, grey.data());
+    const int32_t count = cores.RawDataPreProcess(input.raw.data(), input.imageW, input.imageH,
+                                                  input.rawBit, input.bayerPattern, input.faceNum,
+                                                  input.faces, input.angles, grey.data());
     std::string line = Format("crop %d %dx%d bits=%d pattern=%d faces=%d rc=%d", n, input.imageW,
                               input.imageH, input.rawBit, input.bayerPattern, input.faceNum, count);
     for (int32_t slot = 0; slot < input.faceNum; ++slot) {
@@ -394,8 +414,7 @@ void ReportEyeOpen(ParityReport& report, const TuningFolder& tuning,
   FindSharpAllocator allocator{&TakeAllocation, &NoBuffer, &GiveBack, &NoBuffer};
   FindshrpeframeInitParams params{};
   params.pAllocator = &allocator;
-  auto* handle = new FrameSelectHandle();
-  handle->Detection().SetLibraryPath(FINDSHARP_PARITY_DETECTOR);
+  auto* handle = new FrameSelectHandle(FINDSHARP_PARITY_DETECTOR);
   handle->Init(&params);
   if (!handle->Detection().Ready()) {
     std::fprintf(stderr, "the parity detector did not set up\n");
@@ -406,10 +425,13 @@ void ReportEyeOpen(ParityReport& report, const TuningFolder& tuning,
   for (int burst = 0; burst < kEyeOpenBursts; ++burst) {
     const int framesNum = static_cast<int>(random.Between(2, 6));
     const std::string& path = tuning.Pick(random);
+    uint64_t request = 0;
     for (int i = 0; i < framesNum; ++i) {
       const MotionInput motion = MakeMotionInput(random, cameras);
       CropInput crop = MakeCropInput(random, true);
       FrameCopy frame(motion);
+      if (i == 0) request = frame.info.mApkCaptureTime;
+      ShareRequest(frame.info, request);
       frame.info.imageW = crop.imageW;
       frame.info.imageH = crop.imageH;
       FindSharpAlgoInfo algoInfo;

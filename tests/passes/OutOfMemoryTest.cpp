@@ -65,5 +65,34 @@ TEST(OutOfMemoryTest, FirstPassFailsAndTheBurstGoesOn) {
   EXPECT_EQ(FindsharpframeDeinit(&handle), 1);
 }
 
+// The caller gives up on the burst whose frame failed and goes on with the
+// next capture request: that burst is made of its own frames only.
+TEST(OutOfMemoryTest, AfterAFailedFrameTheNextRequestsBurstIsItsOwn) {
+  void* handle = nullptr;
+  ASSERT_EQ(FindsharpframeInit(&handle, nullptr, 0), 1);
+  auto& state = *static_cast<FrameSelectHandle*>(handle);
+  const std::string tuning = test::Files().Write("memory", test::Calibration{});
+  auto process = [&](Frame& frame) {
+    return FindsharpframeProcess(handle, tuning.c_str(), &frame.image, &frame.gyro, &frame.ois, 3,
+                                 nullptr);
+  };
+  Frame first(1, kSharpest, 1);
+  ASSERT_EQ(process(first), kNoFrame);
+  Frame second(2, kSharp, 2);
+  {
+    test::FailNthAllocation failure(1);
+    EXPECT_EQ(process(second), kNoFrame);
+    ASSERT_TRUE(failure.Failed());
+  }
+  constexpr uint64_t kNext = test::kRequest + 900000000;
+  Frame next[] = {{10, kBlurry, 0, kNext}, {11, kSharp, 1, kNext}, {12, kSharpest, 2, kNext}};
+  EXPECT_EQ(process(next[0]), kNoFrame);
+  EXPECT_EQ(state.Burst().FrameCount(), 1);
+  // With frame 1 (sharpest, lag 1) the burst would end here.
+  EXPECT_EQ(process(next[1]), kNoFrame);
+  EXPECT_EQ(process(next[2]), 11);
+  EXPECT_EQ(FindsharpframeDeinit(&handle), 1);
+}
+
 }  // namespace
 }  // namespace findsharp

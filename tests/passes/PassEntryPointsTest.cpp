@@ -59,6 +59,11 @@ class PassEntryPointsTest : public testing::Test {
     Frame frame(frameNo, rate, lag);
     return Process(frame, framesNum);
   }
+  // Three frames to a burst.
+  int Process(int32_t frameNo, float rate, int64_t lag, uint64_t request) {
+    Frame frame(frameNo, rate, lag, request);
+    return Process(frame, 3);
+  }
 
   // The frame's score as the motion analysis gives it, on a handle of its own.
   double ReferenceScore(int32_t frameNo, float rate, int64_t lag, const std::string& tuning) {
@@ -104,7 +109,6 @@ TEST_F(PassEntryPointsTest, ThreeFrameBurstChoosesTheSharpFrameClosestToTheReque
   ASSERT_EQ(State().Burst().Records().size(), 1u);
   EXPECT_EQ(State().Burst().Records()[0].priority.avgm,
             static_cast<float>(ReferenceScore(20, kBlurry, 1, tuning_)));
-  EXPECT_EQ(State().Burst().score, 0.0f);
 
   Frame second(21, kSharp, 5);
   EXPECT_EQ(Process(second, 3, &algoInfo), kNoFrame);
@@ -175,15 +179,84 @@ TEST_F(PassEntryPointsTest, OverrunIsReportedAndTheNextBurstIsServed) {
   EXPECT_EQ(Process(6, kSharp, 3, 2), 6);
 }
 
-TEST_F(PassEntryPointsTest, FramesOfAnUnfinishedBurstCompleteTheNextOne) {
-  // A three-frame burst whose last frame fails before it is scored.
+// The choices of bursts handed to a handle of their own, one after another.
+std::vector<int> FreshHandleChoices(const std::string& tuning,
+                                    const std::vector<std::vector<Frame*>>& bursts) {
+  void* fresh = nullptr;
+  EXPECT_EQ(FindsharpframeInit(&fresh, nullptr, 0), 1);
+  std::vector<int> choices;
+  for (const std::vector<Frame*>& burst : bursts) {
+    int result = -1;
+    for (Frame* frame : burst) {
+      result = FindsharpframeProcess(fresh, tuning.c_str(), &frame->image, &frame->gyro,
+                                     &frame->ois, static_cast<int>(burst.size()), nullptr);
+    }
+    choices.push_back(result);
+  }
+  FindsharpframeDeinit(&fresh);
+  return choices;
+}
+
+constexpr uint64_t kSecondRequest = test::kRequest + 900000000;
+constexpr uint64_t kThirdRequest = test::kRequest + 1800000000;
+
+// A burst left unfinished by a refused frame is dropped by the next capture
+// request's first frame, so the bursts after it choose what a fresh handle
+// chooses (they used to be ranked with the dropped frames' records).
+TEST_F(PassEntryPointsTest, UnfinishedBurstIsDroppedAndLaterBurstsChooseAsOnAFreshHandle) {
   EXPECT_EQ(Process(1, kSharpest, 1, 3), kNoFrame);
-  EXPECT_EQ(Process(2, kBlurry, 2, 3), kNoFrame);
-  Frame failing(3, kSharp, 3);
-  failing.image.imageH = 0;
-  EXPECT_EQ(Process(failing, 3), kNoFrame);
-  // The next burst's first frame completes the count of three.
-  EXPECT_EQ(Process(10, kBlurry, 0, 3), 1);
+  Frame refused(2, kSharp, 2);
+  refused.image.imageH = 0;
+  EXPECT_EQ(Process(refused, 3), kNoFrame);
+  EXPECT_EQ(Process(3, kBlurry, 3, 3), kNoFrame);
+  TakeMessages();
+
+  // By lag: 10 is blurry, 11 below 3.0; then 21, below 3.0 and closest.
+  Frame b1[] = {{10, kBlurry, 0, kSecondRequest},
+                {11, kSharp, 1, kSecondRequest},
+                {12, kSharpest, 2, kSecondRequest}};
+  Frame b2[] = {{20, kBlurry, 0, kThirdRequest},
+                {21, kSharp, 2, kThirdRequest},
+                {22, kSharpest, 1, kThirdRequest}};
+  EXPECT_EQ(Process(b1[0], 3), kNoFrame);
+  const Messages messages = TakeMessages();
+  EXPECT_TRUE(Contains(messages,
+                       "W SelectFrame: unfinished burst of 2 frames dropped: frameNo 10 is of "
+                       "capture request 5900000000, the burst of request 5000000000"))
+      << testing::PrintToString(messages);
+  EXPECT_EQ(State().Burst().FrameCount(), 1);
+  EXPECT_EQ(Process(b1[1], 3), kNoFrame);
+  const int first = Process(b1[2], 3);
+  EXPECT_EQ(Process(b2[0], 3), kNoFrame);
+  EXPECT_EQ(Process(b2[1], 3), kNoFrame);
+  const int second = Process(b2[2], 3);
+  EXPECT_EQ(first, 11);
+  EXPECT_EQ(second, 22);
+
+  Frame f1[] = {{10, kBlurry, 0, kSecondRequest},
+                {11, kSharp, 1, kSecondRequest},
+                {12, kSharpest, 2, kSecondRequest}};
+  Frame f2[] = {{20, kBlurry, 0, kThirdRequest},
+                {21, kSharp, 2, kThirdRequest},
+                {22, kSharpest, 1, kThirdRequest}};
+  EXPECT_EQ(FreshHandleChoices(tuning_, {{&f1[0], &f1[1], &f1[2]}, {&f2[0], &f2[1], &f2[2]}}),
+            (std::vector<int>{first, second}));
+}
+
+// A caller that hands a refused frame over again (same capture request)
+// completes its burst with it.
+TEST_F(PassEntryPointsTest, RetriedFrameOfTheSameRequestCompletesItsBurst) {
+  EXPECT_EQ(Process(1, kBlurry, 0, 3), kNoFrame);
+  Frame refused(2, kSharp, 1);
+  refused.image.imageW = 0;
+  EXPECT_EQ(Process(refused, 3), kNoFrame);
+  Frame retried(2, kSharp, 1);
+  EXPECT_EQ(Process(retried, 3), kNoFrame);
+  TakeMessages();
+  EXPECT_EQ(Process(3, kSharpest, 2, 3), 2);
+  for (const std::string& message : TakeMessages()) {
+    EXPECT_EQ(message.find("dropped"), std::string::npos) << message;
+  }
 }
 
 // A frame that fails inside the pass is neither recorded nor counted, and the
@@ -223,6 +296,30 @@ TEST_P(PassFailureTest, FailedFrameIsNotCountedAndTheBurstGoesOn) {
 
   EXPECT_EQ(Process(3, kSharp, 3, 3), kNoFrame);
   EXPECT_EQ(Process(4, kBlurry, 0, 3), 3);
+}
+
+// The failed frame belongs to the next capture request: the burst in
+// progress stays until that request's first counted frame drops it, and the
+// request's burst is made of its own frames only.
+TEST_P(PassFailureTest, AFailedFrameOfTheNextRequestLeavesThatBurstToItsOwnFrames) {
+  const PassFailure& c = GetParam();
+  EXPECT_EQ(Process(1, kBlurry, 1, 3), kNoFrame);
+
+  Frame frame(2, kSharpest, 2, kSecondRequest);
+  c.spoil(frame);
+  const std::string tuning =
+      c.missingTuning ? Files().Missing() : Files().Write(c.name, c.calibration);
+  EXPECT_EQ(Process(frame, c.framesNum, nullptr, &tuning), kNoFrame);
+  EXPECT_EQ(State().Burst().FrameCount(), 1);
+  TakeMessages();
+
+  EXPECT_EQ(Process(3, kSharp, 3, kSecondRequest), kNoFrame);
+  EXPECT_TRUE(Contains(TakeMessages(),
+                       "W SelectFrame: unfinished burst of 1 frames dropped: frameNo 3 is of "
+                       "capture request 5900000000, the burst of request 5000000000"));
+  // With frame 1 the burst would end here, choosing 3.
+  EXPECT_EQ(Process(4, kBlurry, 0, kSecondRequest), kNoFrame);
+  EXPECT_EQ(Process(5, kSharpest, 5, kSecondRequest), 3);
 }
 
 const PassFailure kPassFailures[] = {
@@ -277,6 +374,7 @@ struct ProcessRefusal {
   const char* name;
   bool nullHandle, nullXml, nullImage, nullGyro, nullOis, withAlgoInfo;
   int framesNum;
+  bool otherRequest = false;  // the refused frame is of the next capture request
 };
 
 void PrintTo(const ProcessRefusal& c, std::ostream* os) { *os << c.name; }
@@ -290,7 +388,7 @@ TEST_P(ProcessRefusalTest, RefusesWithBothLinesAndChangesNothing) {
   const std::vector<FrameInfo> before = State().Burst().Records();
   TakeMessages();
 
-  Frame frame(2, kSharpest, 2);
+  Frame frame(2, kSharpest, 2, c.otherRequest ? kSecondRequest : test::kRequest);
   const SensorSample firstSample = frame.Sample(1);
   FindSharpAlgoInfo algoInfo;
   std::memset(&algoInfo, 0xab, sizeof(algoInfo));
@@ -329,6 +427,9 @@ const ProcessRefusal kProcessRefusals[] = {
     {"NoFrames", false, false, false, false, false, false, 0},
     {"NegativeCount", false, false, false, false, false, true, -4},
     {"EverythingNull", true, true, true, true, true, false, 3},
+    // Refused frames of another request leave the burst in progress alone.
+    {"NullOisInfoOfTheNextRequest", false, false, false, false, true, true, 3, true},
+    {"SingleFrameBurstOfTheNextRequest", false, false, false, false, false, true, 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProcessRefusalTest, testing::ValuesIn(kProcessRefusals),
@@ -450,7 +551,6 @@ TEST_F(SecondPassTest, LeavesTheBurstInProgressAlone) {
   EXPECT_EQ(State().Burst().FrameCount(), 1);
   ASSERT_EQ(State().Burst().Records().size(), 1u);
   EXPECT_EQ(std::memcmp(State().Burst().Records().data(), before.data(), sizeof(FrameInfo)), 0);
-  EXPECT_EQ(State().Burst().score, 0.0f);
   EXPECT_EQ(Process(2, kSharp, 2, 2), 2);
 }
 

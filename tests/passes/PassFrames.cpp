@@ -17,7 +17,6 @@
 namespace findsharp::test {
 namespace {
 
-constexpr uint64_t kCaptureTime = 5000000000ull;
 constexpr int64_t kFrameTimeUs = 1000000;
 
 // "[ALGOTIME]" with the label right-aligned in 36 columns and any cost.
@@ -30,12 +29,12 @@ bool IsAlgotime(const std::string& message, const char* reporter, const char* la
 
 }  // namespace
 
-Frame::Frame(int32_t frameNo, float rate, int64_t lag)
+Frame::Frame(int32_t frameNo, float rate, int64_t lag, uint64_t request)
     : mRecords(320, 320), image(mRecords.image), gyro(mRecords.gyroInfo), ois(mRecords.oisInfo) {
   mRecords.Number(frameNo)
       .Timing(kFrameTimeUs, 10000, 10000.0f)
       .Camera(1.0f, 0.0f, 0.0f, "SensorAB")
-      .Lag(kCaptureTime, lag)
+      .Lag(request, lag)
       // Samples every millisecond from 0.1 s before to 0.1 s after the frame time.
       .SteadyTurn(static_cast<uint64_t>(kFrameTimeUs - 100000), 1000, 201, rate, 0.0f, 0.0f);
 }

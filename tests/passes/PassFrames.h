@@ -20,13 +20,17 @@ inline constexpr float kBlurry = 1.0f;     // about 19.4
 inline constexpr float kSharp = 0.1f;      // about 1.9: below 3.0
 inline constexpr float kSharpest = 0.05f;  // about 1.0
 
+// The capture request of the frames unless a test asks for another.
+inline constexpr uint64_t kRequest = 5000000000ull;
+
 // One frame's records as a caller hands them over: 320 x 320 pixels, 10 ms
 // exposure and readout, a steady rotation about X, no OIS samples, and a
-// shutter lag in units of 1000000 timestamp ticks. The gyro samples are
-// rewritten by every scoring call, so each call gets a frame of its own.
+// shutter lag in units of 1000000 timestamp ticks after the capture request.
+// The gyro samples are rewritten by every scoring call, so each call gets a
+// frame of its own.
 class Frame {
  public:
-  Frame(int32_t frameNo, float rate, int64_t lag);
+  Frame(int32_t frameNo, float rate, int64_t lag, uint64_t request = kRequest);
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 

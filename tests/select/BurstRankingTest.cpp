@@ -86,22 +86,37 @@ TEST(FrameRecordTest, TakesTheLagInWholeUnitsAndTheReservedBytes) {
 
 TEST(BurstStateTest, CountsRecordsAndStartsAfresh) {
   BurstState burst;
-  burst.eyeOpenNum = 2;
-  burst.score = 1.5f;
-  FrameInfo record{};
-  record.frameNo = 4;
-  burst.Add(record);
-  burst.Add(record);
+  ImageInfo image{};
+  image.frameNo = 4;
+  EXPECT_EQ(burst.SelectFrame(image, 3, 1.5f, 2, 1.25f), kNoFrame);
+  EXPECT_EQ(burst.SelectFrame(image, 3, 1.5f, std::nullopt, 1.25f), kNoFrame);
   EXPECT_EQ(burst.FrameCount(), 2);
   ASSERT_EQ(burst.Records().size(), 2u);
   EXPECT_EQ(burst.Records()[1].frameNo, 4);
-  // The handed-over values stay until the burst starts afresh.
-  EXPECT_EQ(burst.eyeOpenNum, 2);
+  EXPECT_EQ(burst.Records()[1].index, 1);
+  // The open-eye count stays until the burst starts afresh.
+  EXPECT_EQ(burst.Records()[1].faceEyeOpen, 2);
+  EXPECT_EQ(burst.EyeOpenCount(), 2);
   burst.Reset();
   EXPECT_EQ(burst.FrameCount(), 0);
   EXPECT_TRUE(burst.Records().empty());
-  EXPECT_EQ(burst.eyeOpenNum, 0);
-  EXPECT_EQ(burst.score, 0.0f);
+  EXPECT_EQ(burst.EyeOpenCount(), 0);
+}
+
+TEST(BurstStateTest, DropsOnlyAnUnfinishedBurstOfAnotherRequest) {
+  BurstState burst;
+  ImageInfo first{};
+  first.mApkCaptureTime = 10;
+  ImageInfo other = first;
+  other.mApkCaptureTime = 11;
+  EXPECT_FALSE(burst.DropOtherRequest(other)) << "nothing to drop";
+  burst.SelectFrame(first, 3, 1.0f, 1, 1.25f);
+  EXPECT_FALSE(burst.DropOtherRequest(first));
+  EXPECT_EQ(burst.FrameCount(), 1);
+  EXPECT_TRUE(burst.DropOtherRequest(other));
+  EXPECT_EQ(burst.FrameCount(), 0);
+  EXPECT_TRUE(burst.Records().empty());
+  EXPECT_EQ(burst.EyeOpenCount(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Ranking and best-frame choice, driven directly on a handle: the records are
-// made from chosen scores, lags and eye counts instead of real motion.
+// Ranking and best-frame choice, driven directly on the burst state: the
+// records are made from chosen scores, lags and eye counts instead of real
+// motion.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,8 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "handle/FrameSelectHandle.h"
+#include "diag/ResultCodes.h"
 #include "recording/RecordingLog.h"
+#include "select/BurstState.h"
 #include "select/FrameInfo.h"
 #include "support/LogAssertions.h"
 
@@ -35,47 +37,42 @@ struct Frame {
 
 // The sensor timestamp carries a remainder below one lag unit, which the
 // truncating division must drop.
-ImageInfo Describe(const Frame& frame) {
+ImageInfo Describe(const Frame& frame, uint64_t captureTime = kCaptureTime) {
   ImageInfo info{};
   info.frameNo = frame.frameNo;
-  info.mApkCaptureTime = kCaptureTime;
+  info.mApkCaptureTime = captureTime;
   info.mSensorTimesTamp =
-      static_cast<uint64_t>(static_cast<int64_t>(kCaptureTime) + frame.lag * 1000000 + 999999);
+      static_cast<uint64_t>(static_cast<int64_t>(captureTime) + frame.lag * 1000000 + 999999);
   return info;
 }
 
 class FrameRankingTest : public testing::Test {
  protected:
-  void SetUp() override {
-    test::ClearLog();
-    handle_.Tuning().lamda = 1.25f;
-  }
+  void SetUp() override { test::ClearLog(); }
 
   // Hands one frame over as a pass does.
-  int32_t Feed(const Frame& frame, int32_t framesNum) {
-    const ImageInfo info = Describe(frame);
-    handle_.Burst().score = frame.score;
-    handle_.Burst().eyeOpenNum = frame.eyes;
-    return handle_.SelectFrame(framesNum, &info);
+  int32_t Feed(const Frame& frame, int32_t framesNum, uint64_t captureTime = kCaptureTime) {
+    const ImageInfo info = Describe(frame, captureTime);
+    return burst_.SelectFrame(info, framesNum, frame.score, frame.eyes, lamda_);
   }
 
   // Hands a whole burst over; every call but the last must answer 255.
-  int32_t FeedBurst(const std::vector<Frame>& frames) {
+  int32_t FeedBurst(const std::vector<Frame>& frames, uint64_t captureTime = kCaptureTime) {
     const auto framesNum = static_cast<int32_t>(frames.size());
     for (size_t i = 0; i + 1 < frames.size(); ++i) {
-      EXPECT_EQ(Feed(frames[i], framesNum), kNoFrame) << "frame " << i;
+      EXPECT_EQ(Feed(frames[i], framesNum, captureTime), kNoFrame) << "frame " << i;
     }
-    return Feed(frames.back(), framesNum);
+    return Feed(frames.back(), framesNum, captureTime);
   }
 
   void ExpectBurstReset() const {
-    EXPECT_EQ(handle_.Burst().FrameCount(), 0);
-    EXPECT_TRUE(handle_.Burst().Records().empty());
-    EXPECT_EQ(handle_.Burst().eyeOpenNum, 0);
-    EXPECT_EQ(handle_.Burst().score, 0.0f);
+    EXPECT_EQ(burst_.FrameCount(), 0);
+    EXPECT_TRUE(burst_.Records().empty());
+    EXPECT_EQ(burst_.EyeOpenCount(), 0);
   }
 
-  FrameSelectHandle handle_;
+  BurstState burst_;
+  float lamda_ = 1.25f;
 };
 
 struct RankingCase {
@@ -92,7 +89,7 @@ class RankingTableTest : public FrameRankingTest,
 
 TEST_P(RankingTableTest, ChoosesTheFirstEligibleFrameInRankOrder) {
   const RankingCase& c = GetParam();
-  handle_.Tuning().lamda = c.lamda;
+  lamda_ = c.lamda;
   const int32_t chosen = FeedBurst(c.frames);
   EXPECT_TRUE(c.acceptable.count(chosen) == 1) << "chose " << chosen;
   ExpectBurstReset();
@@ -162,11 +159,9 @@ TEST_F(FrameRankingTest, RecordsCarryTheEyeCountAndReservedBytesOfTheirCall) {
   ImageInfo info = Describe({3, 1.0f, 4});
   info.reserved[0] = 0xa5;
   info.reserved[3] = 0x5a;
-  handle_.Burst().score = 1.0f;
-  handle_.Burst().eyeOpenNum = 2;
-  ASSERT_EQ(handle_.SelectFrame(4, &info), kNoFrame);
-  ASSERT_EQ(handle_.Burst().Records().size(), 1u);
-  const FrameInfo& record = handle_.Burst().Records()[0];
+  ASSERT_EQ(burst_.SelectFrame(info, 4, 1.0f, 2, lamda_), kNoFrame);
+  ASSERT_EQ(burst_.Records().size(), 1u);
+  const FrameInfo& record = burst_.Records()[0];
   EXPECT_EQ(record.index, 0);
   EXPECT_EQ(record.frameNo, 3);
   EXPECT_EQ(record.faceEyeOpen, 2);
@@ -175,8 +170,19 @@ TEST_F(FrameRankingTest, RecordsCarryTheEyeCountAndReservedBytesOfTheirCall) {
   EXPECT_EQ(record.reserved[0], 0xa5);
   EXPECT_EQ(record.reserved[3], 0x5a);
   // Nothing is reset while the burst is collecting.
-  EXPECT_EQ(handle_.Burst().FrameCount(), 1);
-  EXPECT_EQ(handle_.Burst().eyeOpenNum, 2);
+  EXPECT_EQ(burst_.FrameCount(), 1);
+  EXPECT_EQ(burst_.EyeOpenCount(), 2);
+}
+
+// A frame whose pass counted no eyes (the first pass, or no detector) is
+// recorded with the burst's last count, which the end of the burst clears.
+TEST_F(FrameRankingTest, FrameWithoutAnEyeCountTakesTheBurstsLast) {
+  ASSERT_EQ(burst_.SelectFrame(Describe({1, 1.0f, 1}), 3, 1.0f, std::nullopt, lamda_), kNoFrame);
+  EXPECT_EQ(burst_.Records().back().faceEyeOpen, 0);
+  ASSERT_EQ(burst_.SelectFrame(Describe({2, 1.0f, 2}), 3, 1.0f, 3, lamda_), kNoFrame);
+  ASSERT_EQ(burst_.SelectFrame(Describe({3, 1.0f, 3}), 3, 1.0f, std::nullopt, lamda_), 2);
+  ASSERT_EQ(burst_.SelectFrame(Describe({4, 1.0f, 1}), 3, 1.0f, std::nullopt, lamda_), kNoFrame);
+  EXPECT_EQ(burst_.Records().back().faceEyeOpen, 0);
 }
 
 TEST_F(FrameRankingTest, LagOfExtremeTimestampsDoesNotOverflow) {
@@ -193,8 +199,9 @@ TEST_F(FrameRankingTest, LagOfExtremeTimestampsDoesNotOverflow) {
     ImageInfo info{};
     info.mSensorTimesTamp = c.sensor;
     info.mApkCaptureTime = c.capture;
-    handle_.SelectFrame(10, &info);
-    EXPECT_EQ(handle_.Burst().Records().back().shutterlag, c.lag) << c.sensor << " " << c.capture;
+    BurstState burst;
+    burst.SelectFrame(info, 10, 1.0f, 0, lamda_);
+    EXPECT_EQ(burst.Records().back().shutterlag, c.lag) << c.sensor << " " << c.capture;
   }
 }
 
@@ -211,14 +218,43 @@ TEST_F(FrameRankingTest, NoChoiceStillResets) {
   EXPECT_EQ(FeedBurst({{3, 1.0f, 1}, {4, 1.0f, 2}}), 3);
 }
 
-TEST_F(FrameRankingTest, UnfinishedBurstIsCompletedByTheNextOne) {
+TEST_F(FrameRankingTest, UnfinishedBurstIsDroppedByAFrameOfAnotherRequest) {
   // A three-frame burst of which only two frames got scored.
   EXPECT_EQ(Feed({1, 1.0f, 1}, 3), kNoFrame);
   EXPECT_EQ(Feed({2, 2.0f, 2}, 3), kNoFrame);
-  // The next burst's first frame completes the count; the choice ranks the
-  // records of both bursts.
-  EXPECT_EQ(Feed({10, 9.0f, 5}, 3), 1);
+  test::ClearLog();
+  // The next request's first frame drops them and starts its own burst.
+  const uint64_t next = kCaptureTime + 900000000;
+  EXPECT_EQ(Feed({10, 9.0f, 5}, 3, next), kNoFrame);
+  const Messages messages = LoggedMessages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages[0],
+            "W SelectFrame: unfinished burst of 2 frames dropped: frameNo 10 is of capture "
+            "request 7900000000, the burst of request 7000000000");
+  EXPECT_EQ(burst_.FrameCount(), 1);
+  ASSERT_EQ(burst_.Records().size(), 1u);
+  EXPECT_EQ(burst_.Records()[0].index, 0);
+  EXPECT_EQ(burst_.Records()[0].frameNo, 10);
+  // Its burst is ranked from its own frames only: frame 1 would win otherwise.
+  EXPECT_EQ(Feed({11, 2.0f, 9}, 3, next), kNoFrame);
+  EXPECT_EQ(Feed({12, 8.0f, 7}, 3, next), 11);
   ExpectBurstReset();
+}
+
+TEST_F(FrameRankingTest, FramesOfTheSameRequestCompleteTheirBurst) {
+  // A retried frame (same request) completes the burst it belongs to.
+  EXPECT_EQ(Feed({1, 9.0f, 1}, 3), kNoFrame);
+  EXPECT_EQ(Feed({2, 2.0f, 2}, 3), kNoFrame);
+  test::ClearLog();
+  EXPECT_EQ(Feed({3, 9.0f, 3}, 3), 2);
+  for (const std::string& message : LoggedMessages()) {
+    EXPECT_EQ(message.find("dropped"), std::string::npos) << message;
+  }
+  // A request of 0 or of the largest value is a request like any other.
+  EXPECT_EQ(Feed({4, 1.0f, 1}, 2, 0), kNoFrame);
+  EXPECT_EQ(Feed({5, 1.0f, 2}, 2, UINT64_MAX - 5000000), kNoFrame);
+  EXPECT_EQ(burst_.FrameCount(), 1);
+  EXPECT_EQ(Feed({6, 1.0f, 1}, 2, UINT64_MAX - 5000000), 6);
 }
 
 TEST_F(FrameRankingTest, OverrunReportsAndStartsAfresh) {
@@ -244,9 +280,9 @@ TEST_F(FrameRankingTest, MisSizedBurstsKeepMemoryBounded) {
   size_t largestCapacity = 0;
   for (int call = 0; call < 20000; ++call) {
     Feed({call, score(random), call % 7 - 3}, burstSize(random));
-    ASSERT_LE(handle_.Burst().Records().size(), 10u);
-    ASSERT_EQ(handle_.Burst().Records().size(), static_cast<size_t>(handle_.Burst().FrameCount()));
-    largestCapacity = std::max(largestCapacity, handle_.Burst().Records().capacity());
+    ASSERT_LE(burst_.Records().size(), 10u);
+    ASSERT_EQ(burst_.Records().size(), static_cast<size_t>(burst_.FrameCount()));
+    largestCapacity = std::max(largestCapacity, burst_.Records().capacity());
     if (call % 1000 == 0) test::ClearLog();
   }
   EXPECT_LE(largestCapacity, 16u);

@@ -1,4 +1,4 @@
-#include "platform/LibWrapper.h"
+#include "loader/LibWrapper.h"
 
 #include <dlfcn.h>
 
