@@ -2,8 +2,10 @@
 // ground truth (rank correlation, and a ratio of 1 + 1/S from the slice past
 // the row time), OIS compensation lowers both, and the tool's evaluate,
 // preview and synth --render commands work on them and refuse bad input.
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -256,6 +258,39 @@ TEST(RenderedToolTest, SynthRenderThenEvaluateAndPreview) {
         cv::imread(folder.path() + "/pictures/frame_" + std::to_string(frameNo) + ".png");
     EXPECT_EQ(picture.cols, 320) << frameNo;
     EXPECT_EQ(picture.rows, 240) << frameNo;
+  }
+}
+
+// The contact sheet shows what decides: each frame's open eyes, and under
+// the frames the chosen one and the runner-up at 1:1 around the face, pixel
+// for pixel what the frames' own pictures hold there.
+TEST(RenderedToolTest, ContactSheetShowsTheChosenFrameAndTheRunnerUpAtOneToOne) {
+  ScratchFolder folder;
+  const ToolRun preview =
+      RunTool("preview '" + ExamplePath("faces") + "' -o '" + folder.path() + "'");
+  ASSERT_EQ(preview.exitCode, 0) << preview.err;
+  const cv::Mat sheet = cv::imread(folder.path() + "/contact_sheet.png", cv::IMREAD_COLOR);
+  const Burst burst = ReadBurstManifest(ExamplePath("faces/burst.json"));
+  ASSERT_EQ(burst.frames.size(), 3u);
+  // One row of three 320 x 240 thumbnails with their labels (44), then the
+  // details' row (288 + 44), gaps of 6.
+  ASSERT_EQ(sheet.rows, 6 + 240 + 44 + 6 + 288 + 44 + 6);
+  const FaceRect& face = burst.frames[0].faces[0].rect;
+  // 300 px square around the face's centre, cut to the frame (384 x 288).
+  const int width = 300, height = 288;
+  const int left = std::clamp((face.left + face.right) / 2 - width / 2, 0, 384 - width);
+  const cv::Rect area(left, 0, width, height);
+  // Frame 0 is chosen (its eyes are open); frame 1 has the lowest score of
+  // the others.
+  for (const auto& [frameNo, column] : {std::pair{0, 0}, std::pair{1, 1}}) {
+    SCOPED_TRACE(frameNo);
+    const cv::Mat picture =
+        cv::imread(folder.path() + "/frame_" + std::to_string(frameNo) + ".png", cv::IMREAD_COLOR);
+    const cv::Rect shown(6 + column * (300 + 6), 6 + 240 + 44 + 6, width, height);
+    // The chosen detail's green frame covers its edge: compare the inside.
+    const cv::Rect inside(3, 3, width - 6, height - 6);
+    const cv::Mat difference = picture(area)(inside) != sheet(shown)(inside);
+    EXPECT_EQ(cv::countNonZero(difference.reshape(1)), 0);
   }
 }
 

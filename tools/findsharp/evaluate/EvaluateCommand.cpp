@@ -173,6 +173,7 @@ BurstEvaluation EvaluateBurst(const std::string& manifest, const LibraryCommandO
       row.slices = offsetW > 0 ? frame.imageInfo.imageW / offsetW : 0;
     }
     row.eligible = report.eligible.value_or(false);
+    if (pass == Pass::kEyeOpen) row.openEyes = outcome.frames[i].recordedEyeOpen;
     if (burst.CarriesRaw()) row.sharpness = FrameSharpness(frame, *burst.rawFormat);
     if (frame.truth) row.truthPx = frame.truth->meanPx;
     if (outcome.handleCreated && outcome.result != FINDSHARP_NO_FRAME &&

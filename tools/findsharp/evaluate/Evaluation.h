@@ -23,6 +23,9 @@ struct FrameEvaluation {
   std::optional<double> sharpness;  // absent without RAW data
   std::optional<double> truthPx;
   int slices = 0;  // imageW / offsetW of the calibration in effect; 0 unknown
+  // Faces the blink detector counted with open eyes (the eye-open pass only;
+  // the entry point gives no count per face).
+  std::optional<int> openEyes;
 };
 
 struct BurstEvaluation {
