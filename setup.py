@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Builds the Python package findsharp for pip (pyproject.toml): the extension
 _findsharp, libfindsharpframe.so beside it and the package's modules, from the
 project's CMake build, for the interpreter that runs pip.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one call boundary of the entry points: the step an entry point runs
 // goes through GuardedCall, which keeps every exception on this side
 // (logged, turned into the step's failure result), times the step and

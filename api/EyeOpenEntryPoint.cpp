@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FindsharpframeProcessWithEyeOpen: one frame of a burst with faces and RAW
 // data. The messages keep the names and lines they have always printed
 // (FS_LOG_AT).

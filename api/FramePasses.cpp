@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The passes. Their messages keep the names and lines they have always
 // printed (FS_LOG_AT).
 #include "api/FramePasses.h"

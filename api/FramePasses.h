@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The three passes over a handle: the first pass (one frame of a burst), the
 // second pass (one frame's score alone) and the eye-open pass. Each runs the
 // same step first: validate the inputs, read the tuning file, score.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FindsharpframeInit and FindsharpframeDeinit: creating and releasing a handle.
 // The messages keep the names and lines they have always printed (FS_LOG_AT).
 #include <android/log.h>
@@ -14,7 +15,6 @@
 
 namespace findsharp {
 namespace {
-
 constexpr uint64_t kInitParamsSize = sizeof(FindshrpeframeInitParams);
 constexpr int32_t kInitFailed = -1;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FindsharpframeProcess and FindsharpframeProcessSencond: the first and the
 // second pass as the caller sees them. The messages keep the names and lines
 // they have always printed (FS_LOG_AT).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The value a frame is ranked by in its burst, as the tuning file's rankMode
 // chooses it.
 #pragma once

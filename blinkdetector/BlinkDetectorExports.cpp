@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The detector's three calls, as the library's eye-open pass makes them
 // (eyeopen/BlinkDetector.h pins the records). Everything the detector keeps
 // lives in the instance that Init hands out: any number of instances may be

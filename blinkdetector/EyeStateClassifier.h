@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Open or shut, for one upright 224 x 224 grey face crop, from the eye
 // regions themselves.
 //

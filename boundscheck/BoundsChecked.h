@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bounds-checked fill, copy, string copy, format and scan functions.
 //
 // Names and argument orders follow the bounds-checking interfaces of C11

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Numbers read and written the same way whatever locale the process runs
 // under: a camera service that calls setlocale() must not turn "0.3" in a
 // tuning file into an unreadable number, or a logged 0.5 into "0,5".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bounds-checked formatting: the printf grammar written into a sized buffer.
 //
 // Integer, character, string and pointer conversions are formatted here;

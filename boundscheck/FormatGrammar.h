@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pieces of the conversion grammar shared by the formatter and the scanner.
 #pragma once
 

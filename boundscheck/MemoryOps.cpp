@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bounds-checked fill and copy.
 #include <cstdint>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text of one floating-point field, collected before conversion.
 //
 // Starts in a fixed area and grows on the heap to twice its size plus one

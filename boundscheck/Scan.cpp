@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bounds-checked scanning: the scanf grammar read from a NUL-terminated text.
 //
 // Every %c, %s and %[ destination comes with its size, so no field is ever

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bounds-checked string copies.
 #include <cstdint>
 #include <cstring>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Numbers are bit-exact across compilers and architectures: no contraction of
 # multiply-adds behind our back, no fast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra -Wshadow -Wformat=2)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The two run-time paths the library is compiled with: the blink detector it
 # opens and the folder it writes dump files to. Left empty, they follow the
 # install prefix the build is configured for, so that an installed library

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The library's folders, one library target each (findsharp_<folder>: static,
 # or an interface target for a folder of headers only), in the one direction
 # their dependencies may run: a folder uses only folders before it. Below all

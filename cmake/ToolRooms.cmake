@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The host tool's rooms (tools/findsharp/<room>), one static library target
 # each (findsharp_tool_<room>), in the one direction their dependencies may
 # run: a room uses only rooms before it. tests/buildrules checks the includes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The values a camera gets from the tuning file: the calibration of its entry
 // and the selection tolerance.
 #pragma once

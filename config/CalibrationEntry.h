@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One calibration entry of the tuning file and the rule that gives it to a
 // camera. Free of the handle, so that host tools pick entries exactly the way
 // the library does.

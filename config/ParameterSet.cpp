@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The calibration lookup and the tuning step of the passes. The messages
 // report under LoadCfgFromXml and GetConfigFromXml, the handle's names of
 // these steps.

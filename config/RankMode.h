@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ranking measure a tuning file chooses: the element rankMode of
 // QP_XML_BestFrame_PARAMS.
 #pragma once

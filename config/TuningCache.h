@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tuning document a handle keeps parsed from one call to the next.
 #pragma once
 

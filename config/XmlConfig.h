@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The parsed XML tuning file and element lookups by slash-separated path.
 #pragma once
 

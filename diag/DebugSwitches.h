@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process-wide debug switches, read once from system properties.
 #pragma once
 

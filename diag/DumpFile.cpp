@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lines print the "[Function.line]" prefixes they always have printed
 // (FS_LOG_AT): device-side log readers key on them. Lines added later take
 // numbers beside the step they report.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dump files: intermediate data written to the dump directory for tuning and
 // fault finding, only with the dump switch on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Leveled logging under the library's one Android log tag.
 //
 // Every line but the creation banner starts with "[Function.line] ", the

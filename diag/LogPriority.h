@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one-letter name of a log priority, as logcat prints it, for whoever
 // shows the library's log lines (the host tool, the tests).
 #pragma once

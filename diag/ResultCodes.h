@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The results that the library's steps and entry points return, stated once.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Wall-clock timing of the main steps, reported as [ALGOTIME] lines.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // System-trace sections under the camera tag, gated by the systrace switch.
 #pragma once
 

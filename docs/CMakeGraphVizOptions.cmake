@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The library's targets only, for docs/layers.svg:
 #   cp docs/CMakeGraphVizOptions.cmake build/default/ &&
 #   cmake --graphviz=build/default/layers.dot build/default &&

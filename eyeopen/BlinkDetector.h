@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The outside blink detector's three calls and the records they exchange.
 //
 // The detector is a separately built library, so every size and offset here

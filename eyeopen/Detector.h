@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The blink detector as the library uses it: its three calls, typed by the
 // binary interface (BlinkDetector.h) over the shared-library loader, and the
 // session of one handle with it (set-up, detection, release).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The eye-open step: crops, detection and the dumps of a frame. Its messages
 // report under CalcFrameEyeOpen.
 #include "eyeopen/EyeOpenPass.h"

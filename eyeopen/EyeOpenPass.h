@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The eye-open step of a frame: face crops from its RAW data, handed to the
 // blink detector.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Geometry of the grey face crops: the fixed crop size and the caller's face
 // box aligned to the 2 x 2 colour cell and clipped to the frame.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which faces are turned into crops for the blink detector.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The gamma step of the grey crops: a luma code 0..maxCode mapped to 8-bit
 // grey through a 1/2.2 power curve.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The grey crop buffer of one handle: one kCropBytes slot per face of the
 // frame, kept from frame to frame so that a burst's frames allocate nothing
 // once the buffer holds as many slots as a frame has faces.

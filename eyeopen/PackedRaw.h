@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pixels of packed RAW rows, read straight from their bytes. Pixels come in
 // groups of four:
 // - 10 bits, 5 bytes: bytes 0..3 are the high 8 bits of pixels 0..3, byte 4

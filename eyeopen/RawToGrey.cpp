@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Grey face crops straight from packed RAW frames: each output pixel of the
 // 224 x 224 grid reads two neighbouring pixels of one group in two adjacent
 // rows, weighs them into luma and applies the gamma curve.

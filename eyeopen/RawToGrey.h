@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Grey face crops for the blink detector, straight from a packed RAW frame.
 #pragma once
 

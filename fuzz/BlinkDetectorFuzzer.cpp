@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reference blink detector's process call with records drawn from the
 // input: a crop count from -2 to 14, one field of the records spoiled or
 // none, and crop bytes tiled from the rest of the input. The crop buffer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bounds-checked functions: fills, copies and string copies with the sizes
 // and pointers a caller may pass, checked against a model of their results;
 // formatting and scanning checked against the C library where both define the

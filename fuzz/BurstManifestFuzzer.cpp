@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host tool's burst manifest: any bytes as burst.json, read with the
 // sample CSV files, RAW frames and tuning file of the sample bursts beside it.
 // A manifest is either read or refused with an InputError; any other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The face crops: eye-open calls on one handle with a working blink detector
 // (tests/support/FakeDetector.cpp), each with a frame size, bit depth and
 // pattern, a RAW buffer sized exactly to the frame, face boxes and angles

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The boundary records through the first, second and eye-open passes of one
 // handle that lives across inputs, so that what a call leaves in the handle
 // (the burst in progress, the row grid, the loaded tuning file) meets every

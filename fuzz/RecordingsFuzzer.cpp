@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The recording readers of findsharp import: any bytes read as a gyro or OIS
 // log (the IMU text log or CSV, under options drawn from the first byte) and
 // as a frame list. A log is either read or refused with a RecordingError;

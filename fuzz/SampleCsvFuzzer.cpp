@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host tool's gyro and OIS sample files: any bytes read as a CSV file. A
 // file is either read or refused with an InputError; what was read, written
 // out again and read back, must give the same samples bit for bit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // sscanf_s read through two spellings of every format that the library
 // reads alike: wide and narrow text destinations, the length modifiers of its
 // own (w, I, I32, I64, q, L, Z) and %p, %n, over texts with hexadecimal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tuning file: any bytes written as the file, loaded by a cores, and the
 // calibration entries scanned for two cameras drawn from the input (the second
 // scan runs on the document the first one loaded). Then the document answers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The object behind the opaque handle of the entry points: one camera
 // pipeline's tuning values and parsed tuning file, its row grid, the burst in
 // progress, its binding to the blink detector and its grey crop buffer, each

@@ -1,9 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "loader/LibWrapper.h"
 
 #include <dlfcn.h>
 
 namespace findsharp {
-
 LibWrapper::LibWrapper(const char* libName) : mHandle(nullptr), mLibName(libName) {}
 
 LibWrapper::~LibWrapper() {

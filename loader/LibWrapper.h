@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shared-library loader: binds one library lazily, symbols via a cache.
 #pragma once
 
@@ -11,7 +12,6 @@
 #include "diag/ResultCodes.h"
 
 namespace findsharp {
-
 class LibWrapper {
  public:
   // What invoke returns for an int-like call whose symbol cannot be had; every

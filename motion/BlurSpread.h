@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The blur spread of one frame: how much hand shake spreads an image point
 // over the exposure, judged by how the point-spread function that each
 // band's track draws keeps the image's gradients, rather than by the box the

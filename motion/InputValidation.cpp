@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "motion/InputValidation.h"
 
 #include <cmath>
@@ -6,7 +7,6 @@
 #include "numeric/FloatLimits.h"
 
 namespace findsharp {
-
 namespace {
 
 // A rate of not-a-number is no reading at all, like one below the epsilon.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The motion score of one frame: how far, in pixels, hand shake moves an
 // image point during the exposure, averaged over the rolling-shutter bands.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The last sample pair around a time when the timestamps are not in order.
 //
 // A maximal stretch of samples whose timestamps never go down (a run) tiles

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The row grid of one frame: rows x cols cells of band and slice, both ends
 // included, twelve planes of doubles (gyro and OIS samples at each cell's
 // slice start and end) in one block that the grid owns.

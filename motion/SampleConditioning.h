@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bringing a frame's gyro and OIS samples onto the row grid.
 #pragma once
 

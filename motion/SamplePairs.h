@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding the sample pair around a point in time, and the value between them.
 #pragma once
 

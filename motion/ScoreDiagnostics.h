@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the motion score saw of a frame, band by band: filled only when a
 // caller asks for it (ScoreFrameMotion with a diagnostics record), for the
 // tools that explain a score.

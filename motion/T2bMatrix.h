@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The projective map that moves an image point through one exposure slice.
 #pragma once
 

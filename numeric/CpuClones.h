@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Second copies of hot loops for x86-64 processors with more instructions,
 // picked once at load time. Every copy gives the same bits:
 // - FINDSHARP_FMA_CLONES, for loops that compute with std::fma: the plain

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Single-precision limits that more than one step compares against.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Values the library hands back to the caller carry one NaN bit pattern.
 // Processors disagree on the sign of a NaN they create (x86-64 sets it, arm64
 // clears it) and on which NaN an operation with two NaN operands passes on, so

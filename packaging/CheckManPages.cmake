@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Checks the man page sources in MAN_DIR against the tool's own help: every
 # command findsharp lists (but help) has its page findsharp-COMMAND.1.scd and
 # an entry in findsharp.1.scd's COMMANDS, every page is a command, and each

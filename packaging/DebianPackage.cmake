@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Debian packages, one per install component, split as Debian splits its
 # own libraries:
 #   libfindsharpframe0             runtime     the library and its private host properties library

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Writes the bash completion of findsharp from the man page sources in
 # MAN_DIR: every findsharp-COMMAND.1.scd is a command, with the options its
 # OPTIONS section lists (ManPageOptions.cmake). Values without a word list,

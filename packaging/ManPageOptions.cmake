@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Reads the options of one findsharp command from its man page source: every
 # entry of the OPTIONS section ("*--name*" or "*-n*, *--name*", followed by
 # " _VALUE_" when the option takes a value) gives its names, and a scdoc

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # scdoc reads standard input and writes standard output; the installed page is
 # compressed as Debian's policy asks (gzip -n: no name or time in the header,
 # so the package is reproducible).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "select/BurstState.h"
 
 #include <android/log.h>
@@ -7,7 +8,6 @@
 #include "select/BurstRanking.h"
 
 namespace findsharp {
-
 bool BurstState::DropOtherRequest(const ImageInfo& image) {
   if (mRecords.empty() || mRecords.front().mApkCaptureTime == image.mApkCaptureTime) {
     return false;

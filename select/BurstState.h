@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The burst being collected: its records, its frame counter and the open-eye
 // count its frames are recorded with, and the choice made with its last frame
 // (SelectFrame).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The records of a burst, their order and the choice of a frame.
 #include <android/log.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ranking's two fixed limits, for whoever reports or explains a choice
 // (the host tool, its reports and the Python package): one definition, the
 // one the ranking uses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reference blink detector through its exported process call, as the
 // library calls it: one crop of each kind, and a frame of five faces. The
 // detector runs on the calling thread only, so the times are those of one

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Bursts per second of findsharp.dask on a LocalCluster of 1, 2 and 4 worker processes
 (one thread each) against `findsharp select --jsonl -j 1/2/4` on the same bursts on disk:
 10-frame gyro-only bursts (about 1000 gyro samples a frame, CSV files) and 3-frame bursts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Face crops of each conversion cut from a 4000 x 3000 frame, at face sizes
 // from the smallest accepted to the whole frame, with the frame in cache and
 // not in cache, beside the per-pixel powf form of the same conversion that

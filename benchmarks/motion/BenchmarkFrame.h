@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The frame that the motion benchmarks score: 4000 pixels wide, 20 ms
 // exposure, num gyro and OIS samples spread evenly over 40 ms before to 40 ms
 // after the frame time (every cell of a normal frame is covered).

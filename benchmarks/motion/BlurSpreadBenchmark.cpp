@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cost of the blur spread of one 4000 x 3000 frame with 160-pixel bands and
 // slices (19 x 26 cells), on the grid the score has just sampled: what
 // rankMode 1 adds to each frame (no OIS). The gyro rates are scaled so that the

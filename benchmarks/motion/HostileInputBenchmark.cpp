@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One second-pass call through the exported function, on inputs that a
 // device can hand over: timestamps out of order in several ways, huge
 // readouts and frames, many samples. Each hostile case is measured beside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cost of scoring one 4000 x 3000 frame with 160-pixel bands and slices
 // (19 x 26 cells) against the number of gyro and OIS samples around it.
 #include <cstdint>

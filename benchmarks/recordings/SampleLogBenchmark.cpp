@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading recorded gyro logs: rows per second through the reader and the
 // frame windows, and the process's peak memory after reading, which stays
 // that of one line plus the kept samples however long the log is.

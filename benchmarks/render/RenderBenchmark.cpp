@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a rendered frame costs. Each row averages one warp per 0.2 px that it
 // travels, so the time grows with the blur: scripts/evaluate-rendered's 288
 // frames of 640 x 480 (blurs of a few to 40 px) take about a minute of one

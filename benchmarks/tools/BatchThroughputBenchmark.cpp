@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bursts per second of `findsharp select` with many bursts: 10-frame bursts
 // with about 1000 gyro samples per frame through the first pass, each in its
 // own library handle, with the tool's whole report per burst (coverage and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading burst manifests: a manifest with inline samples, and manifests at
 // the limits, which must be refused in time linear in their size (an array
 // of many objects once took quadratic time in the JSON library's callback

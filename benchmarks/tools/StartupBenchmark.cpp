@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole-process start-up: each iteration starts one process (posix_spawn,
 // output to /dev/null) and waits for it, so the figures are wall time from
 // the exec to the exit, dynamic loading included. /bin/true is the floor;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross build for 64-bit ARM with Debian's aarch64-linux-gnu toolchain. The
 # :arm64 development packages live in the multiarch directories, which CMake
 # finds through the library architecture; the test binaries run under

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Draws docs/figures/ois_sign.png: the OIS sign rule as a sketch, and the
 library's score against the rendered blur as the lens compensation grows,
 read with the right and with the wrong sign of the gains.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The records of one processing call as the pass targets draw them: the
 // frame description, the gyro and OIS sample arrays (any count, null data,
 // counts that do not match), and for the eye-open pass the faces and the RAW

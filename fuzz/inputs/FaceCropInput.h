@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Input of fuzz_face_crops: eye-open calls that differ in what the crops see:
 // the frame size, the faces and the RAW layout and content. The motion records
 // around them are the target's own and always valid, so that every call gets

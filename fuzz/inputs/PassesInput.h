@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Input of fuzz_passes: a run of first-pass, second-pass and eye-open calls
 // on one handle, each with its own records, tuning file and refusals.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Input of fuzz_tuning_file: two cameras and the lookup choices from the end,
 // the tuning file's bytes from the front.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // sprintf_s against the C library's snprintf: formats built from the printf
 // grammar with the arguments each conversion takes, compared byte for byte
 // wherever both define the result. The library may get a directive in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The checked fill, copy and string copies against a model of their results:
 // the code each argument combination must give and the bytes it must leave.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // sscanf_s against itself: every format is written twice, in spellings the
 // library reads alike (%s and %ls, %c and %wc, %d and %I32d, %lld and %I64d,
 // %zx and %p, %f and %Lg ...), and both scans must give the same result and

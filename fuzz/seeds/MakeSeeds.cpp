@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the seed corpora of the fuzz targets from readable records: run it
 // after changing what a target reads, and commit what it writes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Turning fuzzer bytes into arguments, and arguments back into bytes.
 //
 // A harness describes its input once, as a function template over an IO

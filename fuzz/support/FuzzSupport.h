@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every fuzz target needs: a scratch folder for the files the code under
 // test reads, and the ways a target reports a broken invariant or explains an
 // input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's diagnostics in the fuzz targets: the debug switches set before
 // the library's first look at them, and a check after each call that the call
 // left no trace section open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs one drawn call through the exported entry point of its pass and checks
 // what every call must leave behind, whatever its records held:
 // - a chosen frame is the frameNo of one of the burst's recorded frames;

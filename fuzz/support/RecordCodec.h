@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the fuzz targets draw the caller's records, written once for reading
 // (FuzzReader) and for building seeds (FuzzWriter). Every Transfer* function
 // gives each value a short route to the values callers really pass (small

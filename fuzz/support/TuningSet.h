@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tuning files the pass targets choose from, written once per process:
 // calibration entries for a spread of cameras (every OIS mode, grid cells
 // from none to the whole int32 range, extreme gains and focal lengths), with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * findsharpframe: chooses the best frame of a burst of RAW frames.
  *

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # CPack's last step before it copies the packages out (CPACK_POST_BUILD_SCRIPTS):
 # what CPack's DEB generator does otherwise than Debian's tools, mended in
 # the built packages.

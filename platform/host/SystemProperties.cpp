@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Host stand-in for Android's system properties.
 //
 // A property is looked up, in this order, among the values set in this process

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test recorder for the Android log: every line the library writes through
 // __android_log_vprint is kept in memory so that tests can assert it exactly.
 #pragma once

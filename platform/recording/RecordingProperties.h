@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test recorder for system properties: tests set values in memory. The
 // process's switch table is read once, so switch-dependent suites are run in
 // processes of their own whose properties are set before the first query.

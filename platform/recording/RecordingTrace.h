@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test recorder for the platform trace facility: sections begun and ended are
 // kept as "B name" and "E" events.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """findsharp: the frame selection library for tuning engineers.
 
 Load a burst (``load``) or make one from numpy arrays (``make_burst``), run the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """python3 -m findsharp: pictures and reports of bursts from the command line.
 
   python3 -m findsharp plot BURST -o FILE [--kind overview|timeline|bands|scores|crops]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Per-band numbers of a frame's motion score, from the library's scoring core."""
 
 import numpy as np

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Bursts: loaded with the findsharp tool's reader, made from numpy arrays, written
 in the burst format (docs/burst-format.md)."""
 

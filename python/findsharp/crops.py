@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The grey face crops that the library hands the blink detector."""
 
 import numpy as np

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Many bursts on a Dask cluster: ``findsharp select`` and ``score`` over an archive, each
 burst replayed in a worker process through libfindsharpframe.so in its own handle.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The exception that every fault of a burst or of the arrays it is made of raises."""
 
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Pictures of a burst with matplotlib, for notebooks and ``python3 -m findsharp plot``.
 
 Every function draws into a new figure (or the axes given) and returns the figure.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The library's packed records as numpy structured dtypes.
 
 Each dtype has the byte layout of the C record in ``findsharpframe.h``, so an

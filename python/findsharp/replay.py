@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The library's passes over a burst, run by the findsharp tool's replay code
 through the shared library's exported functions."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The tuning file as the library reads it, and the entry that a camera gets."""
 
 import os

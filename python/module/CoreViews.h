@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the package shows from the library's cores rather than from its
 // exported functions: a frame's score band by band and the grey face crops.
 // The choices stay the shared library's: a frame's bands are scored with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // _findsharp: the host tool's burst reader, writer and replay for the Python
 // package. Records cross as bytes in the library's own packed layouts; the
 // package views them as numpy structured arrays (findsharp/records.py). Every

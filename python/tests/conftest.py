@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Paths shared by the tests: the source tree, the build tree and the findsharp tool.
 CTest sets FINDSHARP_TOOL and FINDSHARP_BUILD_DIR; run by hand, they default to the
 default preset's build."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Bursts made from numpy arrays, written and loaded again."""
 
 import json

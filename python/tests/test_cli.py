@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """python3 -m findsharp: pictures by extension, the select report, errors with exit 2."""
 
 import json

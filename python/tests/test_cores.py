@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The per-band numbers and the face crops from the library's cores."""
 
 import math

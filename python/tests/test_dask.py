@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """findsharp.dask on a LocalCluster of two worker processes gives what the findsharp tool
 gives over the same bursts, and --shard splits a run into parts that add up to it."""
 

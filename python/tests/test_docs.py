@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The walk-through in docs/python.md runs as written."""
 
 import re

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Bad bursts and bad arrays raise BurstError naming the file, the line and the field;
 nothing that the package is given brings the interpreter down."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The package imports from the build tree and from an install prefix, and each copy
 drives the libfindsharpframe.so beside it."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """import findsharp is cheap: numpy and the modules built on it load on first use, and
 the package's names are the same whichever of them is reached first."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The native module's own guard: wrong arguments raise TypeError, limits are checked
 before anything is built, a failed allocation raises MemoryError, and nothing is left
 in the temporary folder."""

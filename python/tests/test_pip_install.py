@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """pip builds and installs the package into a virtual environment that sees Debian's
 numpy, pybind11 and CMake (pyproject.toml, setup.py), offline; the environment's copy
 runs on the library inside it. The build reuses this build tree's objects

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The pictures hold the burst's data: checked on the figures' artists, not on pixels."""
 
 import matplotlib

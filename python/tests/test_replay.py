@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """select and score through the package give what the findsharp tool gives."""
 
 import numpy as np

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The project has one version, set by project(findsharpframe VERSION ...) in
 CMakeLists.txt: every place that prints or writes a version shows it."""
 

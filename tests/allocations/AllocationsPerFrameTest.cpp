@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A handle that has seen a burst takes nothing more from the heap, frame
 // after frame, on each of the three passes: every allocation through
 // operator new (the library, the XML parser and the standard library) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The call boundary of the entry points: whatever the guarded step throws
 // becomes the step's failure result with its ERROR line, and the closing
 // lines follow the result.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Creating and releasing a handle allocates (the handle, its detector path,
 // the switch table's first query); an allocation that fails anywhere in there
 // must not leave the library as an exception. This process replaces the

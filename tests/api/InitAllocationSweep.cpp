@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One FindsharpframeInit in a process of its own whose N-th allocation fails
 // (N is the first argument), made through the shared library and the host
 // property layer as a host program links them. The process's first switch

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Checks that a shared library exports the five entry points and nothing else,
 # or exactly the symbols given after its path:
 #   check_exports.sh NM LIBRARY [SYMBOL...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the sweep program once for every allocation of FindsharpframeInit,
 # each in a fresh process with that allocation failing, until a run makes
 # fewer allocations than the one it was told to fail.

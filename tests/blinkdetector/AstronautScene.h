@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Camera frames made from scikit-image's astronaut photograph (NASA, public
 // domain): the face framed and scaled as a camera would see it, optionally
 // with the eyes painted shut and turned by a face roll, mosaicked to a colour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reference blink detector under failed allocations and hostile input:
 // every allocation of Init fails once in turn (the call is refused and
 // leaves nothing, or succeeds and works); a Process call makes no

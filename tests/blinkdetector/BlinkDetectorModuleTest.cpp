@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reference blink detector through its three exported calls, as the
 // library makes them: its answers on the fixture crops, the records it
 // refuses, the allocator table it leaves alone, and two instances at once.

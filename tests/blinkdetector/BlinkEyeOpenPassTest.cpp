@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's eye-open pass with the reference blink detector loaded: the
 // face of the astronaut photograph, cut from packed RAW frames by the
 // library, decides the choice when its eyes are open in one frame only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reference blink detector as the library reaches it: the module opened
 // with dlopen and its three calls resolved by name, and the records of one
 // process call built around a set of crops.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Measures a blink detector module on the real faces of faces/:
 //   findsharp_blink_evaluate crops FOLDER
 //     writes the library's crop of every face under every condition

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Camera frames of real faces for the blink detector: the photographs of
 // faces/ (see faces/README.md), each with its eyes measured by hand, framed
 // as a camera would see them under a condition (face box size, residual

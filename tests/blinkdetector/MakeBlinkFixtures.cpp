@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the blink detector's fixture crops, and the RAW frames of the faces
 // example, from the astronaut photograph:
 //   findsharp_blink_fixtures crops FOLDER [--side N] [--face-side N]

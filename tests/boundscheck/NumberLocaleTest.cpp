@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Numbers through the bounds-checked formatter and scanner, and through the
 // tuning file's reader, with the process switched to a locale whose decimal
 // point is a comma: the texts and values are those of the "C" locale.

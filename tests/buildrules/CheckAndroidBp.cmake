@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Checks that the device build (Android.bp) compiles exactly the library
 # sources that CMake compiles, and keeps the export list, the floating-point
 # flags and the dependencies.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Checks every compile command of a build tree for the floating-point rules:
 # contraction of multiply-adds off (GCC and clang fuse them on arm64 unless
 # told not to) and none of the options that give up IEEE arithmetic.

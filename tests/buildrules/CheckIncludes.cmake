@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Checks that every folder of the library includes headers only of itself and
 # of the folders before it in the layer order (cmake/Layers.cmake), so that
 # the folders' dependencies run one way; the host tool's rooms are checked the

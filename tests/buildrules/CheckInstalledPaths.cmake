@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The run-time paths compiled into the library follow the install prefix when
 # left empty, take explicit values as given, and a dump folder the library
 # would refuse (relative, without the closing slash, with "./" inside) stops

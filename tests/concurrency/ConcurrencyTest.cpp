@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Handles on several threads at once, each used by one thread only, as the
 // camera service does with several cameras: with and without the detector,
 // with the debug switches on (this process runs with all of them but bypass),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The calibration lookup and the tuning step without a handle: what a tool
 // asks for a camera.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The rankMode element: what the passes take from it, and that a file
 // without it, or with an unusable one, keeps the motion score ranking.
 #include <string>

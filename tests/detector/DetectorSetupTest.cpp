@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The detector's set-up in Init and its release in DeInit, against the test
 // detectors. Handles are built directly so that each names its detector file.
 #include <cutils/trace.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A blink detector whose code throws: the entry points keep the exception on
 // the library's side, answer with their failure result and release what they
 // hold.

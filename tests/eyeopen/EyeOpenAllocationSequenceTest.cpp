@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One whole burst through the eye-open pass (a handle with the test
 // detector, the tuning file's first load, two frames, the release), run once
 // for every allocation in it with that allocation failing. Whatever fails,

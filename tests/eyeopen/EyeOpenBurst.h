@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test frames for the eye-open pass: a frame description, gyro and OIS
 // samples that give a chosen amount of motion blur, two faces, packed RAW
 // bytes and the caller's output record, all kept together because the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The eye-open pass's dumps: each frame's RAW input and its grey crops, named
 // by the frame's position in the burst. Runs with the dump switch on.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The eye-open entry point: its bypass, its argument check in order, and what
 // it reports around the pass.
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Failed allocations in the eye-open pass: a missing grey crop buffer fails
 // the frame, which is not counted, and one that throws inside the pass stays
 // behind the entry point. This process replaces the global allocation

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The eye-open pass end to end through the exported functions, with the test
 // detectors in place of the blink library.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The handle's grey crop buffer: zero-filled slots for each frame, the
 // storage kept while no frame has more faces than the buffer holds.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* A program that sets the minimum priority of the library's log lines on the
  * host, as README's "The library's log on the host" shows: Debian's liblog
  * writes them to stderr, from the priority given to

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The library's log on the host goes to stderr through Debian's liblog, and
 # the program that loads it sets the lowest priority shown:
 #   check_host_log.sh HOST_LOG_CONSUMER

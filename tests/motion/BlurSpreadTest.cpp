@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The blur spread against hand-built tracks: each track is laid into a grid
 // as the gyro angles (and OIS shifts) at its slice boundaries, and rendered
 // here on its own as a point-spread function over a texture, whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The motion steps' DEBUG lines; this executable runs with the debug-log
 // switch on.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A frame's records for the motion tests: the test kit's frame records.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // NaNs the library writes back to the caller have one bit pattern on every
 // machine, whichever NaN the processor made or passed on.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the motion score reports per band when asked: the bands' rows, track
 // start points and boxes, covered and uncovered cells and exposure windows,
 // worked out by hand for a small grid.

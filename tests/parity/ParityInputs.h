@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The parity inputs: cameras, tuning files, frames of gyro and OIS samples and
 // packed RAW frames with faces, all derived from a seed. They reach into the
 // corners that the input check lets through: equal, decreasing and wrapping

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp_parity: runs one fixed set of generated inputs through the
 // library and writes every result in a canonical text form to stdout. Built
 // for the host and for arm64, the two texts must be the same byte for byte;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The random source of the parity inputs. Everything it gives is made with
 // integer arithmetic and bit patterns only, never with the maths library or
 // rounding floating-point steps, so that both builds under comparison derive

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The canonical text of the parity results: one line per result, numbers as
 // the hex digits of their bits, byte arrays as a 64-bit FNV-1a hash. Two
 // builds agree exactly when their texts are byte for byte the same.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the parity program and compares what it prints with the text kept from
 # before the library's layout changed, and the log prefixes ("[Function.line]"
 # with the priority) of every line the library logged on the way with the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs two builds (or two runs) of the parity program and compares their
 # texts byte for byte; with one command, runs it and checks that it finishes.
 #   compare.sh <work-folder> <label> <command...> [-- <label> <command...>]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An allocation that fails inside a pass must not leave the library as an
 // exception: the pass fails like any other, and the burst goes on. This
 // process replaces the global allocation functions (support/AllocationHook.h)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The first and second passes end to end, through the exported functions, on
 // frames whose gyro samples describe a known steady rotation.
 #include <algorithm>

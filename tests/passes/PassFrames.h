@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Frames, tuning files and log helpers shared by the pass tests.
 #pragma once
 

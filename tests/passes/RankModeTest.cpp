@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tuning file's rankMode through the exported first pass: absent, 0 or
 // unusable, the burst is ranked as it always was, log line for log line; 1
 // ranks it by the blur spread, and a frame the spread cannot measure by its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Orientation strings: which log axis, with which sign, gives each of the
 // library's axes.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Frame lists: start times to the microsecond (and nanosecond), exposure and
 // readout in any one unit; every fault named by file, line and field.
 #include <optional>

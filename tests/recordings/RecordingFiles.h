@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hand-written recordings for the reader tests: each written into a fresh
 // scratch folder that is removed at the end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Gyro and OIS logs in each layout and unit come out in the library's axes
 // and units; every fault is named by file, line and field.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Each window keeps the samples inside it and one on either side, so that
 // every time in it falls between two kept samples.
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Exact decimal arithmetic: times in any unit become the nearest whole
 // microsecond, however many digits they have.
 #include <gtest/gtest.h>

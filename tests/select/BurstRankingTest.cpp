@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ranking as a function of a burst's records and lamda, and the burst
 // state, without a handle.
 #include <cmath>

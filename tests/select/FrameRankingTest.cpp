@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Ranking and best-frame choice, driven directly on the burst state: the
 // records are made from chosen scores, lags and eye counts instead of real
 // motion.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A long life of one handle: bursts of 2 to 10 frames mixed with every kind of
 // bad call a camera service can make (a burst size that changes from call to
 // call, refused records, frames that fail validation, tuning files that cannot

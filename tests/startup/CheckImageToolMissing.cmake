@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A findsharp that finds no image tool beside it nor where the install puts
 # it says so for a command that needs images (exit 2, the document's error
 # with --json) and still runs the commands that need none.

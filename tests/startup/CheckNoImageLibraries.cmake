@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Runs the commands that need no images under the dynamic loader's report
 # (LD_DEBUG=libs) and fails when any of them loads an OpenCV library; and
 # runs one command that needs images, which must load OpenCV (through the

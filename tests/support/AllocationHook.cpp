@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Built twice: plain, and with FINDSHARP_WRAP_C_ALLOCATOR for a program
 // linked with --wrap=malloc, --wrap=calloc and --wrap=realloc.
 #include "support/AllocationHook.h"

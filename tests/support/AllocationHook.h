@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The global allocation functions of a test process that needs to see or fail
 // its allocations. A program links findsharp_test_allocation_hook (or
 // findsharp_test_c_allocation_hook, which also wraps malloc, calloc and

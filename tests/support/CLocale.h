@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "C" locale for the calling thread while the object lives: the texts
 // the tests compare with (the C library's printf and scanf as references,
 // fixture files, expected log lines) are written and read as in the "C"

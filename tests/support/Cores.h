@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The cores that a handle owns, held by a test on their own: the tuning
 // document and values, the row grid and the face limits. Each member is one
 // call of a core's own function with these instances, named after the step

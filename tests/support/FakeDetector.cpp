@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One source for every test detector; the variant is chosen at build time:
 //   FAKE_INIT_RESULT=<n>     FaceAttributeBlinkInit returns n (no instance unless 0)
 //   FAKE_PROCESS_RESULT=<n>  FaceAttributeBlinkProcess returns n until the test sets another

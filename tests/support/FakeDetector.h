@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The test detector, shared by the unit tests, the parity check and the fuzz
 // targets: small libraries built from FakeDetector.cpp that honour the blink
 // detector's calls, records and return codes, answer as configured and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # findsharp_add_fake_detector(<target> [<definition>...]): a test detector
 # module built from tests/support/FakeDetector.cpp, its variant and starting
 # answers chosen by the definitions (listed at the top of that file). The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One frame's records as a caller hands them over: the frame description and
 // the gyro and OIS sample arrays that the records point at, with builders for
 // the usual set-ups. Scoring rewrites the samples, so each scoring call gets

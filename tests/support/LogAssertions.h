@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers for asserting the library's log lines.
 #pragma once
 

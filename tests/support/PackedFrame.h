@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test-side model of packed RAW frames and of the grey crop, written from the
 // layout description bit by bit, independently of the library's readers.
 #pragma once

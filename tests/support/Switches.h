@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which debug switches this test process runs with.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tuning files written by the tests into a directory of their own: the
 // tuning-file writer of all tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Many bursts at once: a folder of synthetic bursts (steady, shaky, faces,
 // a burst shaken so hard that lamda decides, and broken ones) through
 // select, score, a lamda sweep, compare and summarize. Per-burst results

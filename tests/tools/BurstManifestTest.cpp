@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Manifests are outside input: wrong types, missing members, numbers out of
 // range, missing or truncated files are refused with one message naming the
 // file, the line and the field; good manifests give the records as written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp calibrate on bursts of the independent renderer
 // (tools/calibrate-render): the gyro offset found within its interval under
 // each motion model, the refusals (a tripod, too few bursts, the same burst

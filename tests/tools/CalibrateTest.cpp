@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp calibrate: the gyro time offset found again on small rendered
 // bursts whose offset is known (also when the camera drifts between
 // frames), the OIS offset after the gyro offset, and the honest refusals

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp's command line: help for the tool and for every command, the
 // versions, and usage errors that end in exit 2 with one message.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Why the tool got no handle, as it reports it: every allocation of
 // FindsharpframeInit failed in turn (the creation then fails inside the
 // library's guard), and the reason the tool gives is the library's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp import and export on hand-written recordings: the burst holds
 // each frame's samples in the library's axes and units, export and import
 // give back the same samples, and every fault ends in exit 2 naming the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The --json schema, held against golden files: the member names, their
 // order and the kind of each value (a golden file stands for one document,
 // arrays by their first element). Values are the other tests' business.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Large legal inputs in bounded memory: preview and evaluate read a frame a
 // band of RAW rows at a time, and a source picture's size is checked from
 // its header before it is decoded. The inputs are made sparse (a RAW file of

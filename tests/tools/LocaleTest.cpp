@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tool reads and prints numbers the same way under every locale: a
 // comma-decimal locale must change nothing (under de_DE, strtod stops at
 // the '.' of "0.5" and printf writes "0,5").

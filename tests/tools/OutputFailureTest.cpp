@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every file and stream that the tool writes, written where it cannot be:
 // stdout on /dev/full, a file past RLIMIT_FSIZE (set in the child only, with
 // SIGXFSZ ignored, so that a write fails with EFBIG the way a full disk fails

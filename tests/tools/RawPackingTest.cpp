@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The synthesiser's RAW frames must be laid out exactly as the library's
 // face crops read them.
 #include <gtest/gtest.h>

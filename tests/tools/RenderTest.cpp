@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The renderer on its own: a frame without motion is the scene through the
 // colour filter, a turn of known angle smears a point by f tan(angle), the
 // blur grows with the shake, and bad sources and settings are refused with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Rendered bursts against the library: its score follows the rendered
 // ground truth (rank correlation, and a ratio of 1 + 1/S from the slice past
 // the row time), OIS compensation lowers both, and the tool's evaluate,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sample files are outside input: every malformed line is refused with the
 // file, the line and the field, and good files read back bit for bit.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The synthesiser writes bursts that the library can score as described:
 // logs at the asked rates covering every exposure, timestamps in the units
 // the ranking expects, faces that fit, and files that read back unchanged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The built findsharp tool on the sample bursts: the frame it reports as
 // chosen and the scores it prints must be the library's own, as a direct
 // caller of the shared library gets them; bad input ends in exit 2 with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers of the tool's tests: a scratch folder, files written into it, and
 // runs of the built findsharp executable.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the tool says about bursts and tuning files that were broken on
 // purpose, the way a new user breaks them: each case is a burst or a file
 // changed in one way, the command run on it, the exit code and the words

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // check-tuning reads a tuning file with the library's own reading code: the
 // entry it names for a camera must be the one whose calibration the library
 // hands out, and the entries that can never be chosen must be told apart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // calibrate-render: bursts for checking findsharp calibrate, rendered
 // without the project's renderer (tools/render) so that the two cannot share
 // a fault. A pinhole camera turns by a motion model's angular rate (about the

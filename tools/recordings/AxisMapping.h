@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Turning a log's axes into the library's sensor axes.
 //
 // The library's rates are about X, Y and Z of the camera as its motion

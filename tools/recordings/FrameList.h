@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The frame timestamps of a recording: a CSV file with a header line naming
 // its columns, then one frame per line in capture order.
 //

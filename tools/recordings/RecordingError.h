@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Faults of a recording (a gyro, OIS or frame log): one message naming the
 // file, the line and the field ("file:line: field: message"). The host tool
 // throws the same type for all of its input (its InputError).

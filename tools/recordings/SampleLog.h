@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading recorded gyro and OIS logs as a stream of samples in the library's
 // axes and units: microseconds on the frames' clock, and for gyro logs
 // radians per second.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Handing each frame the samples of a time window while a log streams past.
 //
 // Samples arrive once each, in increasing time. A window [begin, end] gets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Line-by-line reading of a text log without holding the file: one line at
 // a time, each of bounded length, with its number for error messages.
 #pragma once

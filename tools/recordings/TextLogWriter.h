@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writing samples as the IMU text log that SampleLogReader reads (and that
 // gyro-stabilisation tools read): times in microseconds (tscale 0.000001),
 // rates in radians per second as the shortest text of each float (gscale

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Units of recorded logs and exact decimal arithmetic on their numbers.
 //
 // Times become whole microseconds, the library's unit. They are converted

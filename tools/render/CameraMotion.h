@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the renderer is told about the camera's movement: the true angular
 // rate that the gyroscope measures and the image shift of the OIS lens, as
 // functions of time on the sample clock. Both are the truth, without sensor

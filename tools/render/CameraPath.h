@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The camera's orientation over a span of time, integrated from the
 // motion's angular rate as unit quaternions in small fixed steps (the rate
 // taken at each step's midpoint), and the image of a scene point through a

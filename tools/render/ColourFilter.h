@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The sensor's colour filter: a linear RGB image sampled to the Bayer or
 // quad-Bayer mosaic of a RAW frame and quantised to its codes (with shot
 // and read noise on request), and the way back for looking at RAW frames:

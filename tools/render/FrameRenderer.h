@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One rolling-shutter frame rendered from the scene: every row integrates
 // the scene over its own exposure window, [rowTime - exposure, rowTime]
 // with rowTime = frameTime + readout * row / height, as the camera's path

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pixel size an image file declares in its header, read before the file
 // is decoded: a small compressed file may declare a picture of gigabytes.
 #pragma once

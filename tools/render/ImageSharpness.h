@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The image measure of sharpness: the Tenengrad of the green plane, the
 // mean of the squared Sobel gradient magnitude (3 x 3 kernels) of the green
 // sites averaged per colour cell, in units of full scale. Larger is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Everything the renderer refuses: an unreadable source, settings it cannot
 // render. The message says what was wrong in the user's terms.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The sharp scene a burst is rendered from: a photograph read with OpenCV
 // (any format and size it reads) or the built-in resolution chart, fitted to
 // the frame as the camera's reference view, in linear light.

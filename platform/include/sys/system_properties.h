@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Host declaration of the system-property interface that Android's libc
 // provides. On the device the platform's own header is used instead.
 #ifndef FINDSHARP_PLATFORM_SYS_SYSTEM_PROPERTIES_H

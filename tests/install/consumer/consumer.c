@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* A program built against an installed findsharpframe: a handle is created and released. */
 #include <stdio.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Many bursts at once: the manifests under the paths given, each burst in
 // its own library handle on one of N worker threads, one JSON line per
 // burst in a fixed order, and the summary at the end.

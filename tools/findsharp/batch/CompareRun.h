@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp compare BURST... (--against FILE | --set NAME=VALUE...): the same
 // bursts under two tunings, each run in its own library handle: which bursts
 // change their choice, with the chosen frames' scores and lags before and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A burst replayed once more with its tuning file asking for the blur-spread
 // ranking (rankMode 1), for the commands that set the two rankings side by
 // side.

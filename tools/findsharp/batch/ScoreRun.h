@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp score BURST [--frame N]: the second pass for one frame (or each
 // frame): the calibration in effect and the motion score, which the pass
 // returns in its angularVelocity field.

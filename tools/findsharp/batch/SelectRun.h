@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp select BURST: the burst through the first pass (or the eye-open
 // pass when its frames carry RAW data and faces), one row per frame and the
 // chosen frame; --explain shows how the ranking came to it.

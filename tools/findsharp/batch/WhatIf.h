@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What-if runs: a burst replayed with one or more tuning values changed.
 // The change is made in a copy of the burst's tuning file, written into a
 // private temporary folder, so that the library reads it as it reads a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A recorded burst as the tool holds it: for every frame the records that a
 // camera service hands to the library, and where the burst came from.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The burst manifest: a JSON file that describes a recorded burst frame by
 // frame, with the gyro and OIS samples inline or in CSV files beside it, the
 // tuning file and, for the eye-open pass, RAW files and face boxes. The

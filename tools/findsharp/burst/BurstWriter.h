@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes a burst in the burst format: the manifest and, beside it, the
 // sample CSV files and RAW files that it names.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening the files that the tool reads. Every one is outside input: a path
 // may name a FIFO, a device or a folder, and reading it must neither block nor
 // run away with memory. A file is opened without blocking, checked with

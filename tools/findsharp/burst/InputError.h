@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Errors of the tool's input: one message naming the file, the line and the
 // field at fault ("file:line: field: message"; file(), line(), field() and
 // message() apart). Thrown inside the tool only; main() turns them into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A JSON file read for the tool, and typed access to its values that reports
 // every fault as an InputError naming the file, the line and the field.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Line numbers of the values of a JSON text, for messages that name the line
 // at fault. The JSON library keeps no positions, so the text is walked again
 // along the one path asked for; the text has already been parsed, so it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The files and the stream that the tool writes, checked to the end. A file
 // is written under a temporary name beside its final one and renamed only
 // when every write, the flush and the close succeeded, so that a full disk

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ranking's limits (select/RankingLimits.h) as the tool's messages print
 // them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Packed RAW frames as the library reads them: rows without padding, pixels
 // in groups of four. 10 bits: the high 8 bits of the four pixels, then one
 // byte with their low 2 bits (pixel k in bits 7-2k and 6-2k). 12 bits: two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Gyro and OIS sample files: a header line "timestamp_us,x,y,z", then one
 // sample per line, the timestamp an unsigned decimal integer in microseconds,
 // x, y and z decimal numbers that fit a 32-bit float, each with an optional

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A tuning file read by the library's own reading code (its config target:
 // XmlConfig, the calibration entry rules and the calibration lookup, without
 // any entry point), and what it holds: each calibration entry, the entries

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The time calibration of a camera from bursts with RAW frames: the gyro
 // time offset (gyroOffsetUs), and on request the readout time and the OIS
 // time offset, estimated by matching the blur that the library's score

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // calibrate in a build without the renderer's image measures (no OpenCV):
 // the command and its options stay, and running it says what is missing.
 #include "burst/InputError.h"

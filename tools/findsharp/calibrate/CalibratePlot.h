@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The picture of a calibration: the match curve of every value estimated,
 // with the estimate and its interval, and the bands' predicted against
 // measured smear at the best values (OpenCV drawing, PNG).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bursts a calibration runs on, each once: the paths given (bursts'
 // folders, manifests, or folders searched for bursts as select searches
 // them), a manifest reached twice (by its folder, its own path, `./`, a

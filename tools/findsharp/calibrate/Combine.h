@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Two measures of one offset combined by their resampled spreads: each
 // measure's estimate and its minima over the same draws of bursts; the
 // combination weighs each by the inverse of its spread's square, and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The gyro time offset from the image motion between consecutive frames of
 // a burst, the measure that does not rest on the blur model (gyro-video
 // synchronisation): the scene's shift between frame k and frame k + 1 at a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The gyro offset's search on the frames' motion (FrameMotion.h): the
 // minimum of the residual share, coarse to fine, the strips that the fit
 // cannot explain left out, and its spread over resamplings of the bursts

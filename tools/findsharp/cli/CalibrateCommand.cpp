@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp calibrate BURST... [--tuning FILE]: the gyro time offset (and the
 // readout time, the OIS time offset) estimated from bursts with RAW frames
 // (CalibrateEstimate.h), the match curve, the tuning entry with the new

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp's command line: CLI11 subcommands (see Commands.h for how each
 // is registered), help, --version, and the exit codes: usage errors exit 2.
 #pragma once

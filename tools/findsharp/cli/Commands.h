@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The subcommands of findsharp and how they are registered.
 //
 // Every subcommand lives in its own file, XxxCommand.cpp, and is registered by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp export BURST [-o FILE] [--frame N] [--frames-csv FILE]: the
 // burst's gyro samples as the IMU text log.
 #include <cstdio>

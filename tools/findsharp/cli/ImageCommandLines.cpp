@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command lines of evaluate and preview. Their work is in
 // EvaluateCommand.cpp and PreviewCommand.cpp (or, in a build without
 // OpenCV, EvaluationMissing.cpp, which refuses it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp: the library's frame choice on a desktop, on recorded or
 // synthetic bursts.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp evaluate BURST...: the library's scores and choice against the
 // image sharpness of the RAW frames and the rendered ground truth.
 #include <algorithm>

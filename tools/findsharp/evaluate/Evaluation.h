@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp evaluate and preview: the library's scores and choice beside
 // what the frames look like. Per frame the score (second pass), the image
 // sharpness of the RAW frame (ImageSharpness: Tenengrad of the green plane,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The members of evaluate's document, all null: the document of exit 2.
 #include "evaluate/Evaluation.h"
 

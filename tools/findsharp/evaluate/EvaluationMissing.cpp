@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // evaluate and preview in a build without the renderer (no OpenCV).
 #include "burst/InputError.h"
 #include "evaluate/Evaluation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The statistics of findsharp evaluate: rank and linear correlation, the
 // median, the share of frames whose score lies near the ground truth.
 #pragma once

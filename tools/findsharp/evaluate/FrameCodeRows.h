@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A burst frame's RAW codes for the image measures and pictures of evaluate
 // and preview, a band of rows at a time (built with the renderer only).
 #pragma once

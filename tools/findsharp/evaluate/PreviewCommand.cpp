@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp preview BURST -o DIR: PNG pictures of a burst's RAW frames with
 // their face boxes, and a contact sheet with each frame's score, open eyes
 // and the library's choice, and 1:1 details of the chosen frame beside the

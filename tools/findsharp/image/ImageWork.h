@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the tool's image work runs: synth --render, evaluate, preview and
 // calibrate need the renderer and OpenCV, which take most of a process's
 // start-up to load. The findsharp that users start holds none of it and

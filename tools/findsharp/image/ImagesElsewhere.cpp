@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The image work is in the image tool: the command line goes there. The
 // tool is looked for beside this program (the build tree) and where the
 // install puts it (FINDSHARP_IMAGE_TOOL_DIR, relative to this program's

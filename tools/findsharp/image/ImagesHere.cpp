@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The image work is linked into this process: it runs here.
 #include "image/ImageWork.h"
 

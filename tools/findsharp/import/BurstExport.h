@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp export: a burst's gyro samples as the IMU text log, for tools
 // that show gyro logs, and optionally its frames as a frame list, so that
 // findsharp import can build the burst again.

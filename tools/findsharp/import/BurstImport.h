@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp import: a burst built from recorded logs. The gyro log (and an
 // optional OIS log) streams past once; each frame of the frame list keeps
 // the samples of its exposure window plus a margin, and the burst is

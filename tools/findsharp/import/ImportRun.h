@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp import FOLDER --gyro LOG --frames LIST --size WxH --tuning PATH
 // [options]: a burst from recorded logs (docs/import.md).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Replays a burst through the library the way a camera service drives it:
 // one processing call per frame, in order, on one handle; then the second
 // pass on each frame for its score and calibration. Every call gets fresh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shared library as a camera service reaches it: through its exported
 // functions only. The processing functions are looked up at run time in the
 // object that provides FindsharpframeInit, so that the tool runs against any

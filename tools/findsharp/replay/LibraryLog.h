@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's log lines as the tool sees them. The tool installs its own
 // liblog logger: it passes the lines on to stderr (unless quietened) and
 // picks out the few facts that no entry point returns, such as the open-eye

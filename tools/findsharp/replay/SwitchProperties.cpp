@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "replay/SwitchProperties.h"
 
 #include <sys/system_properties.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's four debug switches, set as system properties of the tool's
 // process through the host property layer. The library reads them once, at
 // its first query, so they must be set before the first library call.

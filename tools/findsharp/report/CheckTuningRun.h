@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp check-tuning FILE [--camera TYPE,FRONT,ID[,DEVICE]]...: a tuning
 // file read the way the library reads it.
 #pragma once

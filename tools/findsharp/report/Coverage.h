@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which times a frame's score rests on: how much of the exposure windows the
 // gyro and OIS samples cover, taken from the score's own per-band record
 // (the library's motion target scores the frame again with a diagnostics

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What select and score report for each frame, and how select explains its
 // choice. Every value comes from the library's calls (their results, their
 // outputs and their log lines); the explanation restates the ranking only to

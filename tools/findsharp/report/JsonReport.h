@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JSON that the commands print with --json: one versioned schema
 // (docs/json-schema.md). Every document opens with the same envelope:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What select and score share: their options, loading the burst, switching
 // the library's debug switches on before its first call, the warnings that
 // --strict turns into exit 2, the dump files of --dump, and the members of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Options with one number, read the same way under every locale and checked
 // against their range: "+1" and "-1" are numbers, "1,5" and "1e999" are not.
 #pragma once

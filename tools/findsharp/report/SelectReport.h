@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What select finds for a burst: the library's pass over the burst, one
 // report per frame, the explanation of the ranking, the warnings and the
 // chosen frame; shared by the select command and the Python package, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The summary of many bursts: made from the JSON lines that select, score
 // and compare print per burst (--jsonl), so that a run's own summary and
 // `findsharp summarize` of its lines, whole or split into shards, are the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A pitfall of the score's coverage test: the library takes a cell whose
 // integrated gyro X angle, or whose OIS X shift (oisflag 2), is exactly 0 as
 // not covered by samples and skips it. Gyro X rates of exactly 0 keep the X

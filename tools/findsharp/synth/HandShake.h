@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A hand-held camera's rotation: physiological tremor (a few sinusoids near a
 // few hertz, random phases) whose strength can swell around the shutter
 // press, a slow drift, and a little sensor noise. Rates and angles are pure

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Synthetic bursts for trying the library without a device: frames of a
 // rolling-shutter camera held by a shaking hand (see HandShake), with gyro
 // and OIS logs at chosen sample rates and, on request, faces and packed RAW

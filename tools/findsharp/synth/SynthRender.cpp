@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // synth --render: each frame's RAW data rendered from a sharp scene through
 // the renderer (tools/render) on the hand's own motion, and its ground truth.
 #include <cmath>

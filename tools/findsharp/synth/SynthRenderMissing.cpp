@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // synth --render in a build without the renderer (no OpenCV).
 #include "burst/InputError.h"
 #include "synth/SynthBurst.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // findsharp synth FOLDER --tuning PATH [options]: writes a synthetic burst.
 #pragma once
 
