@@ -18,6 +18,7 @@
 #include "calibrate/Combine.h"
 #include "calibrate/FrameMotion.h"
 #include "calibrate/MotionOffset.h"
+#include "calibrate/Percentile.h"
 #include "motion/MotionScore.h"
 #include "motion/RowGrid.h"
 #include "motion/ScoreDiagnostics.h"
@@ -523,14 +524,6 @@ std::optional<double> MinimumOf(const std::vector<TrialCosts>& tried, const Resa
   if (!(curvature > 0.0)) return x1;
   const double vertex = 0.5 * (x0 + x1) - d0 / (2.0 * curvature);
   return std::clamp(vertex, x0, x2);
-}
-
-double Percentile(std::vector<double> values, double q) {
-  std::sort(values.begin(), values.end());
-  const double position = q * static_cast<double>(values.size() - 1);
-  const size_t i = static_cast<size_t>(std::floor(position));
-  const size_t j = std::min(i + 1, values.size() - 1);
-  return values[i] + (values[j] - values[i]) * (position - static_cast<double>(i));
 }
 
 struct Searched {

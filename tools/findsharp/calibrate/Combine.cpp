@@ -4,18 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calibrate/Percentile.h"
+
 namespace findsharp::tool {
-namespace {
-
-double Percentile(std::vector<double> values, double q) {
-  std::sort(values.begin(), values.end());
-  const double position = q * static_cast<double>(values.size() - 1);
-  const size_t i = static_cast<size_t>(std::floor(position));
-  const size_t j = std::min(i + 1, values.size() - 1);
-  return values[i] + (values[j] - values[i]) * (position - static_cast<double>(i));
-}
-
-}  // namespace
 
 double Spread(const MeasureResult& measure) {
   std::vector<double> values;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+#include "calibrate/Percentile.h"
+
 namespace findsharp::tool {
 namespace {
 
@@ -30,14 +32,6 @@ double Median(std::vector<double> values) {
   if (values.empty()) return std::nan("");
   std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
   return values[values.size() / 2];
-}
-
-double Percentile(std::vector<double> values, double q) {
-  std::sort(values.begin(), values.end());
-  const double position = q * static_cast<double>(values.size() - 1);
-  const size_t i = static_cast<size_t>(std::floor(position));
-  const size_t j = std::min(i + 1, values.size() - 1);
-  return values[i] + (values[j] - values[i]) * (position - static_cast<double>(i));
 }
 
 // The vertex of the parabola through the lowest finite point and its
