@@ -54,9 +54,7 @@ int64_t OffsetMargin(float offsetUs, const std::string& tuningPath, const char* 
 // Without a tuning file, some gyro samples in its window.
 bool Scorable(const FrameImportReport& frame) {
   if (!frame.coverage) return frame.gyroSamples >= 2;
-  const FrameCoverage& coverage = *frame.coverage;
-  return coverage.computed && coverage.gyro.covered > 0 &&
-         (!coverage.ois || coverage.ois->covered > 0);
+  return frame.coverage->computed && !ScoresNothing(*frame.coverage);
 }
 
 void RefuseUnscorable(const ImportResult& result, const std::string& gyroPath) {

@@ -190,6 +190,11 @@ std::string CoverageSummary(const FrameCoverage& coverage) {
   return coverage.ois && coverage.ois->covered == 0 ? "no OIS" : "partial OIS";
 }
 
+bool ScoresNothing(const FrameCoverage& coverage) {
+  return coverage.computed &&
+         (coverage.gyro.covered == 0 || (coverage.ois && coverage.ois->covered == 0));
+}
+
 std::string CoverageWarning(int frameNo, const FrameCoverage& coverage) {
   if (!coverage.computed || !coverage.partial) return "";
   const bool gyroPartial = coverage.gyro.uncovered > 0;

@@ -55,6 +55,11 @@ struct FrameCoverage {
 // used) and reads the coverage off the record. Logs nothing.
 FrameCoverage FrameCoverageOf(const BurstFrame& frame, const FindSharpAlgoInfo& calibration);
 
+// The score was computed but rests on no cell: no gyro cell, or, where the
+// calibration uses OIS, no OIS cell has samples at both ends. Such a frame
+// scores 0 and is never chosen.
+bool ScoresNothing(const FrameCoverage& coverage);
+
 // "full", "partial: 452 of 494 gyro cells uncovered", "none: ..."
 std::string CoverageSummary(const FrameCoverage& coverage);
 // The warning for a frame whose coverage is partial; empty when it is not.
