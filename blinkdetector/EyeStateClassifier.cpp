@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "EyeStateWeights.h"
+
 namespace findsharp::blink {
 namespace {
 
@@ -65,30 +67,40 @@ constexpr float kEyeLineStep = 4.0f;
 // How far from the geometry's place an eye's disc may be, crop pixels.
 constexpr int32_t kTolerance = 4;
 
-// An open eye: its iris fills at least this share of the disc, at least
-// this contrast, and reaches at least this far across the eye line (in
-// 32nds of the eyes' half distance: 5 is about a thirteenth of the eyes'
-// distance, what a narrowed or smiling eye shows; a line of lashes reaches
-// 2 to 4). An eye is seen (open or shut) at a weaker contrast.
-constexpr float kOpenFill = 0.74f;
-constexpr float kOpenContrast = 0.30f;
-constexpr int32_t kOpenHeight = 5;
+// An eye is seen (open or shut) when its disc has at least this contrast.
 constexpr float kFoundContrast = 0.20f;
-// An iris is a dark spot: at most this share of its ring is as dark (the
-// lids, lashes and corners of an open eye take a fifth to two fifths; a
-// dark area such as hair or a visor takes most of it).
-constexpr float kMostDarkRing = 0.50f;
-// An iris is bounded across the eye line: above it the upper lid, below it
-// the lower lid or the skin under the eye, brighter than the iris by this
-// share of the step from the iris to the ring, within a fifth of the eyes'
-// distance of the disc's centre. Open eyes show it on at least one side of
-// the face (a hooded lid or a dark fold can hide it on the other); a fold
-// of lid skin over a shut eye, or a brow's shadow, runs on below the spot
-// it makes on both.
-constexpr float kLeastBound = 0.80f;
+// How far the lids are looked for across the eye line, in shares of the
+// eyes' distance from the disc's centre.
 constexpr float kBoundReach = 0.22f;
 
 constexpr float kCentre = 0.5f * kCropSide;
+
+// The eye's description: the patch reaches this share of half the eyes'
+// distance along the eye line and across it each side of the disc's
+// centre, the profiles this share (at most kProfileReach pixels); the lids'
+// brightness counts up to kMostBound.
+constexpr float kPatchAlong = 0.5f;
+constexpr float kPatchAcross = 0.3f;
+constexpr float kProfileShare = 0.6f;
+constexpr float kMostBound = 3.0f;
+constexpr int32_t kProfileReach = 25;
+constexpr float kGridPatchAlong = 0.5f;
+constexpr float kGridPatchAcross = 0.35f;
+
+// The open-eye score of one eye: a weighted sum of its description.
+float EyeScore(const float* features) {
+  float score = kEyeScoreBias;
+  for (int32_t i = 0; i < kEyeFeatureCount; ++i) score += kEyeScoreWeights[i] * features[i];
+  return score;
+}
+
+// The face's eyes are open when both are seen, the weaker score reaches
+// kWeakerEyeLeast and the stronger kStrongerEyeLeast.
+bool FaceOpen(const EyeFinding& a, const EyeFinding& b) {
+  if (!a.found || !b.found) return false;
+  return std::min(a.score, b.score) >= kWeakerEyeLeast &&
+         std::max(a.score, b.score) >= kStrongerEyeLeast;
+}
 
 }  // namespace
 
@@ -252,6 +264,155 @@ float Classifier::Bound(const EyeFinding& eye, float dx, float dy, float reach) 
   return (brightest - dark) / (eye.ringLevel - dark + 1.0f);
 }
 
+int32_t Classifier::At(float x, float y) const {
+  const int32_t column = std::clamp(static_cast<int32_t>(std::lround(x)), 0, kCropSide - 1);
+  const int32_t row = std::clamp(static_cast<int32_t>(std::lround(y)), 0, kCropSide - 1);
+  return mSmooth[static_cast<size_t>(row * kCropSide + column)];
+}
+
+void Classifier::Describe(EyeFinding& eye, float c, float s, float half) const {
+  float* f = eye.features;
+  f[kFill] = eye.fill;
+  f[kContrast] = eye.contrast;
+  f[kReachAcross] = static_cast<float>(eye.height) / 32.0f;
+  f[kReachAlong] = static_cast<float>(eye.width) / 32.0f;
+  f[kBounded] = std::min(eye.bounded, kMostBound);
+  f[kDarkRing] = DarkRingShare(eye);
+  f[kRadius] = static_cast<float>(eye.radius) / half;
+  const float x0 = static_cast<float>(eye.x);
+  const float y0 = static_cast<float>(eye.y);
+
+  // The eye patch: along the eye line and across it, in crop pixels from the
+  // disc's centre. Gradients turned into the eye line's frame: an open eye
+  // has the iris' edges across the line, a shut one the lid along it.
+  const int32_t along = static_cast<int32_t>(kPatchAlong * half);
+  const int32_t across = static_cast<int32_t>(kPatchAcross * half);
+  float alongEnergy = 0.0f;
+  float acrossEnergy = 0.0f;
+  int64_t total = 0;
+  int32_t count = 0;
+  for (int32_t v = -across; v <= across; ++v) {
+    for (int32_t u = -along; u <= along; ++u) {
+      const float x = x0 + c * static_cast<float>(u) - s * static_cast<float>(v);
+      const float y = y0 + s * static_cast<float>(u) + c * static_cast<float>(v);
+      const float gx = static_cast<float>(At(x + 1.0f, y) - At(x - 1.0f, y));
+      const float gy = static_cast<float>(At(x, y + 1.0f) - At(x, y - 1.0f));
+      alongEnergy += std::fabs(c * gx + s * gy);
+      acrossEnergy += std::fabs(-s * gx + c * gy);
+      total += At(x, y);
+      ++count;
+    }
+  }
+  f[kAlongEdges] = alongEnergy / (alongEnergy + acrossEnergy + 1.0f);
+  const float mean = static_cast<float>(total) / static_cast<float>(count);
+  float deviation = 0.0f;
+  for (int32_t v = -across; v <= across; ++v) {
+    for (int32_t u = -along; u <= along; ++u) {
+      const float x = x0 + c * static_cast<float>(u) - s * static_cast<float>(v);
+      const float y = y0 + s * static_cast<float>(u) + c * static_cast<float>(v);
+      deviation += std::fabs(static_cast<float>(At(x, y)) - mean);
+    }
+  }
+  f[kSpread] = deviation / static_cast<float>(count) / (mean + kDarkFloor);
+
+  // Profiles through the disc's centre, each point the mean of a short
+  // segment the other way (the disc's diameter): across the eye line (the
+  // iris is a band as tall as it is, the lashes a thin line) and along it
+  // (the white each side of an open eye's iris).
+  const int32_t r = eye.radius;
+  float profile[2][2 * kProfileReach + 1];
+  const int32_t reach = std::min(kProfileReach, static_cast<int32_t>(kProfileShare * half));
+  for (int32_t way = 0; way < 2; ++way) {
+    // way 0: across the line (v), averaged along it; way 1 the other way.
+    for (int32_t t = -reach; t <= reach; ++t) {
+      int32_t sum = 0;
+      for (int32_t w = -r / 2; w <= r / 2; ++w) {
+        const float u = way == 0 ? static_cast<float>(w) : static_cast<float>(t);
+        const float v = way == 0 ? static_cast<float>(t) : static_cast<float>(w);
+        sum += At(x0 + c * u - s * v, y0 + s * u + c * v);
+      }
+      profile[way][t + reach] = static_cast<float>(sum) / static_cast<float>(2 * (r / 2) + 1);
+    }
+  }
+  float bandLength[2] = {0.0f, 0.0f};
+  for (int32_t way = 0; way < 2; ++way) {
+    const float* p = profile[way];
+    const int32_t n = 2 * reach + 1;
+    // The darkest point near the centre, the brightest each side of it.
+    int32_t low = reach;
+    for (int32_t i = reach - r; i <= reach + r; ++i) {
+      if (p[i] < p[low]) low = i;
+    }
+    float before = p[low];
+    float after = p[low];
+    for (int32_t i = 0; i < low; ++i) before = std::max(before, p[i]);
+    for (int32_t i = low + 1; i < n; ++i) after = std::max(after, p[i]);
+    const float edge = std::min(before, after);
+    const float cut = p[low] + 0.5f * (edge - p[low]);
+    int32_t first = low;
+    int32_t last = low;
+    while (first > 0 && p[first - 1] < cut) --first;
+    while (last + 1 < n && p[last + 1] < cut) ++last;
+    bandLength[way] = static_cast<float>(last - first + 1) / half;
+    if (way == 0) {
+      f[kBandDepth] = (edge - p[low]) / (edge + kDarkFloor);
+    } else {
+      f[kWhiteBeside] = (edge - p[low]) / (eye.ringLevel - p[low] + kDarkFloor);
+    }
+  }
+  f[kBandThickness] = bandLength[0];
+  f[kBandLength] = bandLength[1];
+
+  // The patch, sampled in the eye line's frame.
+  float patch[kPatchRows][kPatchColumns];
+  float patchSum = 0.0f;
+  const float stepU = 2.0f * kGridPatchAlong * half / static_cast<float>(kPatchColumns - 1);
+  const float stepV = 2.0f * kGridPatchAcross * half / static_cast<float>(kPatchRows - 1);
+  for (int32_t row = 0; row < kPatchRows; ++row) {
+    const float v = -kGridPatchAcross * half + stepV * static_cast<float>(row);
+    for (int32_t column = 0; column < kPatchColumns; ++column) {
+      const float u = -kGridPatchAlong * half + stepU * static_cast<float>(column);
+      patch[row][column] = static_cast<float>(At(x0 + c * u - s * v, y0 + s * u + c * v));
+      patchSum += patch[row][column];
+    }
+  }
+  const float patchMean = patchSum / static_cast<float>(kPatchRows * kPatchColumns) + kDarkFloor;
+  float* grey = f + kPatchGrey;
+  for (int32_t i = 0; i < 24; ++i) grey[i] = 0.0f;
+  for (int32_t row = 0; row < kPatchRows; ++row) {
+    for (int32_t column = 0; column < kPatchColumns; ++column) {
+      grey[(row / 3) * 6 + column / 3] += patch[row][column];
+    }
+  }
+  for (int32_t i = 0; i < 24; ++i) grey[i] = grey[i] / (9.0f * patchMean) - 1.0f;
+  // Gradients in 4 directions (along the line, across it, the diagonals),
+  // each to the nearest, in cells of 6 x 6 samples.
+  float* gradients = f + kPatchGradients;
+  for (int32_t i = 0; i < 24; ++i) gradients[i] = 0.0f;
+  float energy = 1.0f;
+  for (int32_t row = 1; row + 1 < kPatchRows; ++row) {
+    for (int32_t column = 1; column + 1 < kPatchColumns; ++column) {
+      const float gu = patch[row][column + 1] - patch[row][column - 1];
+      const float gv = patch[row + 1][column] - patch[row - 1][column];
+      const float au = std::fabs(gu);
+      const float av = std::fabs(gv);
+      const float magnitude = au + av;
+      // Unsigned direction: along (|gu| dominant), across, or a diagonal.
+      int32_t bin;
+      if (au > 2.4142f * av) {
+        bin = 0;
+      } else if (av > 2.4142f * au) {
+        bin = 1;
+      } else {
+        bin = (gu > 0.0f) == (gv > 0.0f) ? 2 : 3;
+      }
+      gradients[((row / 6) * 3 + column / 6) * 4 + bin] += magnitude;
+      energy += magnitude;
+    }
+  }
+  for (int32_t i = 0; i < 24; ++i) gradients[i] /= energy;
+}
+
 const EyeFinding* Classifier::StrongestNear(int32_t side, float x, float y) const {
   const int32_t column = static_cast<int32_t>(std::lround((x - kGridLeft[side]) / kGridStep));
   const int32_t row = static_cast<int32_t>(std::lround((y - kGridTop) / kGridStep));
@@ -322,13 +483,19 @@ EyeFindings Classifier::Classify(const uint8_t* crop) {
     const float boundReach = kBoundReach * 2.0f * bestHalf;
     eye.bounded = std::min(Bound(eye, -sn, c, boundReach), Bound(eye, sn, -c, boundReach));
   }
-  const bool bounded = std::max(findings.eyes[0].bounded, findings.eyes[1].bounded) >= kLeastBound;
+  findings.rollDegrees = static_cast<float>(bestRoll - (kRolls - 1) / 2) * kRollStepDegrees;
+  findings.halfSpacing = bestHalf;
   for (EyeFinding& eye : findings.eyes) {
-    eye.open = bounded && eye.fill >= kOpenFill && eye.contrast >= kOpenContrast &&
-               eye.height >= kOpenHeight && DarkRingShare(eye) <= kMostDarkRing;
     eye.found = eye.radius > 0 && eye.contrast >= kFoundContrast;
-    if (!eye.found) eye = EyeFinding{};
+    if (!eye.found) {
+      eye = EyeFinding{};
+      continue;
+    }
+    Describe(eye, mCos[bestRoll], mSin[bestRoll], bestHalf);
+    eye.score = EyeScore(eye.features);
+    eye.open = eye.score > 0.0f;
   }
+  findings.faceOpen = FaceOpen(findings.eyes[0], findings.eyes[1]);
   return findings;
 }
 

@@ -38,6 +38,35 @@ namespace findsharp::blink {
 
 inline constexpr int32_t kCropSide = 224;
 
+// What describes an eye for the open-or-shut decision: ratios of grey levels
+// (the exposure scales them all alike) and lengths in shares of half the
+// eyes' distance (the box's size does not change them).
+enum EyeFeature : int32_t {
+  kFill,           // the share of the iris disc darker than halfway to the ring
+  kContrast,       // the disc's dark level against the ring
+  kReachAcross,    // the dark spot's run across the eye line
+  kReachAlong,     // and along it
+  kBounded,        // lids brighter than the iris above and below (the weaker side)
+  kDarkRing,       // the share of the ring as dark as the spot
+  kAlongEdges,     // gradient energy across the eye line's direction over all
+  kSpread,         // the eye patch's mean deviation over its mean
+  kBandThickness,  // the dark band of the profile across the eye line
+  kBandDepth,      // how much darker it is than its ends
+  kWhiteBeside,    // the brightest beside the iris along the eye line, weaker side
+  kBandLength,     // the dark run of the profile along the eye line
+  kRadius,         // the disc's radius
+  // The eye patch (along the eye line and across it, sized by the eyes'
+  // distance) in cells: each cell's mean grey over the patch's, less 1;
+  // then the share of the patch's gradient in each cell and direction.
+  kPatchGrey,
+  kPatchGradients = kPatchGrey + 24,
+  kEyeFeatureCount = kPatchGradients + 24,
+};
+// The patch: kPatchColumns x kPatchRows samples, cells of 3 x 3 samples for
+// the grey and of 6 x 6 for the gradients (in 4 directions).
+inline constexpr int32_t kPatchColumns = 18;
+inline constexpr int32_t kPatchRows = 12;
+
 // One eye as the classifier saw it.
 struct EyeFinding {
   bool found = false;                  // a dark blob with a clear contrast was seen
@@ -56,6 +85,10 @@ struct EyeFinding {
   // weaker side), in shares of the step from the iris to the ring (chosen
   // eyes only).
   float bounded = 0.0f;
+  // The eye's description (chosen eyes only) and the open-eye score made
+  // of it: above 0 leans open.
+  float features[kEyeFeatureCount] = {};
+  float score = 0.0f;
   float Strength() const { return fill * contrast; }
   // The grey below which a pixel belongs to the dark spot.
   float DarkThreshold() const;
@@ -64,8 +97,13 @@ struct EyeFinding {
 struct EyeFindings {
   EyeFinding eyes[2];  // the face's right eye (left in the crop) first
   int32_t eyesFound() const { return (eyes[0].found ? 1 : 0) + (eyes[1].found ? 1 : 0); }
-  // The face's eyes are open when both eyes are.
-  bool open() const { return eyes[0].open && eyes[1].open; }
+  // The face's eyes are open.
+  bool faceOpen = false;
+  bool open() const { return faceOpen; }
+  // The face geometry the eyes were found in: the residual roll in degrees
+  // and half the eyes' distance in crop pixels.
+  float rollDegrees = 0.0f;
+  float halfSpacing = 0.0f;
 };
 
 class EyeStateClassifier {
@@ -104,6 +142,10 @@ class EyeStateClassifier {
   // pixels from its centre in direction (dx, dy), as a share of the step
   // from its dark level to its ring.
   float Bound(const EyeFinding& eye, float dx, float dy, float reach) const;
+  // The eye's description along the eye line (c, s), at half the eyes'
+  // distance `half`.
+  void Describe(EyeFinding& eye, float c, float s, float half) const;
+  int32_t At(float x, float y) const;
   // The strongest measured disc within the tolerance of (x, y) on one side.
   const EyeFinding* StrongestNear(int32_t side, float x, float y) const;
 

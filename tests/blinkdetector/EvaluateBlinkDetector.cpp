@@ -4,6 +4,11 @@
 //     writes the library's crop of every face under every condition
 //     (FaceScenes.h), eyes open, painted shut and shut with the lid's own
 //     skin, as FOLDER/<face>/<state>/<condition>.png;
+//     with --training, the crops of TrainingConditions() as well;
+//   findsharp_blink_evaluate features FOLDER OUT.csv
+//     writes the reference detector's description of each eye it finds in
+//     every crop of FOLDER, and of the same crop mirrored, one line a crop:
+//     the material its open-eye score is fitted on (train_eye_state.py);
 //   findsharp_blink_evaluate score FOLDER [MODULE]
 //     runs the module (default: the reference detector of this build) on
 //     those crops, one crop per call as the library makes them, and prints
@@ -17,13 +22,16 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include "AstronautScene.h"
+#include "EyeStateClassifier.h"
 #include "FaceScenes.h"
 #include "eyeopen/BlinkDetector.h"
 
@@ -53,7 +61,13 @@ std::string Slug(const std::string& name) {
   return slug;
 }
 
-int WriteCrops(const std::string& folder) {
+std::vector<FrameCondition> AllConditions(bool training) {
+  std::vector<FrameCondition> all = Conditions();
+  if (training) all.insert(all.end(), TrainingConditions().begin(), TrainingConditions().end());
+  return all;
+}
+
+int WriteCrops(const std::string& folder, bool training) {
   for (const FacePhoto& face : Faces()) {
     const cv::Mat photo = LoadFace(face);
     std::vector<std::pair<const char*, cv::Mat>> states;
@@ -67,7 +81,7 @@ int WriteCrops(const std::string& folder) {
     for (const auto& [state, picture] : states) {
       const fs::path dir = fs::path(folder) / face.name / state;
       fs::create_directories(dir);
-      for (const FrameCondition& condition : Conditions()) {
+      for (const FrameCondition& condition : AllConditions(training)) {
         const FaceFrame frame = MakeFaceFrame(picture, face, condition);
         const cv::Mat crop = LibraryCrop(frame.raw, frame.width, frame.height, 10, 1, frame.box, 0);
         const fs::path path = dir / (Slug(condition.name) + ".png");
@@ -77,6 +91,57 @@ int WriteCrops(const std::string& folder) {
       std::printf("%s %s\n", face.name, state);
     }
   }
+  return 0;
+}
+
+int WriteFeatures(const std::string& folder, const std::string& out) {
+  FILE* file = std::fopen(out.c_str(), "w");
+  if (file == nullptr) throw std::runtime_error("cannot write " + out);
+  std::fprintf(file, "face,state,condition,training,mirrored,open,found,roll,half");
+  for (int eye = 0; eye < 2; ++eye) {
+    std::fprintf(file, ",e%d_found,e%d_x,e%d_y,e%d_truex,e%d_truey,e%d_score", eye, eye, eye, eye,
+                 eye, eye);
+    for (int f = 0; f < blink::kEyeFeatureCount; ++f) std::fprintf(file, ",e%d_f%d", eye, f);
+  }
+  std::fprintf(file, ",face_open\n");
+  auto classifier = std::make_unique<blink::EyeStateClassifier>();
+  for (const FacePhoto& face : Faces()) {
+    for (const char* state : kStates) {
+      const fs::path dir = fs::path(folder) / face.name / state;
+      if (!fs::exists(dir)) continue;
+      const bool open = std::strcmp(state, "open") == 0;
+      for (const FrameCondition& condition : AllConditions(true)) {
+        const fs::path path = dir / (Slug(condition.name) + ".png");
+        if (!fs::exists(path)) continue;
+        const bool training = std::strncmp(condition.name, "train", 5) == 0;
+        cv::Mat crop = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
+        if (crop.empty() || crop.cols != kBlinkCropSide || crop.rows != kBlinkCropSide ||
+            !crop.isContinuous()) {
+          throw std::runtime_error("cannot read the crop " + path.string());
+        }
+        for (const bool mirrored : {false, true}) {
+          cv::Mat input = crop;
+          if (mirrored) cv::flip(crop, input, 1);
+          const blink::EyeFindings findings = classifier->Classify(input.data);
+          std::fprintf(file, "%s,%s,%s,%d,%d,%d,%d,%.1f,%.1f", face.name, state,
+                       Slug(condition.name).c_str(), training ? 1 : 0, mirrored ? 1 : 0,
+                       open ? 1 : 0, findings.eyesFound(), findings.rollDegrees,
+                       findings.halfSpacing);
+          for (int eye = 0; eye < 2; ++eye) {
+            const blink::EyeFinding& e = findings.eyes[eye];
+            // The face's own eye in this crop: mirrored, its left eye is on the left.
+            cv::Point2f truth = CropEyeCentre(face, condition, mirrored ? 1 - eye : eye);
+            if (mirrored) truth.x = static_cast<float>(kBlinkCropSide - 1) - truth.x;
+            std::fprintf(file, ",%d,%d,%d,%.1f,%.1f,%.6g", e.found ? 1 : 0, e.x, e.y, truth.x,
+                         truth.y, e.score);
+            for (const float value : e.features) std::fprintf(file, ",%.6g", value);
+          }
+          std::fprintf(file, ",%d\n", findings.open() ? 1 : 0);
+        }
+      }
+    }
+  }
+  std::fclose(file);
   return 0;
 }
 
@@ -208,7 +273,8 @@ int Score(const std::string& folder, const std::string& modulePath, bool verbose
 int Usage() {
   std::fprintf(
       stderr,
-      "usage: findsharp_blink_evaluate crops FOLDER\n"
+      "usage: findsharp_blink_evaluate crops FOLDER [--training]\n"
+      "       findsharp_blink_evaluate features FOLDER OUT.csv\n"
       "       findsharp_blink_evaluate score FOLDER [MODULE] [--verbose] [--tuning-only]\n");
   return 2;
 }
@@ -221,7 +287,11 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string command = argv[1];
   try {
-    if (command == "crops" && argc == 3) return WriteCrops(argv[2]);
+    if (command == "crops" && argc == 3) return WriteCrops(argv[2], false);
+    if (command == "crops" && argc == 4 && std::string(argv[3]) == "--training") {
+      return WriteCrops(argv[2], true);
+    }
+    if (command == "features" && argc == 4) return WriteFeatures(argv[2], argv[3]);
     if (command == "score") {
       std::string module = FINDSHARP_BLINK_MODULE;
       bool verbose = false;

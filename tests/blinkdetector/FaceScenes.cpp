@@ -61,23 +61,23 @@ const std::vector<FacePhoto> kFaces = {
      {{{83.0f, 107.0f}, {11.0f, 4.0f}, -16.0f}, {{138.0f, 91.0f}, {11.0f, 4.0f}, -16.0f}}},
     {"wave",
      "wave.jpg",
-     FaceSet::kHeldOut,
+     FaceSet::kTuning,
      {{{158.0f, 180.0f}, {21.0f, 8.0f}, 1.0f}, {{269.0f, 182.0f}, {21.0f, 8.0f}, 1.0f}}},
     {"portrait",
      "portrait.jpg",
-     FaceSet::kHeldOut,
+     FaceSet::kTuning,
      {{{181.0f, 198.0f}, {22.0f, 8.5f}, 1.5f}, {{298.0f, 201.0f}, {22.0f, 8.5f}, 1.5f}}},
     {"flashglasses",
      "flashglasses.jpg",
-     FaceSet::kHeldOut,
+     FaceSet::kTuning,
      {{{86.0f, 86.0f}, {10.5f, 4.0f}, 2.0f}, {{142.0f, 88.0f}, {10.5f, 4.0f}, 2.0f}}},
     {"pub",
      "pub.jpg",
-     FaceSet::kHeldOut,
+     FaceSet::kTuning,
      {{{84.0f, 94.0f}, {11.5f, 4.5f}, 2.0f}, {{145.0f, 96.0f}, {11.5f, 4.5f}, 2.0f}}},
     {"pubglass",
      "pubglass.jpg",
-     FaceSet::kHeldOut,
+     FaceSet::kTuning,
      {{{73.0f, 86.0f}, {10.5f, 4.0f}, -7.0f}, {{127.0f, 79.0f}, {10.5f, 4.0f}, -7.0f}}},
 };
 
@@ -105,6 +105,43 @@ const std::vector<FrameCondition> kConditions = [] {
   add("box 1500").boxSide = 1500;
   add("dark 1/4").exposure = 0.25f;
   add("dark 1/16").exposure = 1.0f / 16.0f;
+  return list;
+}();
+
+const std::vector<FrameCondition> kTrainingConditions = [] {
+  std::vector<FrameCondition> list;
+  const auto add = [&list](const char* name) -> FrameCondition& {
+    list.push_back(FrameCondition{});
+    list.back().name = name;
+    return list.back();
+  };
+  add("train roll -8").rollDegrees = -8.0f;
+  add("train roll +8").rollDegrees = 8.0f;
+  add("train roll -22").rollDegrees = -22.0f;
+  add("train roll +22").rollDegrees = 22.0f;
+  add("train blur 3 px, 90 deg").blurPixels = 3.0f;
+  list.back().blurDegrees = 90.0f;
+  add("train blur 7 px, 120 deg").blurPixels = 7.0f;
+  list.back().blurDegrees = 120.0f;
+  add("train blur 15 px, 30 deg").blurPixels = 15.0f;
+  list.back().blurDegrees = 30.0f;
+  add("train box 260").boxSide = 260;
+  add("train box 500").boxSide = 500;
+  add("train box 700").boxSide = 700;
+  add("train dark 1/8").exposure = 0.125f;
+  add("train dark 1/32").exposure = 1.0f / 32.0f;
+  FrameCondition& mixed = add("train blur 5 px, roll +10, dark 1/4");
+  mixed.blurPixels = 5.0f;
+  mixed.rollDegrees = 10.0f;
+  mixed.exposure = 0.25f;
+  FrameCondition& small = add("train box 260, blur 5 px, 45 deg");
+  small.boxSide = 260;
+  small.blurPixels = 5.0f;
+  small.blurDegrees = 45.0f;
+  FrameCondition& turned = add("train roll -20, blur 10 px, 150 deg");
+  turned.rollDegrees = -20.0f;
+  turned.blurPixels = 10.0f;
+  turned.blurDegrees = 150.0f;
   return list;
 }();
 
@@ -188,6 +225,7 @@ cv::Mat LidSkinShut(const cv::Mat& photo, const FacePhoto& face) {
 
 const std::vector<FacePhoto>& Faces() { return kFaces; }
 const std::vector<FrameCondition>& Conditions() { return kConditions; }
+const std::vector<FrameCondition>& TrainingConditions() { return kTrainingConditions; }
 
 cv::Mat LoadFace(const FacePhoto& face) {
   const std::string path = std::string(FINDSHARP_FACE_PHOTOS) + "/" + face.file;

@@ -63,6 +63,10 @@ struct FrameCondition {
 };
 // sharp, blur 2/5/10/20, roll -30..30, box 224..1500, dark 1/4 and 1/16.
 const std::vector<FrameCondition>& Conditions();
+// Other conditions, for fitting a detector only (never in the tables): rolls,
+// smears, box sizes and exposures between and beside those above, and a few
+// of them together.
+const std::vector<FrameCondition>& TrainingConditions();
 
 // A packed 10-bit Bayer frame (pattern 1) of the face and its face box.
 struct FaceFrame {
