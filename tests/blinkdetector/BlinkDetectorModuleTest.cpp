@@ -44,20 +44,18 @@ class BlinkDetectorTest : public testing::Test {
 struct FixtureCase {
   const char* name;
   bool open;
-  // The detector answers "not open" although the eyes are open: its disc
-  // measure misses this iris (the face is small in its box and the lids
-  // cover the iris). Kept so that a change that mends it, or breaks
-  // another, shows.
+  // The detector answers "not open" although the eyes are open. None of
+  // the fixtures is missed now; kept so that a change that breaks one is
+  // recorded here, not hidden.
   bool missed = false;
 };
 void PrintTo(const FixtureCase& c, std::ostream* out) { *out << c.name; }
 
 const FixtureCase kFixtures[] = {
-    {"open_roll0", true},       {"open_roll1", true},  {"open_roll2", true},
-    {"open_roll3", true, true}, {"open_quad12", true}, {"shut_roll0", false},
-    {"shut_roll1", false},      {"shut_roll2", false}, {"shut_roll3", false},
-    {"shut_quad12", false},     {"nonface", false},    {"noise", false},
-    {"black", false},           {"white", false},
+    {"open_roll0", true},  {"open_roll1", true},   {"open_roll2", true},  {"open_roll3", true},
+    {"open_quad12", true}, {"shut_roll0", false},  {"shut_roll1", false}, {"shut_roll2", false},
+    {"shut_roll3", false}, {"shut_quad12", false}, {"nonface", false},    {"noise", false},
+    {"black", false},      {"white", false},
 };
 
 class FixtureAnswerTest : public BlinkDetectorTest,

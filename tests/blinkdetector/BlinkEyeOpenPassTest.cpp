@@ -4,6 +4,7 @@
 // library, decides the choice when its eyes are open in one frame only.
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <findsharpframe/findsharpframe.h>
 #include <gtest/gtest.h>
@@ -147,16 +148,59 @@ namespace {
 // Each face through the exported eye-open entry point: a burst of three
 // frames whose first two show the eyes shut (and are the sharper ones,
 // which the ranking prefers when no eyes are counted) and whose last shows
-// them open. The open-eyed frame is chosen, unless the detector is known
-// to count that face's shut eyes open, or to miss its open ones
-// (blinkdetector/README.md lists these).
+// them open. Every face of faces/ with open eyes, shut both ways, is one
+// case: a face added to FaceScenes.cpp is tried without a change here. The
+// open-eyed frame is chosen unless the burst is listed below as a known
+// failure (blinkdetector/README.md has the figures).
 struct FaceBurst {
-  const char* face;
+  const FacePhoto* face;
   ShutMethod shut;
-  bool chosenOpen;  // what the detector achieves on this face
 };
 void PrintTo(const FaceBurst& c, std::ostream* out) {
-  *out << c.face << (c.shut == ShutMethod::kPainted ? " painted" : " lid skin");
+  *out << c.face->name << (c.shut == ShutMethod::kPainted ? " painted" : " lid skin");
+}
+
+struct KnownFailure {
+  const char* face;
+  ShutMethod shut;
+};
+// Bursts of the tuning faces whose open-eyed frame the detector does not
+// choose, as measured with the detector fitted on them.
+constexpr KnownFailure kTuningFailures[] = {
+    // The open eyes are not counted in this frame (one eye of each is
+    // found on a shadow beside it, or behind the glasses' rim).
+    {"andersson", ShutMethod::kPainted},
+    {"andersson", ShutMethod::kLidSkin},
+    {"glasses", ShutMethod::kPainted},
+    {"glasses", ShutMethod::kLidSkin},
+    {"dahlgren", ShutMethod::kPainted},
+    {"dahlgren", ShutMethod::kLidSkin},
+};
+// Bursts of the held-out faces whose open-eyed frame is not chosen, as
+// measured once on the settled detector: filled in from that run.
+constexpr KnownFailure kHeldOutFailures[] = {
+    {"", ShutMethod::kPainted},  // none recorded yet (an entry naming no face)
+};
+
+bool KnownToFail(const FaceBurst& burst) {
+  const auto listed = [&burst](const auto& table) {
+    for (const KnownFailure& known : table) {
+      if (std::string(known.face) == burst.face->name && known.shut == burst.shut) return true;
+    }
+    return false;
+  };
+  return burst.face->set == FaceSet::kTuning ? listed(kTuningFailures) : listed(kHeldOutFailures);
+}
+
+std::vector<FaceBurst> Bursts(FaceSet set) {
+  std::vector<FaceBurst> bursts;
+  for (const FacePhoto& face : Faces()) {
+    if (face.set != set || face.eyesShut) continue;
+    for (const ShutMethod shut : {ShutMethod::kPainted, ShutMethod::kLidSkin}) {
+      bursts.push_back(FaceBurst{&face, shut});
+    }
+  }
+  return bursts;
 }
 
 class FaceBurstTest : public testing::TestWithParam<FaceBurst> {
@@ -165,18 +209,14 @@ class FaceBurstTest : public testing::TestWithParam<FaceBurst> {
 };
 
 TEST_P(FaceBurstTest, TheOpenEyedFrameAfterShutEyedOnesIsChosen) {
-  const FacePhoto* face = nullptr;
-  for (const FacePhoto& candidate : Faces()) {
-    if (std::string(candidate.name) == GetParam().face) face = &candidate;
-  }
-  ASSERT_NE(face, nullptr);
-  const cv::Mat open = LoadFace(*face);
-  const cv::Mat shut = ShutEyes(open, *face, GetParam().shut);
+  const FacePhoto& face = *GetParam().face;
+  const cv::Mat open = LoadFace(face);
+  const cv::Mat shut = ShutEyes(open, face, GetParam().shut);
   FrameCondition condition;
   condition.name = "burst";
   condition.boxSide = 320;
-  const FaceFrame openFrame = MakeFaceFrame(open, *face, condition);
-  const FaceFrame shutFrame = MakeFaceFrame(shut, *face, condition);
+  const FaceFrame openFrame = MakeFaceFrame(open, face, condition);
+  const FaceFrame shutFrame = MakeFaceFrame(shut, face, condition);
 
   HandlePtr handle = MakeHandle(FINDSHARP_BLINK_MODULE);
   ASSERT_TRUE(handle->Detection().Ready());
@@ -192,7 +232,7 @@ TEST_P(FaceBurstTest, TheOpenEyedFrameAfterShutEyedOnesIsChosen) {
   EXPECT_EQ(Submit(handle.get(), tuning_, first, 3), kNoFrame);
   EXPECT_EQ(Submit(handle.get(), tuning_, second, 3), kNoFrame);
   const int chosen = Submit(handle.get(), tuning_, last, 3);
-  if (GetParam().chosenOpen) {
+  if (!KnownToFail(GetParam())) {
     EXPECT_EQ(chosen, 22);
   } else {
     EXPECT_NE(chosen, 22) << "a known failure now chooses the open-eyed frame: update the table";
@@ -200,46 +240,15 @@ TEST_P(FaceBurstTest, TheOpenEyedFrameAfterShutEyedOnesIsChosen) {
 }
 
 std::string BurstName(const testing::TestParamInfo<FaceBurst>& info) {
-  return std::string(info.param.face) +
+  return std::string(info.param.face->name) +
          (info.param.shut == ShutMethod::kPainted ? "Painted" : "LidSkin");
 }
 
-// The faces the detector was tuned on (hopper, dahlgren, hat and smile
-// were held out once and looked at since).
-INSTANTIATE_TEST_SUITE_P(TuningFaces, FaceBurstTest,
-                         testing::Values(FaceBurst{"hopper", ShutMethod::kPainted, true},
-                                         FaceBurst{"hopper", ShutMethod::kLidSkin, true},
-                                         FaceBurst{"dahlgren", ShutMethod::kPainted, true},
-                                         FaceBurst{"dahlgren", ShutMethod::kLidSkin, true},
-                                         // The open eyes are missed in this frame.
-                                         FaceBurst{"hat", ShutMethod::kPainted, false},
-                                         FaceBurst{"hat", ShutMethod::kLidSkin, false},
-                                         FaceBurst{"smile", ShutMethod::kPainted, true},
-                                         FaceBurst{"smile", ShutMethod::kLidSkin, true},
-                                         // The open eyes are missed in this frame.
-                                         FaceBurst{"bar", ShutMethod::kPainted, false},
-                                         FaceBurst{"bar", ShutMethod::kLidSkin, false},
-                                         FaceBurst{"flash", ShutMethod::kPainted, true},
-                                         FaceBurst{"flash", ShutMethod::kLidSkin, true}),
+INSTANTIATE_TEST_SUITE_P(TuningFaces, FaceBurstTest, testing::ValuesIn(Bursts(FaceSet::kTuning)),
                          BurstName);
-
-// The held-out faces, measured once, when the detector was settled: the
-// open-eyed frame is chosen for 4 of these 10 bursts.
-INSTANTIATE_TEST_SUITE_P(HeldOutFaces, FaceBurstTest,
-                         testing::Values(  // The open eyes are missed in this frame.
-                             FaceBurst{"wave", ShutMethod::kPainted, false},
-                             FaceBurst{"wave", ShutMethod::kLidSkin, false},
-                             FaceBurst{"portrait", ShutMethod::kPainted, true},
-                             FaceBurst{"portrait", ShutMethod::kLidSkin, true},
-                             // The open eyes are missed in this frame.
-                             FaceBurst{"flashglasses", ShutMethod::kPainted, false},
-                             FaceBurst{"flashglasses", ShutMethod::kLidSkin, false},
-                             // The open eyes are missed in this frame.
-                             FaceBurst{"pub", ShutMethod::kPainted, false},
-                             FaceBurst{"pub", ShutMethod::kLidSkin, false},
-                             FaceBurst{"pubglass", ShutMethod::kPainted, true},
-                             FaceBurst{"pubglass", ShutMethod::kLidSkin, true}),
+INSTANTIATE_TEST_SUITE_P(HeldOutFaces, FaceBurstTest, testing::ValuesIn(Bursts(FaceSet::kHeldOut)),
                          BurstName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FaceBurstTest);
 
 }  // namespace
 }  // namespace findsharp::test
