@@ -443,60 +443,103 @@ EyeFindings Classifier::Classify(const uint8_t* crop) {
       }
     }
   }
-  // The geometry whose weaker eye is the strongest.
-  EyeFindings findings;
-  float bestWeaker = -1.0f;
-  int32_t bestRoll = (kRolls - 1) / 2;
-  float bestHalf = kFirstHalfSpacing;
+  // The geometries whose weaker eye is the strongest, each pair of eyes
+  // once, strongest first.
+  struct Geometry {
+    const EyeFinding* eyes[2];
+    int32_t roll;
+    float half;
+    float weaker;
+  };
+  Geometry best[kCandidates];
+  int32_t kept = 0;
   for (int32_t roll = 0; roll < kRolls; ++roll) {
     for (int32_t s = 0; s < kHalfSpacings; ++s) {
       const float half = kFirstHalfSpacing + s * kHalfSpacingStep;
       for (int32_t l = 0; l < kEyeLines; ++l) {
         const float line = kFirstEyeLine + l * kEyeLineStep;
-        const EyeFinding* eyes[2];
+        Geometry geometry{{nullptr, nullptr}, roll, half, 0.0f};
         for (int32_t side = 0; side < 2; ++side) {
           const float across = side == 0 ? -half : half;
           const float x = kCentre + mCos[roll] * across - mSin[roll] * line;
           const float y = kCentre + mSin[roll] * across + mCos[roll] * line;
-          eyes[side] = StrongestNear(side, x, y);
+          geometry.eyes[side] = StrongestNear(side, x, y);
         }
-        if (eyes[0] == nullptr || eyes[1] == nullptr) continue;
-        const float weaker = std::min(eyes[0]->Strength(), eyes[1]->Strength());
-        if (weaker > bestWeaker) {
-          bestWeaker = weaker;
-          findings.eyes[0] = *eyes[0];
-          findings.eyes[1] = *eyes[1];
-          bestRoll = roll;
-          bestHalf = half;
+        if (geometry.eyes[0] == nullptr || geometry.eyes[1] == nullptr) continue;
+        geometry.weaker = std::min(geometry.eyes[0]->Strength(), geometry.eyes[1]->Strength());
+        int32_t same = -1;
+        for (int32_t i = 0; i < kept; ++i) {
+          if (best[i].eyes[0] == geometry.eyes[0] && best[i].eyes[1] == geometry.eyes[1]) same = i;
+        }
+        // The same eyes found by another geometry are one candidate (the
+        // first geometry that found them stays); a new pair takes the last
+        // place when it is stronger.
+        if (same >= 0) continue;
+        int32_t at = kept;
+        if (kept < kCandidates) {
+          ++kept;
+        } else if (geometry.weaker > best[kept - 1].weaker) {
+          at = kept - 1;
+        } else {
+          continue;
+        }
+        best[at] = geometry;
+        // Keep them in order, strongest first.
+        for (int32_t i = at; i > 0 && best[i].weaker > best[i - 1].weaker; --i) {
+          std::swap(best[i], best[i - 1]);
         }
       }
     }
   }
+  // Each candidate described and scored; the one whose weaker eye scores
+  // highest stands for the face.
+  mCandidateCount = kept;
+  int32_t chosen = 0;
+  for (int32_t i = 0; i < kept; ++i) {
+    EyeFindings& findings = mCandidates[i];
+    findings = EyeFindings{};
+    findings.eyes[0] = *best[i].eyes[0];
+    findings.eyes[1] = *best[i].eyes[1];
+    Finish(findings, best[i].roll, best[i].half);
+    if (WeakerScore(findings) > WeakerScore(mCandidates[chosen])) chosen = i;
+  }
+  if (kept == 0) {
+    mCandidateCount = 1;
+    mCandidates[0] = EyeFindings{};
+  }
+  return mCandidates[chosen];
+}
+
+float Classifier::WeakerScore(const EyeFindings& findings) {
+  if (!findings.eyes[0].found || !findings.eyes[1].found) return -1e30f;
+  return std::min(findings.eyes[0].score, findings.eyes[1].score);
+}
+
+void Classifier::Finish(EyeFindings& findings, int32_t roll, float half) const {
+  const float c = mCos[roll];
+  const float sn = mSin[roll];
   for (EyeFinding& eye : findings.eyes) {
     if (eye.radius == 0) continue;
     LocateDarkest(eye);
-    const float c = mCos[bestRoll];
-    const float sn = mSin[bestRoll];
-    const int32_t reach = static_cast<int32_t>(bestHalf);
-    eye.height = static_cast<int32_t>(32.0f * DarkRun(eye, -sn, c, reach) / bestHalf);
-    eye.width = static_cast<int32_t>(32.0f * DarkRun(eye, c, sn, reach) / bestHalf);
-    const float boundReach = kBoundReach * 2.0f * bestHalf;
+    const int32_t reach = static_cast<int32_t>(half);
+    eye.height = static_cast<int32_t>(32.0f * DarkRun(eye, -sn, c, reach) / half);
+    eye.width = static_cast<int32_t>(32.0f * DarkRun(eye, c, sn, reach) / half);
+    const float boundReach = kBoundReach * 2.0f * half;
     eye.bounded = std::min(Bound(eye, -sn, c, boundReach), Bound(eye, sn, -c, boundReach));
   }
-  findings.rollDegrees = static_cast<float>(bestRoll - (kRolls - 1) / 2) * kRollStepDegrees;
-  findings.halfSpacing = bestHalf;
+  findings.rollDegrees = static_cast<float>(roll - (kRolls - 1) / 2) * kRollStepDegrees;
+  findings.halfSpacing = half;
   for (EyeFinding& eye : findings.eyes) {
     eye.found = eye.radius > 0 && eye.contrast >= kFoundContrast;
     if (!eye.found) {
       eye = EyeFinding{};
       continue;
     }
-    Describe(eye, mCos[bestRoll], mSin[bestRoll], bestHalf);
+    Describe(eye, c, sn, half);
     eye.score = EyeScore(eye.features);
     eye.open = eye.score > 0.0f;
   }
   findings.faceOpen = FaceOpen(findings.eyes[0], findings.eyes[1]);
-  return findings;
 }
 
 }  // namespace findsharp::blink

@@ -124,6 +124,13 @@ class EyeStateClassifier {
   static constexpr int32_t kRolls = 17;
   static constexpr int32_t kHalfSpacings = 4;
   static constexpr int32_t kEyeLines = 5;
+  // The strongest geometries (distinct pairs of eyes) that are described
+  // and scored; the best scored stands for the face.
+  static constexpr int32_t kCandidates = 8;
+
+  // The candidates of the last Classify, strongest first (at least one).
+  int32_t CandidateCount() const { return mCandidateCount; }
+  const EyeFindings& Candidate(int32_t i) const { return mCandidates[i]; }
 
  private:
   static constexpr int32_t kSumSide = kCropSide + 1;
@@ -145,6 +152,9 @@ class EyeStateClassifier {
   // The eye's description along the eye line (c, s), at half the eyes'
   // distance `half`.
   void Describe(EyeFinding& eye, float c, float s, float half) const;
+  // The eyes of one geometry measured, described and scored.
+  void Finish(EyeFindings& findings, int32_t roll, float half) const;
+  static float WeakerScore(const EyeFindings& findings);
   int32_t At(float x, float y) const;
   // The strongest measured disc within the tolerance of (x, y) on one side.
   const EyeFinding* StrongestNear(int32_t side, float x, float y) const;
@@ -155,6 +165,8 @@ class EyeStateClassifier {
   std::array<uint16_t, kCropSide * kCropSide> mRowSums{};
   std::array<int32_t, kSumSide * kSumSide> mSum{};  // summed-area table of mSmooth
   std::array<EyeFinding, kGridAcross * kGridDown> mGrid[2];
+  EyeFindings mCandidates[kCandidates];
+  int32_t mCandidateCount = 0;
 };
 
 }  // namespace findsharp::blink

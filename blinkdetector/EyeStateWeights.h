@@ -13,71 +13,71 @@
 
 namespace findsharp::blink {
 
-inline constexpr float kEyeScoreBias = -9.3174162f;
+inline constexpr float kEyeScoreBias = -10.795278f;
 inline constexpr float kEyeScoreWeights[kEyeFeatureCount] = {
-    5.0263543f,     // fill
-    -4.5606375f,    // contrast
-    -1.5913099f,    // reach across
-    -1.1026684f,    // reach along
-    2.2349997f,     // bounded
-    -3.8403933f,    // dark ring
-    9.1527824f,     // along edges
-    -12.366701f,    // spread
-    2.982105f,      // band thickness
-    0.64127022f,    // band depth
-    1.2576942f,     // white beside
-    -2.7307882f,    // band length
-    -4.63691f,      // radius
-    -1.3822795f,    // grey 0
-    0.23460664f,    // grey 1
-    0.62717026f,    // grey 2
-    -0.444354f,     // grey 3
-    -0.77858651f,   // grey 4
-    -1.0565861f,    // grey 5
-    0.10018164f,    // grey 6
-    -1.5778097f,    // grey 7
-    -2.9682055f,    // grey 8
-    -1.6728261f,    // grey 9
-    -0.055275567f,  // grey 10
-    0.14355506f,    // grey 11
-    -1.0763029f,    // grey 12
-    0.8374933f,     // grey 13
-    -1.6238396f,    // grey 14
-    -2.9548893f,    // grey 15
-    0.45448935f,    // grey 16
-    0.0048754672f,  // grey 17
-    2.5921638f,     // grey 18
-    2.5510559f,     // grey 19
-    4.5071793f,     // grey 20
-    1.2081097f,     // grey 21
-    -0.35039103f,   // grey 22
-    3.065284f,      // grey 23
-    -10.117125f,    // gradient 0
-    -4.6330085f,    // gradient 1
-    -2.7023215f,    // gradient 2
-    -16.056973f,    // gradient 3
-    -13.284799f,    // gradient 4
-    25.673431f,     // gradient 5
-    -13.103748f,    // gradient 6
-    -4.3911581f,    // gradient 7
-    -20.191593f,    // gradient 8
-    -6.9718971f,    // gradient 9
-    -25.849621f,    // gradient 10
-    -1.2138461f,    // gradient 11
-    26.16939f,      // gradient 12
-    -9.5655003f,    // gradient 13
-    0.40086943f,    // gradient 14
-    10.096111f,     // gradient 15
-    33.934196f,     // gradient 16
-    4.6674809f,     // gradient 17
-    12.328569f,     // gradient 18
-    3.6007288f,     // gradient 19
-    21.260386f,     // gradient 20
-    -7.5349464f,    // gradient 21
-    12.883002f,     // gradient 22
-    0.99614316f,    // gradient 23
+    4.8865356f,     // fill
+    -5.323864f,     // contrast
+    -0.98583925f,   // reach across
+    -0.29148468f,   // reach along
+    2.1828859f,     // bounded
+    -4.9889097f,    // dark ring
+    15.879666f,     // along edges
+    -16.513582f,    // spread
+    4.1628208f,     // band thickness
+    0.15498123f,    // band depth
+    1.7381217f,     // white beside
+    -2.6053586f,    // band length
+    -7.5248051f,    // radius
+    -2.022058f,     // grey 0
+    1.5857029f,     // grey 1
+    -1.3795029f,    // grey 2
+    -1.1707098f,    // grey 3
+    1.7240962f,     // grey 4
+    -2.0298102f,    // grey 5
+    0.068682328f,   // grey 6
+    0.1046439f,     // grey 7
+    -3.2405305f,    // grey 8
+    -2.8747463f,    // grey 9
+    0.45373404f,    // grey 10
+    -0.22888854f,   // grey 11
+    -1.6344491f,    // grey 12
+    -0.28943926f,   // grey 13
+    -2.630441f,     // grey 14
+    -1.8968204f,    // grey 15
+    -0.073386326f,  // grey 16
+    -0.95888609f,   // grey 17
+    2.5074902f,     // grey 18
+    2.8833766f,     // grey 19
+    3.4346192f,     // grey 20
+    2.9096165f,     // grey 21
+    1.3043712f,     // grey 22
+    2.6167388f,     // grey 23
+    -23.222977f,    // gradient 0
+    -1.4993922f,    // gradient 1
+    -3.0704973f,    // gradient 2
+    -13.850557f,    // gradient 3
+    -25.021658f,    // gradient 4
+    26.183182f,     // gradient 5
+    -8.5096703f,    // gradient 6
+    -7.6125693f,    // gradient 7
+    -25.803869f,    // gradient 8
+    -3.7507191f,    // gradient 9
+    -24.826878f,    // gradient 10
+    -4.7636685f,    // gradient 11
+    6.7118435f,     // gradient 12
+    -10.489768f,    // gradient 13
+    -4.1598744f,    // gradient 14
+    8.32897f,       // gradient 15
+    49.845516f,     // gradient 16
+    9.8408604f,     // gradient 17
+    9.183917f,      // gradient 18
+    7.4363089f,     // gradient 19
+    8.960166f,      // gradient 20
+    -6.9508638f,    // gradient 21
+    9.1221447f,     // gradient 22
+    -1.4407175f,    // gradient 23
 };
-inline constexpr float kWeakerEyeLeast = -0.0099999998f;
-inline constexpr float kStrongerEyeLeast = -0.0099999998f;
+inline constexpr float kWeakerEyeLeast = 1.13f;
+inline constexpr float kStrongerEyeLeast = 1.13f;
 
 }  // namespace findsharp::blink

@@ -167,14 +167,8 @@ struct KnownFailure {
 // Bursts of the tuning faces whose open-eyed frame the detector does not
 // choose, as measured with the detector fitted on them.
 constexpr KnownFailure kTuningFailures[] = {
-    // The open eyes are not counted in this frame (one eye of each is
-    // found on a shadow beside it, or behind the glasses' rim).
-    {"andersson", ShutMethod::kPainted},
-    {"andersson", ShutMethod::kLidSkin},
-    {"glasses", ShutMethod::kPainted},
-    {"glasses", ShutMethod::kLidSkin},
-    {"dahlgren", ShutMethod::kPainted},
-    {"dahlgren", ShutMethod::kLidSkin},
+    // The open eyes are not counted in this frame.
+    {"dahlgren", ShutMethod::kPainted},  {"dahlgren", ShutMethod::kLidSkin},
 };
 // Bursts of the held-out faces whose open-eyed frame is not chosen, as
 // measured once on the settled detector: filled in from that run.

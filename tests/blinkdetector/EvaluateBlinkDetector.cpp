@@ -7,7 +7,8 @@
 //     with --training, the crops of TrainingConditions() as well;
 //   findsharp_blink_evaluate features FOLDER OUT.csv
 //     writes the reference detector's description of each eye it finds in
-//     every crop of FOLDER, and of the same crop mirrored, one line a crop:
+//     every crop of FOLDER, and of the same crop mirrored, one line for
+//     each pair of eyes it tried in a crop (the last column its answer):
 //     the material its open-eye score is fitted on (train_eye_state.py);
 //   findsharp_blink_evaluate score FOLDER [MODULE]
 //     runs the module (default: the reference detector of this build) on
@@ -97,7 +98,7 @@ int WriteCrops(const std::string& folder, bool training) {
 int WriteFeatures(const std::string& folder, const std::string& out) {
   FILE* file = std::fopen(out.c_str(), "w");
   if (file == nullptr) throw std::runtime_error("cannot write " + out);
-  std::fprintf(file, "face,state,condition,training,mirrored,open,found,roll,half");
+  std::fprintf(file, "face,state,condition,training,mirrored,open,candidate,found,roll,half");
   for (int eye = 0; eye < 2; ++eye) {
     std::fprintf(file, ",e%d_found,e%d_x,e%d_y,e%d_truex,e%d_truey,e%d_score", eye, eye, eye, eye,
                  eye, eye);
@@ -122,21 +123,24 @@ int WriteFeatures(const std::string& folder, const std::string& out) {
         for (const bool mirrored : {false, true}) {
           cv::Mat input = crop;
           if (mirrored) cv::flip(crop, input, 1);
-          const blink::EyeFindings findings = classifier->Classify(input.data);
-          std::fprintf(file, "%s,%s,%s,%d,%d,%d,%d,%.1f,%.1f", face.name, state,
-                       Slug(condition.name).c_str(), training ? 1 : 0, mirrored ? 1 : 0,
-                       open ? 1 : 0, findings.eyesFound(), findings.rollDegrees,
-                       findings.halfSpacing);
-          for (int eye = 0; eye < 2; ++eye) {
-            const blink::EyeFinding& e = findings.eyes[eye];
-            // The face's own eye in this crop: mirrored, its left eye is on the left.
-            cv::Point2f truth = CropEyeCentre(face, condition, mirrored ? 1 - eye : eye);
-            if (mirrored) truth.x = static_cast<float>(kBlinkCropSide - 1) - truth.x;
-            std::fprintf(file, ",%d,%d,%d,%.1f,%.1f,%.6g", e.found ? 1 : 0, e.x, e.y, truth.x,
-                         truth.y, e.score);
-            for (const float value : e.features) std::fprintf(file, ",%.6g", value);
+          const blink::EyeFindings answer = classifier->Classify(input.data);
+          for (int32_t k = 0; k < classifier->CandidateCount(); ++k) {
+            const blink::EyeFindings& findings = classifier->Candidate(k);
+            std::fprintf(file, "%s,%s,%s,%d,%d,%d,%d,%d,%.1f,%.1f", face.name, state,
+                         Slug(condition.name).c_str(), training ? 1 : 0, mirrored ? 1 : 0,
+                         open ? 1 : 0, k, findings.eyesFound(), findings.rollDegrees,
+                         findings.halfSpacing);
+            for (int eye = 0; eye < 2; ++eye) {
+              const blink::EyeFinding& e = findings.eyes[eye];
+              // The face's own eye in this crop: mirrored, its left eye is on the left.
+              cv::Point2f truth = CropEyeCentre(face, condition, mirrored ? 1 - eye : eye);
+              if (mirrored) truth.x = static_cast<float>(kBlinkCropSide - 1) - truth.x;
+              std::fprintf(file, ",%d,%d,%d,%.1f,%.1f,%.6g", e.found ? 1 : 0, e.x, e.y, truth.x,
+                           truth.y, e.score);
+              for (const float value : e.features) std::fprintf(file, ",%.6g", value);
+            }
+            std::fprintf(file, ",%d\n", answer.open() ? 1 : 0);
           }
-          std::fprintf(file, ",%d\n", findings.open() ? 1 : 0);
         }
       }
     }
