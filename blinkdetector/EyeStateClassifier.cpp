@@ -80,12 +80,10 @@ constexpr float kCentre = 0.5f * kCropSide;
 // centre, the profiles this share (at most kProfileReach pixels); the lids'
 // brightness counts up to kMostBound.
 constexpr float kPatchAlong = 0.5f;
-constexpr float kPatchAcross = 0.3f;
+constexpr float kPatchAcross = 0.35f;
 constexpr float kProfileShare = 0.6f;
-constexpr float kMostBound = 3.0f;
 constexpr int32_t kProfileReach = 25;
-constexpr float kGridPatchAlong = 0.5f;
-constexpr float kGridPatchAcross = 0.35f;
+constexpr float kMostBound = 3.0f;
 
 // The open-eye score of one eye: a weighted sum of its description.
 float EyeScore(const float* features) {
@@ -265,13 +263,14 @@ float Classifier::Bound(const EyeFinding& eye, float dx, float dy, float reach) 
 }
 
 int32_t Classifier::At(float x, float y) const {
-  const int32_t column = std::clamp(static_cast<int32_t>(std::lround(x)), 0, kCropSide - 1);
-  const int32_t row = std::clamp(static_cast<int32_t>(std::lround(y)), 0, kCropSide - 1);
+  // The nearest pixel, the crop's edges repeated.
+  const float limit = static_cast<float>(kCropSide - 1);
+  const int32_t column = static_cast<int32_t>(std::clamp(x, 0.0f, limit) + 0.5f);
+  const int32_t row = static_cast<int32_t>(std::clamp(y, 0.0f, limit) + 0.5f);
   return mSmooth[static_cast<size_t>(row * kCropSide + column)];
 }
 
-void Classifier::Describe(EyeFinding& eye, float c, float s, float half) const {
-  float* f = eye.features;
+void Classifier::Describe(const EyeFinding& eye, float c, float s, float half, float* f) const {
   f[kFill] = eye.fill;
   f[kContrast] = eye.contrast;
   f[kReachAcross] = static_cast<float>(eye.height) / 32.0f;
@@ -281,39 +280,6 @@ void Classifier::Describe(EyeFinding& eye, float c, float s, float half) const {
   f[kRadius] = static_cast<float>(eye.radius) / half;
   const float x0 = static_cast<float>(eye.x);
   const float y0 = static_cast<float>(eye.y);
-
-  // The eye patch: along the eye line and across it, in crop pixels from the
-  // disc's centre. Gradients turned into the eye line's frame: an open eye
-  // has the iris' edges across the line, a shut one the lid along it.
-  const int32_t along = static_cast<int32_t>(kPatchAlong * half);
-  const int32_t across = static_cast<int32_t>(kPatchAcross * half);
-  float alongEnergy = 0.0f;
-  float acrossEnergy = 0.0f;
-  int64_t total = 0;
-  int32_t count = 0;
-  for (int32_t v = -across; v <= across; ++v) {
-    for (int32_t u = -along; u <= along; ++u) {
-      const float x = x0 + c * static_cast<float>(u) - s * static_cast<float>(v);
-      const float y = y0 + s * static_cast<float>(u) + c * static_cast<float>(v);
-      const float gx = static_cast<float>(At(x + 1.0f, y) - At(x - 1.0f, y));
-      const float gy = static_cast<float>(At(x, y + 1.0f) - At(x, y - 1.0f));
-      alongEnergy += std::fabs(c * gx + s * gy);
-      acrossEnergy += std::fabs(-s * gx + c * gy);
-      total += At(x, y);
-      ++count;
-    }
-  }
-  f[kAlongEdges] = alongEnergy / (alongEnergy + acrossEnergy + 1.0f);
-  const float mean = static_cast<float>(total) / static_cast<float>(count);
-  float deviation = 0.0f;
-  for (int32_t v = -across; v <= across; ++v) {
-    for (int32_t u = -along; u <= along; ++u) {
-      const float x = x0 + c * static_cast<float>(u) - s * static_cast<float>(v);
-      const float y = y0 + s * static_cast<float>(u) + c * static_cast<float>(v);
-      deviation += std::fabs(static_cast<float>(At(x, y)) - mean);
-    }
-  }
-  f[kSpread] = deviation / static_cast<float>(count) / (mean + kDarkFloor);
 
   // Profiles through the disc's centre, each point the mean of a short
   // segment the other way (the disc's diameter): across the eye line (the
@@ -366,12 +332,12 @@ void Classifier::Describe(EyeFinding& eye, float c, float s, float half) const {
   // The patch, sampled in the eye line's frame.
   float patch[kPatchRows][kPatchColumns];
   float patchSum = 0.0f;
-  const float stepU = 2.0f * kGridPatchAlong * half / static_cast<float>(kPatchColumns - 1);
-  const float stepV = 2.0f * kGridPatchAcross * half / static_cast<float>(kPatchRows - 1);
+  const float stepU = 2.0f * kPatchAlong * half / static_cast<float>(kPatchColumns - 1);
+  const float stepV = 2.0f * kPatchAcross * half / static_cast<float>(kPatchRows - 1);
   for (int32_t row = 0; row < kPatchRows; ++row) {
-    const float v = -kGridPatchAcross * half + stepV * static_cast<float>(row);
+    const float v = -kPatchAcross * half + stepV * static_cast<float>(row);
     for (int32_t column = 0; column < kPatchColumns; ++column) {
-      const float u = -kGridPatchAlong * half + stepU * static_cast<float>(column);
+      const float u = -kPatchAlong * half + stepU * static_cast<float>(column);
       patch[row][column] = static_cast<float>(At(x0 + c * u - s * v, y0 + s * u + c * v));
       patchSum += patch[row][column];
     }
@@ -381,15 +347,24 @@ void Classifier::Describe(EyeFinding& eye, float c, float s, float half) const {
   for (int32_t i = 0; i < 24; ++i) grey[i] = 0.0f;
   for (int32_t row = 0; row < kPatchRows; ++row) {
     for (int32_t column = 0; column < kPatchColumns; ++column) {
-      grey[(row / 3) * 6 + column / 3] += patch[row][column];
+      grey[(row / kGreyCell) * 6 + column / kGreyCell] += patch[row][column];
     }
   }
-  for (int32_t i = 0; i < 24; ++i) grey[i] = grey[i] / (9.0f * patchMean) - 1.0f;
+  for (int32_t i = 0; i < 24; ++i) grey[i] = grey[i] / (kGreyCell * kGreyCell * patchMean) - 1.0f;
+  float deviation = 0.0f;
+  for (int32_t row = 0; row < kPatchRows; ++row) {
+    for (int32_t column = 0; column < kPatchColumns; ++column) {
+      deviation += std::fabs(patch[row][column] + kDarkFloor - patchMean);
+    }
+  }
+  f[kSpread] = deviation / static_cast<float>(kPatchRows * kPatchColumns) / patchMean;
   // Gradients in 4 directions (along the line, across it, the diagonals),
   // each to the nearest, in cells of 6 x 6 samples.
   float* gradients = f + kPatchGradients;
   for (int32_t i = 0; i < 24; ++i) gradients[i] = 0.0f;
   float energy = 1.0f;
+  float alongEnergy = 0.0f;
+  float acrossEnergy = 0.0f;
   for (int32_t row = 1; row + 1 < kPatchRows; ++row) {
     for (int32_t column = 1; column + 1 < kPatchColumns; ++column) {
       const float gu = patch[row][column + 1] - patch[row][column - 1];
@@ -406,10 +381,15 @@ void Classifier::Describe(EyeFinding& eye, float c, float s, float half) const {
       } else {
         bin = (gu > 0.0f) == (gv > 0.0f) ? 2 : 3;
       }
-      gradients[((row / 6) * 3 + column / 6) * 4 + bin] += magnitude;
+      gradients[((row / kGradientCell) * 3 + column / kGradientCell) * 4 + bin] += magnitude;
       energy += magnitude;
+      alongEnergy += au;
+      acrossEnergy += av;
     }
   }
+  // An open eye has the iris' edges across the line, a shut one the lid
+  // along it.
+  f[kAlongEdges] = alongEnergy / (alongEnergy + acrossEnergy + 1.0f);
   for (int32_t i = 0; i < 24; ++i) gradients[i] /= energy;
 }
 
@@ -529,14 +509,15 @@ void Classifier::Finish(EyeFindings& findings, int32_t roll, float half) const {
   }
   findings.rollDegrees = static_cast<float>(roll - (kRolls - 1) / 2) * kRollStepDegrees;
   findings.halfSpacing = half;
-  for (EyeFinding& eye : findings.eyes) {
+  for (int32_t i = 0; i < 2; ++i) {
+    EyeFinding& eye = findings.eyes[i];
     eye.found = eye.radius > 0 && eye.contrast >= kFoundContrast;
     if (!eye.found) {
       eye = EyeFinding{};
       continue;
     }
-    Describe(eye, c, sn, half);
-    eye.score = EyeScore(eye.features);
+    Describe(eye, c, sn, half, findings.features[i]);
+    eye.score = EyeScore(findings.features[i]);
     eye.open = eye.score > 0.0f;
   }
   findings.faceOpen = FaceOpen(findings.eyes[0], findings.eyes[1]);

@@ -62,10 +62,13 @@ enum EyeFeature : int32_t {
   kPatchGradients = kPatchGrey + 24,
   kEyeFeatureCount = kPatchGradients + 24,
 };
-// The patch: kPatchColumns x kPatchRows samples, cells of 3 x 3 samples for
-// the grey and of 6 x 6 for the gradients (in 4 directions).
-inline constexpr int32_t kPatchColumns = 18;
-inline constexpr int32_t kPatchRows = 12;
+// The patch: kPatchColumns x kPatchRows samples, in 6 x 4 cells for the
+// grey and 3 x 2 for the gradients (in 4 directions).
+inline constexpr int32_t kPatchColumns = 36;
+inline constexpr int32_t kPatchRows = 24;
+inline constexpr int32_t kGreyCell = kPatchColumns / 6;
+inline constexpr int32_t kGradientCell = kPatchColumns / 3;
+static_assert(kPatchRows == 4 * kGreyCell && kPatchRows == 2 * kGradientCell, "square cells");
 
 // One eye as the classifier saw it.
 struct EyeFinding {
@@ -85,9 +88,8 @@ struct EyeFinding {
   // weaker side), in shares of the step from the iris to the ring (chosen
   // eyes only).
   float bounded = 0.0f;
-  // The eye's description (chosen eyes only) and the open-eye score made
-  // of it: above 0 leans open.
-  float features[kEyeFeatureCount] = {};
+  // The open-eye score made of the eye's description (EyeFindings holds
+  // it): above 0 leans open.
   float score = 0.0f;
   float Strength() const { return fill * contrast; }
   // The grey below which a pixel belongs to the dark spot.
@@ -96,6 +98,8 @@ struct EyeFinding {
 
 struct EyeFindings {
   EyeFinding eyes[2];  // the face's right eye (left in the crop) first
+  // Each eye's description; zeros for an eye not seen.
+  float features[2][kEyeFeatureCount] = {};
   int32_t eyesFound() const { return (eyes[0].found ? 1 : 0) + (eyes[1].found ? 1 : 0); }
   // The face's eyes are open.
   bool faceOpen = false;
@@ -149,9 +153,9 @@ class EyeStateClassifier {
   // pixels from its centre in direction (dx, dy), as a share of the step
   // from its dark level to its ring.
   float Bound(const EyeFinding& eye, float dx, float dy, float reach) const;
-  // The eye's description along the eye line (c, s), at half the eyes'
+  // The description of a measured eye into f, along the eye line (c, s), at half the eyes'
   // distance `half`.
-  void Describe(EyeFinding& eye, float c, float s, float half) const;
+  void Describe(const EyeFinding& eye, float c, float s, float half, float* f) const;
   // The eyes of one geometry measured, described and scored.
   void Finish(EyeFindings& findings, int32_t roll, float half) const;
   static float WeakerScore(const EyeFindings& findings);

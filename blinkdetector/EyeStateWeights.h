@@ -13,71 +13,71 @@
 
 namespace findsharp::blink {
 
-inline constexpr float kEyeScoreBias = -10.795278f;
+inline constexpr float kEyeScoreBias = -8.6986504f;
 inline constexpr float kEyeScoreWeights[kEyeFeatureCount] = {
-    4.8865356f,     // fill
-    -5.323864f,     // contrast
-    -0.98583925f,   // reach across
-    -0.29148468f,   // reach along
-    2.1828859f,     // bounded
-    -4.9889097f,    // dark ring
-    15.879666f,     // along edges
-    -16.513582f,    // spread
-    4.1628208f,     // band thickness
-    0.15498123f,    // band depth
-    1.7381217f,     // white beside
-    -2.6053586f,    // band length
-    -7.5248051f,    // radius
-    -2.022058f,     // grey 0
-    1.5857029f,     // grey 1
-    -1.3795029f,    // grey 2
-    -1.1707098f,    // grey 3
-    1.7240962f,     // grey 4
-    -2.0298102f,    // grey 5
-    0.068682328f,   // grey 6
-    0.1046439f,     // grey 7
-    -3.2405305f,    // grey 8
-    -2.8747463f,    // grey 9
-    0.45373404f,    // grey 10
-    -0.22888854f,   // grey 11
-    -1.6344491f,    // grey 12
-    -0.28943926f,   // grey 13
-    -2.630441f,     // grey 14
-    -1.8968204f,    // grey 15
-    -0.073386326f,  // grey 16
-    -0.95888609f,   // grey 17
-    2.5074902f,     // grey 18
-    2.8833766f,     // grey 19
-    3.4346192f,     // grey 20
-    2.9096165f,     // grey 21
-    1.3043712f,     // grey 22
-    2.6167388f,     // grey 23
-    -23.222977f,    // gradient 0
-    -1.4993922f,    // gradient 1
-    -3.0704973f,    // gradient 2
-    -13.850557f,    // gradient 3
-    -25.021658f,    // gradient 4
-    26.183182f,     // gradient 5
-    -8.5096703f,    // gradient 6
-    -7.6125693f,    // gradient 7
-    -25.803869f,    // gradient 8
-    -3.7507191f,    // gradient 9
-    -24.826878f,    // gradient 10
-    -4.7636685f,    // gradient 11
-    6.7118435f,     // gradient 12
-    -10.489768f,    // gradient 13
-    -4.1598744f,    // gradient 14
-    8.32897f,       // gradient 15
-    49.845516f,     // gradient 16
-    9.8408604f,     // gradient 17
-    9.183917f,      // gradient 18
-    7.4363089f,     // gradient 19
-    8.960166f,      // gradient 20
-    -6.9508638f,    // gradient 21
-    9.1221447f,     // gradient 22
-    -1.4407175f,    // gradient 23
+    4.2437854f,     // fill
+    -4.6092529f,    // contrast
+    -1.1454068f,    // reach across
+    -0.15942466f,   // reach along
+    2.0475662f,     // bounded
+    -2.7791548f,    // dark ring
+    8.6026678f,     // along edges
+    -25.334002f,    // spread
+    4.7709613f,     // band thickness
+    0.092952192f,   // band depth
+    1.0516773f,     // white beside
+    -2.2229648f,    // band length
+    -7.3792481f,    // radius
+    -2.4177353f,    // grey 0
+    1.7210685f,     // grey 1
+    -0.44354928f,   // grey 2
+    -0.33578509f,   // grey 3
+    1.9981366f,     // grey 4
+    -2.5948813f,    // grey 5
+    0.65295911f,    // grey 6
+    -0.27316299f,   // grey 7
+    -3.3318298f,    // grey 8
+    -3.5884931f,    // grey 9
+    0.40169042f,    // grey 10
+    0.32250443f,    // grey 11
+    -1.7728567f,    // grey 12
+    -0.010660344f,  // grey 13
+    -3.8490233f,    // grey 14
+    -3.1261024f,    // grey 15
+    0.55554646f,    // grey 16
+    -1.1626691f,    // grey 17
+    2.3514988f,     // grey 18
+    3.2489719f,     // grey 19
+    3.5132027f,     // grey 20
+    3.0574958f,     // grey 21
+    1.5315552f,     // grey 22
+    2.5751839f,     // grey 23
+    -22.36244f,     // gradient 0
+    -1.509889f,     // gradient 1
+    1.3854666f,     // gradient 2
+    -14.919727f,    // gradient 3
+    -8.0235033f,    // gradient 4
+    34.963497f,     // gradient 5
+    -13.38831f,     // gradient 6
+    -10.774962f,    // gradient 7
+    -25.577705f,    // gradient 8
+    -2.4699402f,    // gradient 9
+    -24.148119f,    // gradient 10
+    -0.55394715f,   // gradient 11
+    12.350102f,     // gradient 12
+    -14.061991f,    // gradient 13
+    1.8465279f,     // gradient 14
+    23.372494f,     // gradient 15
+    66.788139f,     // gradient 16
+    1.5959779f,     // gradient 17
+    9.317915f,      // gradient 18
+    8.1347513f,     // gradient 19
+    10.184484f,     // gradient 20
+    -10.792463f,    // gradient 21
+    23.153461f,     // gradient 22
+    3.597739f,      // gradient 23
 };
-inline constexpr float kWeakerEyeLeast = 1.13f;
-inline constexpr float kStrongerEyeLeast = 1.13f;
+inline constexpr float kWeakerEyeLeast = 0.68000001f;
+inline constexpr float kStrongerEyeLeast = 0.68000001f;
 
 }  // namespace findsharp::blink

@@ -137,7 +137,7 @@ int WriteFeatures(const std::string& folder, const std::string& out) {
               if (mirrored) truth.x = static_cast<float>(kBlinkCropSide - 1) - truth.x;
               std::fprintf(file, ",%d,%d,%d,%.1f,%.1f,%.6g", e.found ? 1 : 0, e.x, e.y, truth.x,
                            truth.y, e.score);
-              for (const float value : e.features) std::fprintf(file, ",%.6g", value);
+              for (const float value : findings.features[eye]) std::fprintf(file, ",%.6g", value);
             }
             std::fprintf(file, ",%d\n", answer.open() ? 1 : 0);
           }
