@@ -17,15 +17,18 @@
 // 2. Where: a face box puts the eyes at a known height above its centre and
 //    a known distance apart, turned about the centre by the residual roll
 //    (within 32 degrees: the library turns the crop by quarters). Of every
-//    such geometry tried, the one whose weaker eye has the strongest disc
-//    near its place (fill times contrast) gives the two eyes.
-// 3. Open or shut: an eye is open when its iris fills most of the disc at a
-//    clear contrast, reaches across the eye line as far as an iris does
-//    (a line of lashes reaches half as far) and is a spot, not part of a
-//    dark area (at most half the ring as dark); the face's eyes are open
-//    when both are, and at least one of them is bounded across the eye line
-//    by brighter lids above and below (a fold of skin over a shut eye, or a
-//    brow's shadow, runs on below the spot it makes).
+//    such geometry tried, the eight whose weaker eye has the strongest
+//    discs near its places (fill times contrast), each pair of discs once,
+//    are the candidates.
+// 3. Open or shut: each candidate eye is described (EyeFeature: the disc's
+//    measures, how far its dark spot reaches, the lids above and below,
+//    profiles across and along the eye line, and a patch of the eye in the
+//    eye line's frame as grey cells and gradient directions), all of it
+//    ratios of grey levels and lengths in shares of the eyes' distance, and
+//    scored by a weighted sum fitted on the tuning faces
+//    (EyeStateWeights.h, made by scripts/train-eye-state). The candidate
+//    whose weaker eye scores highest stands for the face; its eyes are open
+//    when both are seen and the weaker score reaches the fitted threshold.
 //
 // All the memory it works in is part of the object: Classify allocates
 // nothing and throws nothing.

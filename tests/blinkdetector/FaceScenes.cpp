@@ -17,6 +17,8 @@ namespace {
 // Eye openings measured by eye on each photograph of faces/ (pixels of the
 // file as committed): each ellipse covers the opening from corner to corner,
 // at least 0.19 of the eyes' distance wide each side of its centre.
+// All of these are tuning faces (the reference detector's weights are
+// fitted on them); faces added as kHeldOut are measured apart.
 const std::vector<FacePhoto> kFaces = {
     {"astronaut",
      "astronaut.jpg",
