@@ -15,7 +15,8 @@
 //     those crops, one crop per call as the library makes them, and prints
 //     the table of blinkdetector/README.md: open eyes counted / present and
 //     shut counted open / present per condition, tuning and held-out faces
-//     apart, and how many crops had no eye found at all.
+//     apart, the same at the goal's conditions (blur up to 10 px, exposure
+//     down to 1/4), and how many crops had no eye found at all.
 #include <dlfcn.h>
 
 #include <cctype>
@@ -191,6 +192,13 @@ int Score(const std::string& folder, const std::string& modulePath, bool verbose
   // [set][condition]
   std::map<std::string, Tally> tally[2];
   Tally total[2];
+  // The goal's conditions: blur up to 10 px (either direction) and exposure
+  // down to 1/4, the box and the roll as usual.
+  Tally goal[2];
+  const auto inGoal = [](const FrameCondition& c) {
+    return c.blurPixels <= 10.0f && c.exposure >= 0.25f && c.rollDegrees == 0.0f &&
+           c.boxSide == FrameCondition{}.boxSide;
+  };
   for (const FacePhoto& face : Faces()) {
     const int set = face.set == FaceSet::kTuning ? 0 : 1;
     if (tuningOnly && set != 0) continue;
@@ -221,7 +229,9 @@ int Score(const std::string& folder, const std::string& modulePath, bool verbose
         const bool counted = results[0].eyeState == kBlinkEyesOpen;
         int32_t eyesFound = 0;
         std::memcpy(&eyesFound, results[0].detail, sizeof(eyesFound));
-        for (Tally* t : {&tally[set][condition.name], &total[set]}) {
+        Tally unused;
+        for (Tally* t :
+             {&tally[set][condition.name], &total[set], inGoal(condition) ? &goal[set] : &unused}) {
           ++t->crops;
           if (eyesFound == 0) ++t->noEye;
           if (eyesFound == 0 && open) ++t->noEyeOpen;
@@ -266,6 +276,15 @@ int Score(const std::string& folder, const std::string& modulePath, bool verbose
               Cell(total[0].shutCounted, total[0].shutPresent).c_str(),
               Cell(total[1].openCounted, total[1].openPresent).c_str(),
               Cell(total[1].shutCounted, total[1].shutPresent).c_str());
+  std::printf("\n");
+  for (int set = 0; set < 2; ++set) {
+    std::printf(
+        "at blur up to 10 px and exposure down to 1/4 (%s): open counted %s, shut counted "
+        "open %s\n",
+        set == 0 ? "tuning" : "held-out",
+        Cell(goal[set].openCounted, goal[set].openPresent).c_str(),
+        Cell(goal[set].shutCounted, goal[set].shutPresent).c_str());
+  }
   for (int set = 0; set < 2; ++set) {
     std::printf("%sno eye found (%s): %d of %d crops, %d of them open-eyed\n", set == 0 ? "\n" : "",
                 set == 0 ? "tuning" : "held-out", total[set].noEye, total[set].crops,
