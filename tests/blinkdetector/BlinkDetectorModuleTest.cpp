@@ -138,6 +138,56 @@ TEST_F(BlinkDetectorTest, SeveralCropsInOneCallAreAnsweredInOrder) {
   }
 }
 
+// The answer depends on the eyes, not on the exposure or on which side of
+// the crop an eye is: a fixture keeps its answer mirrored (the face's eyes
+// swap sides) and with its grey scaled down (a darker exposure: the crop's
+// grey is a power of the light, so exposure scales it).
+struct CropChange {
+  const char* name;
+  std::vector<uint8_t> (*apply)(const std::vector<uint8_t>& crop);
+};
+void PrintTo(const CropChange& c, std::ostream* out) { *out << c.name; }
+
+std::vector<uint8_t> Scaled(const std::vector<uint8_t>& crop, int numerator, int denominator) {
+  std::vector<uint8_t> out(crop.size());
+  for (size_t i = 0; i < crop.size(); ++i) {
+    out[i] = static_cast<uint8_t>((crop[i] * numerator + denominator / 2) / denominator);
+  }
+  return out;
+}
+
+const CropChange kCropChanges[] = {
+    {"Mirrored",
+     [](const std::vector<uint8_t>& crop) {
+       std::vector<uint8_t> out(crop.size());
+       for (int32_t y = 0; y < kBlinkCropSide; ++y) {
+         for (int32_t x = 0; x < kBlinkCropSide; ++x) {
+           out[static_cast<size_t>(y * kBlinkCropSide + x)] =
+               crop[static_cast<size_t>(y * kBlinkCropSide + kBlinkCropSide - 1 - x)];
+         }
+       }
+       return out;
+     }},
+    {"HalfGrey", [](const std::vector<uint8_t>& crop) { return Scaled(crop, 1, 2); }},
+    {"QuarterGrey", [](const std::vector<uint8_t>& crop) { return Scaled(crop, 1, 4); }},
+};
+
+class CropChangeTest : public BlinkDetectorTest, public testing::WithParamInterface<CropChange> {};
+
+TEST_P(CropChangeTest, TheFixturesKeepTheirAnswers) {
+  for (const char* name :
+       {"open_roll0", "open_roll1", "open_quad12", "shut_roll0", "shut_roll1", "shut_quad12"}) {
+    SCOPED_TRACE(name);
+    const bool open = std::string(name).rfind("open", 0) == 0;
+    ProcessCall call(GetParam().apply(FixtureCrop(name)));
+    ASSERT_EQ(call.Run(module_, instance_), 0);
+    EXPECT_EQ(call.results[0].eyeState, open ? kBlinkEyesOpen : 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CropChangeTest, testing::ValuesIn(kCropChanges),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
 // ---- Records the detector refuses ----
 
 struct ProcessRefusal {
