@@ -100,7 +100,7 @@ const std::vector<FacePhoto> kFaces = {
     {"downcast",
      "downcast.jpg",
      FaceSet::kHeldOut,
-     {{{183.0f, 164.5f}, {24.0f, 7.0f}, -1.5f}, {{308.5f, 161.5f}, {24.0f, 7.0f}, -1.5f}}},
+     {{{183.0f, 144.5f}, {24.0f, 7.0f}, -1.5f}, {{308.5f, 141.5f}, {24.0f, 7.0f}, -1.5f}}},
     {"still",
      "still.jpg",
      FaceSet::kHeldOut,
@@ -108,7 +108,7 @@ const std::vector<FacePhoto> kFaces = {
     {"gaze",
      "gaze.jpg",
      FaceSet::kHeldOut,
-     {{{214.0f, 146.0f}, {38.0f, 12.0f}, 16.0f}, {{384.0f, 176.0f}, {39.0f, 12.0f}, -6.0f}}},
+     {{{214.0f, 115.0f}, {38.0f, 12.0f}, 16.0f}, {{384.0f, 145.0f}, {39.0f, 12.0f}, -6.0f}}},
     {"selfie",
      "selfie.jpg",
      FaceSet::kHeldOut,
@@ -117,6 +117,14 @@ const std::vector<FacePhoto> kFaces = {
      "beard.jpg",
      FaceSet::kHeldOut,
      {{{66.5f, 71.0f}, {10.0f, 3.5f}, 13.0f}, {{103.5f, 80.0f}, {10.0f, 3.5f}, 13.0f}}},
+    {"grey",
+     "grey.jpg",
+     FaceSet::kHeldOut,
+     {{{51.0f, 65.0f}, {11.0f, 4.0f}, 5.0f}, {{95.5f, 69.0f}, {11.0f, 4.0f}, 5.0f}}},
+    {"laugh",
+     "laugh.jpg",
+     FaceSet::kHeldOut,
+     {{{100.0f, 120.5f}, {15.0f, 4.0f}, 0.0f}, {{165.0f, 120.5f}, {15.0f, 4.0f}, 0.0f}}},
 };
 
 const std::vector<FrameCondition> kConditions = [] {
