@@ -168,12 +168,26 @@ struct KnownFailure {
 // choose, as measured with the detector fitted on them.
 constexpr KnownFailure kTuningFailures[] = {
     // The open eyes are not counted in this frame.
-    {"dahlgren", ShutMethod::kPainted},  {"dahlgren", ShutMethod::kLidSkin},
+    {"dahlgren", ShutMethod::kPainted},
+    {"dahlgren", ShutMethod::kLidSkin},
 };
 // Bursts of the held-out faces whose open-eyed frame is not chosen, as
-// measured once on the settled detector: filled in from that run.
+// measured once on the settled detector (11 of 34 bursts).
 constexpr KnownFailure kHeldOutFailures[] = {
-    {"", ShutMethod::kPainted},  // none recorded yet (an entry naming no face)
+    // The open eyes are not counted in this frame.
+    {"goatee", ShutMethod::kPainted},
+    {"goatee", ShutMethod::kLidSkin},
+    {"team1", ShutMethod::kPainted},
+    {"team1", ShutMethod::kLidSkin},
+    {"beard", ShutMethod::kPainted},
+    {"beard", ShutMethod::kLidSkin},
+    // The open eyes are missed, or the shut ones counted open as well.
+    {"gaze", ShutMethod::kPainted},
+    {"gaze", ShutMethod::kLidSkin},
+    {"team2", ShutMethod::kPainted},
+    {"team2", ShutMethod::kLidSkin},
+    // The painted eyes are counted open too.
+    {"still", ShutMethod::kPainted},
 };
 
 bool KnownToFail(const FaceBurst& burst) {
