@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: Apache-2.0
 """Draws docs/figures/lamda_tradeoff.png: what the ranking's tolerance lamda
-buys and costs, for the motion score (rankMode 0) and the blur spread
-(rankMode 1), on the rendered bursts of scripts/rankmode-rendered: the mean
+buys and costs, for the motion score (rankMode 0), the blur spread
+(rankMode 1) and the RAW frames' image measure (rankMode 2), on the rendered bursts of scripts/rankmode-rendered: the mean
 and the worst sharpness loss of the library's choice (the capture request at
 frame 0) and the mean lag of the chosen frame, in frames from the request.
 
@@ -35,9 +35,13 @@ def main():
             table = figures.get("%s/%s" % (kind, label))
             if table is None:
                 continue
-            for measure, colour in (("score", "tab:blue"), ("spread", "tab:red")):
+            for measure, colour, title in (("score", "tab:blue", "rankMode 0 (score)"),
+                                           ("spread", "tab:red", "rankMode 1 (spread)"),
+                                           ("image", "tab:green", "rankMode 2 (RAW image measure)")):
+                if "%s_lag@1.25" % measure not in table:
+                    continue
                 style = "-" if label == "tuning" else "--"
-                name = "%s, %s" % ("rankMode 0 (score)" if measure == "score" else "rankMode 1 (spread)", label)
+                name = "%s, %s" % (title, label)
                 picks = [table["%s_lag@%g" % (measure, lamda)] for lamda in LAMDAS]
                 for column, key, scale in ((0, "meanLoss", 100), (1, "worstLoss", 100), (2, "meanLagFrames", 1)):
                     axes[row][column].plot(LAMDAS, [p[key] * scale for p in picks], style, color=colour,
