@@ -5,12 +5,11 @@
 #include <cmath>
 
 #include "diag/ResultCodes.h"
+#include "motion/BandWalk.h"
 #include "motion/T2bMatrix.h"
 
 namespace findsharp {
 namespace {
-
-constexpr double kDoubleEpsilon = 2.220446049250313e-16;  // 2^-52
 
 // Bins of the point-spread function along each axis; a track spans at most
 // kSpanBins of them, from bin 1 on, so that every deposit stays inside.
@@ -21,9 +20,6 @@ constexpr int kMaxSubsamples = 32;
 // The collision sums of a still point in the middle of a bin, once smoothed.
 constexpr double kStillAxis = 0.375;
 constexpr double kStillPlane = 0.375 * 0.375;
-
-// Coverage as the score tests it.
-bool Sampled(double value) { return std::fabs(value) > kDoubleEpsilon; }
 
 struct Vertex {
   double x, y;  // from the band's start point, pixels
@@ -144,25 +140,8 @@ int32_t MeasureBlurSpread(const ImageInfo& image, const RowGrid& grid, int32_t r
   if (rows < 0 || cols < 0 || cols >= kMaxSpreadSegments || !grid.Holds(rows, cols)) {
     return kGeneralFailure;
   }
-  const int32_t imageW = image.imageW;
-  const int32_t imageH = image.imageH;
-  const float width = static_cast<float>(imageW);
-  const float height = static_cast<float>(imageH);
-  const float focalLengthPx = static_cast<float>(focal);
-  // The band start points of the score.
-  const float startX = width * 0.5f;
-  const float inverseBands = 1.0f / (2.0f * static_cast<float>(rows));
-  const double* const gyroStartX = grid.Plane(kGyroStartX);
-  const double* const gyroStartY = grid.Plane(kGyroStartY);
-  const double* const gyroStartZ = grid.Plane(kGyroStartZ);
-  const double* const gyroEndX = grid.Plane(kGyroEndX);
-  const double* const gyroEndY = grid.Plane(kGyroEndY);
-  const double* const gyroEndZ = grid.Plane(kGyroEndZ);
-  const double* const oisStartX = grid.Plane(kOisStartX);
-  const double* const oisStartY = grid.Plane(kOisStartY);
-  const double* const oisEndX = grid.Plane(kOisEndX);
-  const double* const oisEndY = grid.Plane(kOisEndY);
-
+  // The band start points and steps of the score.
+  const BandWalk walk(image, grid, rows, focal);
   T2bMatrix maps;
   SpreadBins bins;
   std::array<Vertex, kMaxSpreadSegments + 1> vertices;
@@ -170,41 +149,21 @@ int32_t MeasureBlurSpread(const ImageInfo& image, const RowGrid& grid, int32_t r
   double axisSum = 0.0;
   size_t cell = 0;
   for (int64_t i = 0; i <= rows; ++i) {
-    const uint32_t oddBand = 2u * static_cast<uint32_t>(i) + 1u;
-    const int32_t bandCentre = static_cast<int32_t>(static_cast<uint32_t>(imageH) * oddBand);
-    const float originX = startX;
-    const float originY = static_cast<float>(bandCentre) * inverseBands;
+    const float originX = walk.StartX();
+    const float originY = walk.StartY(i);
     float x = originX;
     float y = originY;
     int32_t segments = 0;
     vertices[0] = Vertex{0.0, 0.0};
     for (int64_t j = 0; j <= cols; ++j, ++cell) {
-      if (!Sampled(gyroStartX[cell]) || !Sampled(gyroEndX[cell])) continue;
-      float ox0 = 0.0f, oy0 = 0.0f, ox1 = 0.0f, oy1 = 0.0f;
-      if (oisMode == 2) {
-        if (!Sampled(oisStartX[cell]) || !Sampled(oisEndX[cell])) continue;
-        ox0 = static_cast<float>(oisStartX[cell]);
-        oy0 = static_cast<float>(oisStartY[cell]);
-        ox1 = static_cast<float>(oisEndX[cell]);
-        oy1 = static_cast<float>(oisEndY[cell]);
-      } else if (oisMode != 0) {
-        continue;
-      }
-      const float a = static_cast<float>(gyroEndX[cell] - gyroStartX[cell]);
-      const float b = static_cast<float>(gyroEndY[cell] - gyroStartY[cell]);
-      const float c = static_cast<float>(gyroEndZ[cell] - gyroStartZ[cell]);
-      maps.clear();
-      BuildT2bMatrix(maps, a, b, c, ox0, oy0, ox1, oy1, width, height, focalLengthPx);
+      if (walk.Coverage(cell, oisMode) != CellCoverage::kMoves) continue;
+      walk.Maps(cell, oisMode, maps);
       if (maps.empty()) {
         return kGeneralFailure;
       }
-      const Matrix3x3& m = maps.front();
-      const double px = static_cast<double>(x);
-      const double py = static_cast<double>(y);
-      const float w = static_cast<float>(m[6] * px + m[7] * py + m[8]);
-      const double divisor = static_cast<double>(w);
-      const float nextX = static_cast<float>((m[0] * px + m[1] * py + m[2]) / divisor);
-      const float nextY = static_cast<float>((m[3] * px + m[4] * py + m[5]) / divisor);
+      float nextX;
+      float nextY;
+      MovePoint(maps.front(), x, y, &nextX, &nextY);
       if (!std::isfinite(nextX) || !std::isfinite(nextY)) {
         return kGeneralFailure;
       }

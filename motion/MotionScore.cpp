@@ -7,6 +7,7 @@
 
 #include "diag/Log.h"
 #include "diag/ResultCodes.h"
+#include "motion/BandWalk.h"
 #include "motion/RowGrid.h"
 #include "motion/SampleConditioning.h"
 #include "motion/T2bMatrix.h"
@@ -14,12 +15,6 @@
 namespace findsharp {
 
 namespace {
-
-constexpr double kDoubleEpsilon = 2.220446049250313e-16;  // 2^-52
-
-// A cell counts as sampled when the value is clearly away from the cleared 0;
-// not-a-number does not count.
-bool Sampled(double value) { return std::fabs(value) > kDoubleEpsilon; }
 
 // The smaller and larger of two values where not-a-number loses against a
 // number; written out so that signed zeros behave the same everywhere.
@@ -52,12 +47,9 @@ struct BandTrack {
       : x(startX), y(startY), xMin(startX), xMax(startX), yMin(startY), yMax(startY) {}
 
   void MoveWith(const Matrix3x3& m) {
-    const double px = static_cast<double>(x);
-    const double py = static_cast<double>(y);
-    const float w = static_cast<float>(m[6] * px + m[7] * py + m[8]);
-    const double divisor = static_cast<double>(w);
-    const float nextX = static_cast<float>((m[0] * px + m[1] * py + m[2]) / divisor);
-    const float nextY = static_cast<float>((m[3] * px + m[4] * py + m[5]) / divisor);
+    float nextX;
+    float nextY;
+    MovePoint(m, x, y, &nextX, &nextY);
     xMin = NumberMin(xMin, nextX);
     xMax = NumberMax(xMax, nextX);
     yMin = NumberMin(yMin, nextY);
@@ -92,36 +84,16 @@ int32_t AverageBands(const ImageInfo& image, const RowGrid& grid, int32_t rows, 
               "avgm=summ/count=%f",
               0, 0.0, image.frameNo, 0.0);
   } else {
-    const int32_t imageW = image.imageW;
-    const int32_t imageH = image.imageH;
-    const float width = static_cast<float>(imageW);
-    const float height = static_cast<float>(imageH);
-    const float focalLengthPx = static_cast<float>(focal);
-    const float startX = width * 0.5f;
-    // 1 / (2 rows); doubling a float is exact, so this equals the reciprocal
-    // of the integer 2 rows without its overflow.
-    const float inverseBands = 1.0f / (2.0f * static_cast<float>(rows));
     // A negative slice count leaves every band without cells (extent 0), and
     // a grid smaller than rows x cols is never read.
     const bool readable = grid.Holds(rows, cols);
-    const double* const gyroStartX = grid.Plane(kGyroStartX);
-    const double* const gyroStartY = grid.Plane(kGyroStartY);
-    const double* const gyroStartZ = grid.Plane(kGyroStartZ);
-    const double* const gyroEndX = grid.Plane(kGyroEndX);
-    const double* const gyroEndY = grid.Plane(kGyroEndY);
-    const double* const gyroEndZ = grid.Plane(kGyroEndZ);
-    const double* const oisStartX = grid.Plane(kOisStartX);
-    const double* const oisStartY = grid.Plane(kOisStartY);
-    const double* const oisEndX = grid.Plane(kOisEndX);
-    const double* const oisEndY = grid.Plane(kOisEndY);
+    const BandWalk walk(image, grid, rows, focal);
     size_t cell = 0;
     for (int64_t i = 0; readable && i <= rows; ++i) {
-      // imageH x (2i + 1) as a 32-bit machine product.
-      const uint32_t oddBand = 2u * static_cast<uint32_t>(i) + 1u;
-      const int32_t bandCentre = static_cast<int32_t>(static_cast<uint32_t>(imageH) * oddBand);
-      BandTrack track(startX, static_cast<float>(bandCentre) * inverseBands);
+      BandTrack track(walk.StartX(), walk.StartY(i));
       BandDiagnostics band;
       if constexpr (kDiagnose) {
+        const int32_t imageH = image.imageH;
         band.band = static_cast<int32_t>(i);
         band.firstRow = i * imageH / rows;
         band.lastRow = (i + 1) * imageH / rows - 1;
@@ -129,38 +101,22 @@ int32_t AverageBands(const ImageInfo& image, const RowGrid& grid, int32_t rows, 
         band.startY = track.y;
       }
       for (int64_t j = 0; j <= cols; ++j, ++cell) {
-        if (!Sampled(gyroStartX[cell]) || !Sampled(gyroEndX[cell])) {
+        const CellCoverage coverage = walk.Coverage(cell, oisMode);
+        if (coverage == CellCoverage::kGyroUncovered) {
           ++gyroGridInvalid;
           if constexpr (kDiagnose) ++band.gyroUncovered;
           continue;
         }
         if constexpr (kDiagnose) ++band.gyroCovered;
-        float ox0 = 0.0f;
-        float oy0 = 0.0f;
-        float ox1 = 0.0f;
-        float oy1 = 0.0f;
-        if (oisMode == 2) {
-          if (!Sampled(oisStartX[cell]) || !Sampled(oisEndX[cell])) {
-            ++oisGridInvalid;
-            if constexpr (kDiagnose) ++band.oisUncovered;
-            continue;
-          }
-          if constexpr (kDiagnose) ++band.oisCovered;
-          ox0 = static_cast<float>(oisStartX[cell]);
-          oy0 = static_cast<float>(oisStartY[cell]);
-          ox1 = static_cast<float>(oisEndX[cell]);
-          oy1 = static_cast<float>(oisEndY[cell]);
-        } else if (oisMode != 0) {
-          // Single-axis OIS data cannot place the principal point.
+        if (coverage == CellCoverage::kOisUncovered) {
           ++oisGridInvalid;
           if constexpr (kDiagnose) ++band.oisUncovered;
           continue;
         }
-        const float a = static_cast<float>(gyroEndX[cell] - gyroStartX[cell]);
-        const float b = static_cast<float>(gyroEndY[cell] - gyroStartY[cell]);
-        const float c = static_cast<float>(gyroEndZ[cell] - gyroStartZ[cell]);
-        t2bMatrix.clear();
-        BuildT2bMatrix(t2bMatrix, a, b, c, ox0, oy0, ox1, oy1, width, height, focalLengthPx);
+        if constexpr (kDiagnose) {
+          if (oisMode == 2) ++band.oisCovered;
+        }
+        walk.Maps(cell, oisMode, t2bMatrix);
         if (t2bMatrix.empty()) {
           FS_LOG_AT(ANDROID_LOG_ERROR, "CalGyroOisAvg", 164, "T2bMatrix size =0!!!");
           t2bMatrix.clear();
