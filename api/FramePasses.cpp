@@ -8,8 +8,11 @@
 
 #include "api/RankingValue.h"
 #include "boundscheck/BoundsChecked.h"
+#include "config/RankMode.h"
+#include "diag/DebugSwitches.h"
 #include "diag/Timing.h"
 #include "diag/Trace.h"
+#include "eyeopen/RawSharpness.h"
 #include "numeric/PortableNan.h"
 
 namespace findsharp {
@@ -47,7 +50,13 @@ int32_t Findsharpframe(FrameSelectHandle& handle, const char* xmlPath, const Ima
     FS_LOG_AT(ANDROID_LOG_ERROR, "Findsharpframe", 36, "CalFrameSharpness is faild");
     return kNoFrame;
   }
-  return handle.SelectFrame(framesNum, imageInfo, RankingValue(handle, *imageInfo, step.score));
+  const float rankingValue = RankingValue(handle, *imageInfo, step.score);
+  if (handle.Tuning().rankMode == kRankByImageMeasure) {
+    FS_LOG_AS(ANDROID_LOG_WARN, "Findsharpframe",
+              "rankMode 2: frameNo=%d has no RAW frame in this pass; ranked by its blur spread",
+              imageInfo->frameNo);
+  }
+  return handle.SelectFrame(framesNum, imageInfo, rankingValue);
 }
 
 int32_t FindsharpframeCal(FrameSelectHandle& handle, FindSharpProcessParam* pProcessParam) {
@@ -108,6 +117,24 @@ int32_t FindsharpframeWithEyeOpen(FrameSelectHandle& handle, const char* xmlPath
   }
   // Right after the score: the ranking value reads the grid it sampled.
   const float rankingValue = RankingValue(handle, *imageInfo, step.score);
+  std::optional<uint64_t> imageMeasure;
+  if (handle.Tuning().rankMode == kRankByImageMeasure) {
+    uint64_t measure = 0;
+    if (MeasureGreenGradient(buffer, imageInfo->imageW, imageInfo->imageH, rawBit, bayerPattern,
+                             faceRect, faceNum, &measure) == 0) {
+      imageMeasure = measure;
+      if (GetDebugSwitches().debuglogEnable) {
+        FS_LOG_AS(ANDROID_LOG_DEBUG, "FindsharpframeWithEyeOpen",
+                  "rankMode 2: frameNo=%d, spread=%f, imageMeasure=%llu", imageInfo->frameNo,
+                  static_cast<double>(rankingValue), static_cast<unsigned long long>(measure));
+      }
+    } else {
+      FS_LOG_AS(ANDROID_LOG_WARN, "FindsharpframeWithEyeOpen",
+                "rankMode 2: frameNo=%d has no image measure (imageW %d, rawBit %d, bayerPattern "
+                "%d); ranked by its blur spread",
+                imageInfo->frameNo, imageInfo->imageW, rawBit, bayerPattern);
+    }
+  }
 
   // Only these fields of the caller's record are ours to write.
   if (pFindSharpAlgoInfoWithEyeOpen->pFindSharpAlgoInfo != nullptr) {
@@ -136,7 +163,8 @@ int32_t FindsharpframeWithEyeOpen(FrameSelectHandle& handle, const char* xmlPath
     eyeOpenNum = counted;
   }
 
-  const int32_t result = handle.SelectFrame(framesNum, imageInfo, rankingValue, eyeOpenNum);
+  const int32_t result =
+      handle.SelectFrame(framesNum, imageInfo, rankingValue, eyeOpenNum, imageMeasure);
   FS_LOG_ALGOTIME_AT("FindsharpframeWithEyeOpen", 91, "__FindsharpframeWithEyeOpen__",
                      stopwatch.ElapsedMs());
   return result;

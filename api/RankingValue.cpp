@@ -12,7 +12,7 @@ namespace findsharp {
 
 float RankingValue(const FrameSelectHandle& handle, const ImageInfo& image, double score) {
   const TuningValues& tuning = handle.Tuning();
-  if (tuning.rankMode != kRankByBlurSpread) {
+  if (tuning.rankMode != kRankByBlurSpread && tuning.rankMode != kRankByImageMeasure) {
     return static_cast<float>(score);
   }
   const CalibrationValues& calibration = tuning.calibration;
@@ -22,13 +22,13 @@ float RankingValue(const FrameSelectHandle& handle, const ImageInfo& image, doub
   if (MeasureBlurSpread(image, handle.Grid(), rows, cols, calibration.oisflag,
                         static_cast<double>(calibration.focalLength), &spread) != 0) {
     FS_LOG_AT(ANDROID_LOG_WARN, "RankingValue", 27,
-              "rankMode 1: frameNo=%d has no blur spread; ranked by its motion score avgm=%f",
-              image.frameNo, score);
+              "rankMode %d: frameNo=%d has no blur spread; ranked by its motion score avgm=%f",
+              tuning.rankMode, image.frameNo, score);
     return static_cast<float>(score);
   }
   if (GetDebugSwitches().debuglogEnable) {
-    FS_LOG_AT(ANDROID_LOG_DEBUG, "RankingValue", 33, "rankMode 1: frameNo=%d, avgm=%f, spread=%f",
-              image.frameNo, score, spread);
+    FS_LOG_AT(ANDROID_LOG_DEBUG, "RankingValue", 33, "rankMode %d: frameNo=%d, avgm=%f, spread=%f",
+              tuning.rankMode, image.frameNo, score, spread);
   }
   return static_cast<float>(spread);
 }

@@ -10,8 +10,9 @@
 namespace findsharp {
 
 // The frame's ranking value, in single precision as the burst keeps it.
-// With rankMode 0 (config/RankMode.h) its motion score. With rankMode 1 its
-// blur spread (motion/BlurSpread.h) from the handle's grid, which the score
+// With rankMode 0 (config/RankMode.h) its motion score. With rankMode 1, and
+// with rankMode 2 (whose ranking falls back to it), its blur spread
+// (motion/BlurSpread.h) from the handle's grid, which the score
 // has just sampled with the handle's calibration; a frame whose spread
 // cannot be measured is ranked by its motion score, and a warning says so.
 // Call right after a successful CalFrameSharpness of the same frame.

@@ -56,7 +56,8 @@ RankModeReading ReadRankMode(const XmlConfig& document) {
     return reading;
   }
   reading.number = negative ? -number : number;
-  if (reading.number != kRankByMotionScore && reading.number != kRankByBlurSpread) {
+  if (reading.number != kRankByMotionScore && reading.number != kRankByBlurSpread &&
+      reading.number != kRankByImageMeasure) {
     reading.text = RankModeText::kOutOfRange;
     return reading;
   }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "handle/FrameSelectHandle.h"
 
+#include "config/RankMode.h"
 #include "diag/Log.h"
 #include "diag/Timing.h"
 #include "diag/Trace.h"
@@ -50,8 +51,10 @@ int32_t FrameSelectHandle::CalFrameSharpness(const ImageInfo* imageInfo, GyroInf
 }
 
 int32_t FrameSelectHandle::SelectFrame(int32_t framesNum, const ImageInfo* imageInfo, float score,
-                                       std::optional<int32_t> eyeOpenNum) {
-  return mBurst.SelectFrame(*imageInfo, framesNum, score, eyeOpenNum, mTuningValues.lamda);
+                                       std::optional<int32_t> eyeOpenNum,
+                                       std::optional<uint64_t> imageMeasure) {
+  return mBurst.SelectFrame(*imageInfo, framesNum, score, eyeOpenNum, mTuningValues.lamda,
+                            mTuningValues.rankMode == kRankByImageMeasure, imageMeasure);
 }
 
 int32_t FrameSelectHandle::CalcFrameEyeOpen(const ImageInfo* imageInfo, int32_t faceNum,

@@ -71,8 +71,11 @@ class FrameSelectHandle {
   // last count) in the burst (BurstState::SelectFrame with this handle's
   // lamda); with the burst's last frame ranks it and starts afresh. Returns
   // the chosen frameNo, or 255.
+  // With rankMode 2 the frame's image measure (none: the pass had no RAW
+  // frame, or could not measure it) goes with it.
   int32_t SelectFrame(int32_t framesNum, const ImageInfo* imageInfo, float score,
-                      std::optional<int32_t> eyeOpenNum = std::nullopt);
+                      std::optional<int32_t> eyeOpenNum = std::nullopt,
+                      std::optional<uint64_t> imageMeasure = std::nullopt);
 
   // ---- Read-only views: the tuning values in effect and the row grid the
   // last score sampled (the ranking value of api/RankingValue.h reads them),

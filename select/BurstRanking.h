@@ -30,4 +30,18 @@ bool Eligible(float score, float threshold);
 // every ranked record and the choice under SelectFrame.
 int32_t RankBurst(const std::vector<FrameInfo>& records, float lamda);
 
+// Sort predicate of rankMode 2: more open eyes first, then the smaller
+// absolute shutter lag (as CompareFrameInfo), then the larger image measure.
+bool CompareByImageMeasure(const FrameInfo& l, const FrameInfo& r);
+
+// The choice of rankMode 2, for records that all have an image measure: the
+// records are ranked by CompareByImageMeasure; the first, in that order,
+// whose measure times lamda is at least the burst's largest measure (the
+// frame with the largest is always eligible) is chosen. So lamda keeps its
+// meaning as a factor on the best frame: a frame is eligible when the best
+// one keeps at most lamda times its gradient energy. The motion score's
+// floor and 3-pixel limit do not apply: the measure has no pixels. Reads the
+// records only; logs every ranked record and the choice under SelectFrame.
+int32_t RankBurstByImageMeasure(const std::vector<FrameInfo>& records, float lamda);
+
 }  // namespace findsharp

@@ -22,13 +22,18 @@ bool BurstState::DropOtherRequest(const ImageInfo& image) {
 }
 
 int32_t BurstState::SelectFrame(const ImageInfo& image, int32_t framesNum, float score,
-                                std::optional<int32_t> eyeOpenNum, float lamda) {
+                                std::optional<int32_t> eyeOpenNum, float lamda, bool byImage,
+                                std::optional<uint64_t> imageMeasure) {
   DropOtherRequest(image);
   const int32_t frame = mFrame;
   const int32_t eyes = eyeOpenNum.value_or(mEyeOpenNum);
   // framesNum is validated to 1..10 by the passes; never divide by zero.
   const int32_t index = framesNum > 0 ? frame % framesNum : frame;
-  const FrameInfo info = MakeFrameRecord(image, index, eyes, score);
+  FrameInfo info = MakeFrameRecord(image, index, eyes, score);
+  if (byImage && imageMeasure.has_value()) {
+    info.hasImageMeasure = true;
+    info.imageMeasure = *imageMeasure;
+  }
   mRecords.push_back(info);
   ++mFrame;
   mEyeOpenNum = eyes;
@@ -50,7 +55,24 @@ int32_t BurstState::SelectFrame(const ImageInfo& image, int32_t framesNum, float
     Reset();
     return kNoFrame;
   }
-  const int32_t chosen = RankBurst(mRecords, lamda);
+  int32_t chosen = kNoFrame;
+  if (byImage) {
+    size_t unmeasured = 0;
+    for (const FrameInfo& record : mRecords) {
+      if (!record.hasImageMeasure) ++unmeasured;
+    }
+    if (unmeasured == 0) {
+      chosen = RankBurstByImageMeasure(mRecords, lamda);
+    } else {
+      FS_LOG_AS(ANDROID_LOG_WARN, "SelectFrame",
+                "rankMode 2: %d of %d frames have no image measure; the burst is ranked by its "
+                "blur spread",
+                static_cast<int>(unmeasured), static_cast<int>(mRecords.size()));
+      chosen = RankBurst(mRecords, lamda);
+    }
+  } else {
+    chosen = RankBurst(mRecords, lamda);
+  }
   Reset();
   return chosen;
 }

@@ -47,8 +47,14 @@ class BurstState {
   // mid-burst) is logged, gets 255 and starts afresh too. May throw
   // std::bad_alloc before the frame is recorded; the frame is then not
   // counted.
+  //
+  // With byImage (rankMode 2) the frame is recorded with imageMeasure, and
+  // the burst's last frame ranks it with RankBurstByImageMeasure when every
+  // record has a measure; otherwise (WARN under SelectFrame) with RankBurst
+  // on the scores, which rankMode 2 passes as blur spreads.
   int32_t SelectFrame(const ImageInfo& image, int32_t framesNum, float score,
-                      std::optional<int32_t> eyeOpenNum, float lamda);
+                      std::optional<int32_t> eyeOpenNum, float lamda, bool byImage = false,
+                      std::optional<uint64_t> imageMeasure = std::nullopt);
 
   // Starts afresh: no records, counter and open-eye count 0 (the records'
   // storage is kept).

@@ -21,6 +21,10 @@ struct FrameInfo {
   int64_t shutterlag;         // sensor minus request time, each divided by 1000000
   FramePriority priority;
   uint8_t reserved[4];  // the frame description's reserved bytes, carried along
+  // rankMode 2: the green gradient energy of the frame's RAW data
+  // (eyeopen/RawSharpness.h), when it could be measured.
+  bool hasImageMeasure;
+  uint64_t imageMeasure;
 };
 
 // Sort predicate: more open eyes first, then the smaller absolute shutter lag,

@@ -143,4 +143,58 @@ int32_t RankBurst(const std::vector<FrameInfo>& records, float lamda) {
   return kNoFrame;
 }
 
+bool CompareByImageMeasure(const FrameInfo& l, const FrameInfo& r) {
+  if (l.faceEyeOpen != r.faceEyeOpen) {
+    return l.faceEyeOpen > r.faceEyeOpen;
+  }
+  const double leftLag = std::fabs(static_cast<double>(l.shutterlag));
+  const double rightLag = std::fabs(static_cast<double>(r.shutterlag));
+  if (leftLag != rightLag) {
+    return leftLag < rightLag;
+  }
+  return l.imageMeasure > r.imageMeasure;
+}
+
+int32_t RankBurstByImageMeasure(const std::vector<FrameInfo>& records, float lamda) {
+  constexpr size_t kFramesOffHeap = 10;
+  std::array<FrameInfo, kFramesOffHeap> onStack;
+  std::vector<FrameInfo> onHeap;
+  FrameInfo* first = onStack.data();
+  if (records.size() <= onStack.size()) {
+    std::copy(records.begin(), records.end(), onStack.begin());
+  } else {
+    onHeap.assign(records.begin(), records.end());
+    first = onHeap.data();
+  }
+  const RankedFrames ranked{first, records.size()};
+  std::sort(ranked.begin(), ranked.end(), CompareByImageMeasure);
+
+  uint64_t best = 0;
+  for (size_t p = 0; p < ranked.size(); ++p) {
+    const FrameInfo& record = ranked[p];
+    best = std::max(best, record.imageMeasure);
+    FS_LOG_AS(ANDROID_LOG_INFO, "SelectFrame",
+              "rankMode 2: mInfoArr[%d]: frameNo=%d, shutterlag=%lld, imageMeasure=%llu, "
+              "spread=%f, faceEyeOpen=%d",
+              static_cast<int>(p), record.frameNo, static_cast<long long>(record.shutterlag),
+              static_cast<unsigned long long>(record.imageMeasure),
+              static_cast<double>(record.priority.avgm), record.faceEyeOpen);
+  }
+  // Measures are below 2^53: their doubles are exact, and one product of
+  // two doubles rounds the same on every IEEE machine.
+  const double factor = static_cast<double>(lamda);
+  for (const FrameInfo& record : ranked) {
+    if (record.imageMeasure == best ||
+        static_cast<double>(record.imageMeasure) * factor >= static_cast<double>(best)) {
+      FS_LOG_AS(ANDROID_LOG_INFO, "SelectFrame",
+                "rankMode 2: best frame=%d, imageMeasure=%llu, largest imageMeasure=%llu, "
+                "mFrameEyeOpenNum=%d",
+                record.frameNo, static_cast<unsigned long long>(record.imageMeasure),
+                static_cast<unsigned long long>(best), record.faceEyeOpen);
+      return record.frameNo;
+    }
+  }
+  return kNoFrame;
+}
+
 }  // namespace findsharp

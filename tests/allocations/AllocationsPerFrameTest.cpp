@@ -29,7 +29,7 @@ struct PassCase {
   const char* name;
   Pass pass;
   bool detector;
-  int32_t rankMode;              // of the tuning file
+  int32_t rankMode;             // of the tuning file
   bool faceCountsVary = false;  // 1 to 5 faces from frame to frame
 };
 
@@ -130,6 +130,10 @@ const PassCase kPasses[] = {
     // Ranked by the blur spread.
     {"first_pass_rank_mode_1", Pass::kFirst, false, 1},
     {"eye_open_with_detector_rank_mode_1", Pass::kEyeOpen, true, 1},
+    // Ranked by the RAW frames' image measure, and without RAW frames by the
+    // blur spread, logged.
+    {"first_pass_rank_mode_2", Pass::kFirst, false, 2},
+    {"eye_open_with_detector_rank_mode_2", Pass::kEyeOpen, true, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Passes, AllocationsPerFrameTest, testing::ValuesIn(kPasses),

@@ -39,7 +39,7 @@ std::string File(const char* params) {
   return xml + "</Config>\n";
 }
 
-TEST_P(RankModeTest, ReadsOnlyZeroAndOneAsModes) {
+TEST_P(RankModeTest, ReadsZeroOneAndTwoAsModes) {
   const RankModeCase& c = GetParam();
   XmlConfig document;
   ASSERT_TRUE(document.LoadConfig(Write("tuning.xml", File(c.params)).c_str()));
@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         RankModeCase{"PlusOne", "<rankMode>+1</rankMode>", RankModeText::kValid, 1, 1},
         RankModeCase{"CommentFirst", "<rankMode><!-- blur -->1</rankMode>", RankModeText::kValid, 1,
                      1},
-        RankModeCase{"Two", "<rankMode>2</rankMode>", RankModeText::kOutOfRange, 0, 2},
+        RankModeCase{"Two", "<rankMode>2</rankMode>", RankModeText::kValid, 2, 2},
+        RankModeCase{"Three", "<rankMode>3</rankMode>", RankModeText::kOutOfRange, 0, 3},
         RankModeCase{"MinusOne", "<rankMode>-1</rankMode>", RankModeText::kOutOfRange, 0, -1},
         RankModeCase{"Huge", "<rankMode>123456789</rankMode>", RankModeText::kOutOfRange, 0,
                      123456789},

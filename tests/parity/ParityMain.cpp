@@ -4,12 +4,14 @@
 // for the host and for arm64, the two texts must be the same byte for byte;
 // the summary of what was compared goes to stderr and ends the text.
 //
-//   findsharp_parity [--rank-mode=1] [scratch-folder]
+//   findsharp_parity [--rank-mode=1|--rank-mode=2] [scratch-folder]
 // Tuning files are written to a fresh folder under scratch-folder (default:
 // $TMPDIR or /tmp) and removed at the end. With --rank-mode=1 the tuning
 // files rank by the blur spread (most say rankMode 1, a few hold a value
 // that cannot be used), and the second-pass section adds each frame's
-// spread: the same set of inputs through the other ranking.
+// spread: the same set of inputs through the other ranking. --rank-mode=2
+// does the same with rankMode 2 (the RAW frames' image measure), and the
+// eye-open section adds each frame's measure.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 
 #include "eyeopen/FaceCrop.h"
 #include "eyeopen/GammaTable.h"
+#include "eyeopen/RawSharpness.h"
 #include "handle/FrameSelectHandle.h"
 #include "motion/BlurSpread.h"
 #include "motion/InputValidation.h"
@@ -57,10 +60,11 @@ constexpr uint64_t kRankModeSeed = 0xCBBB9D5DC1059ED8ull;
 // they have always been.
 int gRankMode = 0;
 
-// The rankMode element for a file of the --rank-mode=1 run: mostly 1, now
-// and then a value the library cannot use.
+// The rankMode element for a file of the --rank-mode runs: mostly the
+// run's mode, now and then a value the library cannot use.
 std::string WithRankMode(std::string text, ParityRandom& random) {
-  const char* value = random.OneIn(8) ? (random.OneIn(2) ? "2" : "x") : "1";
+  const char* value =
+      random.OneIn(8) ? (random.OneIn(2) ? "3" : "x") : (gRankMode == 2 ? "2" : "1");
   const std::string element = std::string("    <rankMode>") + value + "</rankMode>\n";
   const std::string section = "  <QP_XML_BestFrame_PARAMS>\n";
   const size_t at = text.find(section);
@@ -458,6 +462,17 @@ void ReportEyeOpen(ParityReport& report, const TuningFolder& tuning,
                  burst, i, rc, BlockText(algoInfo).c_str(), out.rawBit, out.bayerPattern,
                  HexText(faces.Value()).c_str(), static_cast<long long>(crops),
                  static_cast<long long>(openEyes), HexText(seen).c_str()));
+      if (gRankMode == 2) {
+        uint64_t measure = 0;
+        GreenGradient detail;
+        const int32_t measureRc =
+            MeasureGreenGradient(crop.raw.data(), crop.imageW, crop.imageH, crop.rawBit,
+                                 crop.bayerPattern, crop.faces, crop.faceNum, &measure, &detail);
+        report.Line(Format("measure %d.%d rc=%d value=%llu energy=%llu differences=%llu", burst, i,
+                           measureRc, static_cast<unsigned long long>(measure),
+                           static_cast<unsigned long long>(detail.energy),
+                           static_cast<unsigned long long>(detail.differences)));
+      }
       ++report.frames;
       report.crops += static_cast<uint64_t>(crops);
       test::ClearLog();
@@ -473,8 +488,9 @@ void ReportEyeOpen(ParityReport& report, const TuningFolder& tuning,
 
 int main(int argc, char** argv) {
   using namespace findsharp::parity;
-  if (argc > 1 && std::strcmp(argv[1], "--rank-mode=1") == 0) {
-    gRankMode = 1;
+  if (argc > 1 &&
+      (std::strcmp(argv[1], "--rank-mode=1") == 0 || std::strcmp(argv[1], "--rank-mode=2") == 0)) {
+    gRankMode = argv[1][12] - '0';
     --argc;
     ++argv;
   }

@@ -2,7 +2,8 @@
 // The tuning file's rankMode through the exported first pass: absent, 0 or
 // unusable, the burst is ranked as it always was, log line for log line; 1
 // ranks it by the blur spread, and a frame the spread cannot measure by its
-// motion score, with a warning.
+// motion score, with a warning; 2, without the RAW frames of the eye-open
+// pass, by the blur spread, with a warning.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -111,12 +112,16 @@ TEST_F(RankModeTest, WithoutRankModeOneTheBurstRanksAsAlways) {
   ASSERT_EQ(Run(absent, SmearAndJerk()), 1) << "the box diagonal prefers the smear";
   const Messages reference = TakeMessages();
   ASSERT_FALSE(reference.empty());
+  int k = 0;
   for (const char* element :
-       {"<rankMode>0</rankMode>", "<rankMode> 0 </rankMode>", "<rankMode>2</rankMode>",
+       {"<rankMode>0</rankMode>", "<rankMode> 0 </rankMode>", "<rankMode>3</rankMode>",
         "<rankMode>-1</rankMode>", "<rankMode>1.0</rankMode>", "<rankMode>one</rankMode>",
         "<rankMode></rankMode>"}) {
     SCOPED_TRACE(element);
-    const std::string path = folder_.Write("mode.xml", TuningText(element));
+    // A file of its own each: the library reads a file again only when its
+    // path changes.
+    const std::string path =
+        folder_.Write("mode" + std::to_string(k++) + ".xml", TuningText(element));
     EXPECT_EQ(Run(path, SmearAndJerk()), 1);
     EXPECT_EQ(TakeMessages(), reference);
   }
@@ -134,6 +139,23 @@ TEST_F(RankModeTest, RankModeOneChoosesTheFrameThatSpreadsLess) {
   // Back to the score with the next file: the mode is read with every frame.
   const std::string zero = folder_.Write("zero.xml", TuningText("<rankMode>0</rankMode>"));
   EXPECT_EQ(Run(zero, SmearAndJerk()), 1);
+}
+
+TEST_F(RankModeTest, RankModeTwoInTheFirstPassRanksByTheSpreadAndSaysWhy) {
+  // The first pass has no RAW frame to measure: every frame says so, and
+  // the burst is ranked by the blur spread, as with rankMode 1.
+  const std::string path = folder_.Write("two.xml", TuningText("<rankMode>2</rankMode>"));
+  EXPECT_EQ(Run(path, SmearAndJerk()), 2);
+  const Messages messages = TakeMessages();
+  for (const char* line :
+       {"W Findsharpframe: rankMode 2: frameNo=1 has no RAW frame in this pass; ranked by its "
+        "blur spread",
+        "W Findsharpframe: rankMode 2: frameNo=2 has no RAW frame in this pass; ranked by its "
+        "blur spread",
+        "W SelectFrame: rankMode 2: 2 of 2 frames have no image measure; the burst is ranked by "
+        "its blur spread"}) {
+    EXPECT_NE(std::find(messages.begin(), messages.end(), line), messages.end()) << line;
+  }
 }
 
 TEST_F(RankModeTest, FrameTheSpreadCannotMeasureIsRankedByItsScore) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,79 @@ TEST(BurstStateTest, DropsOnlyAnUnfinishedBurstOfAnotherRequest) {
   EXPECT_EQ(burst.FrameCount(), 0);
   EXPECT_TRUE(burst.Records().empty());
   EXPECT_EQ(burst.EyeOpenCount(), 0);
+}
+
+struct Measured {
+  int32_t frameNo;
+  uint64_t measure;
+  int64_t lag = 0;
+  int32_t eyes = 0;
+  float spread = 5.0f;
+};
+
+std::vector<FrameInfo> MeasuredRecords(const std::vector<Measured>& records) {
+  std::vector<FrameInfo> infos;
+  for (size_t i = 0; i < records.size(); ++i) {
+    FrameInfo info{};
+    info.index = static_cast<int32_t>(i);
+    info.frameNo = records[i].frameNo;
+    info.shutterlag = records[i].lag;
+    info.faceEyeOpen = records[i].eyes;
+    info.priority.avgm = records[i].spread;
+    info.hasImageMeasure = true;
+    info.imageMeasure = records[i].measure;
+    infos.push_back(info);
+  }
+  return infos;
+}
+
+TEST(BurstRankingTest, ByImageMeasureChoosesByEyesLagAndMeasureWithinLamdaOfTheBest) {
+  const struct {
+    const char* name;
+    std::vector<Measured> records;
+    float lamda;
+    int32_t chosen;
+  } cases[] = {
+      {"the sharpest of equals", {{1, 100}, {2, 300}, {3, 200}}, 1.25f, 2},
+      {"the spread does not decide", {{1, 100, 0, 0, 1.0f}, {2, 300, 0, 0, 50.0f}}, 1.25f, 2},
+      {"the smaller lag within lamda", {{1, 120, 40}, {2, 100, -10}}, 1.25f, 2},
+      {"exactly lamda times less is eligible", {{1, 125, 40}, {2, 100, 10}}, 1.25f, 2},
+      {"one code^2/256 more is not", {{1, 126, 40}, {2, 100, 10}}, 1.25f, 1},
+      {"more open eyes within lamda", {{1, 300}, {2, 250, 0, 2}}, 1.25f, 2},
+      {"more open eyes but blurred beyond lamda", {{1, 300}, {2, 200, 0, 2}}, 1.25f, 1},
+      {"no blur spread's 3-pixel limit", {{1, 300, 40, 0, 9.0f}, {2, 100, 0, 0, 1.0f}}, 1.25f, 1},
+      {"a lamda below 1 leaves the best", {{1, 300, 40}, {2, 299, 0}}, 0.5f, 1},
+      {"a lamda of 0 too", {{1, 300, 40}, {2, 299, 0}}, 0.0f, 1},
+      {"equal measures: the lag decides", {{1, 7, 9}, {2, 7, -3}}, 1.0f, 2},
+      {"a flat frame of 0 among flat frames", {{1, 0, 9}, {2, 0, 3}}, 1.25f, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RankBurstByImageMeasure(MeasuredRecords(c.records), c.lamda), c.chosen);
+  }
+}
+
+TEST(BurstRankingTest, ByImageTheBurstFallsBackToTheScoresWhenAFrameHasNoMeasure) {
+  // Frame 2 is far sharper by its measure; frame 1 has the smaller spread.
+  ImageInfo image{};
+  image.mSensorTimesTamp = 5000000000ull;
+  image.mApkCaptureTime = 5000000000ull;
+  BurstState measured;
+  image.frameNo = 1;
+  ASSERT_EQ(measured.SelectFrame(image, 2, 1.0f, std::nullopt, 1.25f, true, 100u), kNoFrame);
+  image.frameNo = 2;
+  EXPECT_EQ(measured.SelectFrame(image, 2, 9.0f, std::nullopt, 1.25f, true, 900u), 2);
+  // The same burst with frame 2 unmeasured: ranked by the spreads.
+  BurstState partly;
+  image.frameNo = 1;
+  ASSERT_EQ(partly.SelectFrame(image, 2, 1.0f, std::nullopt, 1.25f, true, 100u), kNoFrame);
+  image.frameNo = 2;
+  EXPECT_EQ(partly.SelectFrame(image, 2, 9.0f, std::nullopt, 1.25f, true, std::nullopt), 1);
+  // Measures handed over without rankMode 2 are not kept.
+  BurstState off;
+  image.frameNo = 1;
+  ASSERT_EQ(off.SelectFrame(image, 2, 1.0f, std::nullopt, 1.25f, false, 100u), kNoFrame);
+  EXPECT_FALSE(off.Records().front().hasImageMeasure);
 }
 
 }  // namespace

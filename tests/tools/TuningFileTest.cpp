@@ -162,8 +162,9 @@ TEST_F(TuningFileFixture, UnusableRankModeIsAFindingAndRanksByTheScore) {
   } cases[] = {
       {"1", nullptr, 1},
       {"0", nullptr, 0},
-      {"2",
-       "rankMode 2: neither 0 nor 1, so the frames are ranked by the motion score (rankMode 0)", 0},
+      {"2", nullptr, 2},
+      {"3", "rankMode 3: not 0, 1 or 2, so the frames are ranked by the motion score (rankMode 0)",
+       0},
       {"1.5",
        "rankMode \"1.5\": not a whole number, so the frames are ranked by the motion score "
        "(rankMode 0)",

@@ -100,7 +100,7 @@ void AddRankModeFinding(const XmlConfig& config, std::vector<TuningFinding>* fin
                                 : "\"" + std::string(text != nullptr ? text : "") + "\"";
   findings->push_back({element != nullptr ? element->GetLineNum() : 0, "rankMode",
                        "rankMode " + shown +
-                           (reading.text == RankModeText::kOutOfRange ? ": neither 0 nor 1"
+                           (reading.text == RankModeText::kOutOfRange ? ": not 0, 1 or 2"
                                                                       : ": not a whole number") +
                            ", so the frames are ranked by the motion score (rankMode 0)"});
 }
