@@ -52,7 +52,8 @@ int32_t Findsharpframe(FrameSelectHandle& handle, const char* xmlPath, const Ima
   }
   const float rankingValue = RankingValue(handle, *imageInfo, step.score);
   if (handle.Tuning().rankMode == kRankByImageMeasure) {
-    FS_LOG_AS(ANDROID_LOG_WARN, "Findsharpframe",
+    // As designed, not a fault: the image measure needs the eye-open pass.
+    FS_LOG_AS(ANDROID_LOG_INFO, "Findsharpframe",
               "rankMode 2: frameNo=%d has no RAW frame in this pass; ranked by its blur spread",
               imageInfo->frameNo);
   }

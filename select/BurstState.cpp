@@ -64,7 +64,11 @@ int32_t BurstState::SelectFrame(const ImageInfo& image, int32_t framesNum, float
     if (unmeasured == 0) {
       chosen = RankBurstByImageMeasure(mRecords, lamda);
     } else {
-      FS_LOG_AS(ANDROID_LOG_WARN, "SelectFrame",
+      // A burst of which no frame was measured is the first pass's (it has
+      // no RAW frames), and each unmeasured frame of the eye-open pass has
+      // warned already: only a burst of both kinds is worth a warning.
+      const int priority = unmeasured == mRecords.size() ? ANDROID_LOG_INFO : ANDROID_LOG_WARN;
+      FS_LOG_AS(priority, "SelectFrame",
                 "rankMode 2: %d of %d frames have no image measure; the burst is ranked by its "
                 "blur spread",
                 static_cast<int>(unmeasured), static_cast<int>(mRecords.size()));

@@ -142,17 +142,18 @@ TEST_F(RankModeTest, RankModeOneChoosesTheFrameThatSpreadsLess) {
 }
 
 TEST_F(RankModeTest, RankModeTwoInTheFirstPassRanksByTheSpreadAndSaysWhy) {
-  // The first pass has no RAW frame to measure: every frame says so, and
-  // the burst is ranked by the blur spread, as with rankMode 1.
+  // The first pass has no RAW frame to measure: every frame says so (as
+  // information: it is how the mode works), and the burst is ranked by the
+  // blur spread, as with rankMode 1.
   const std::string path = folder_.Write("two.xml", TuningText("<rankMode>2</rankMode>"));
   EXPECT_EQ(Run(path, SmearAndJerk()), 2);
   const Messages messages = TakeMessages();
   for (const char* line :
-       {"W Findsharpframe: rankMode 2: frameNo=1 has no RAW frame in this pass; ranked by its "
+       {"I Findsharpframe: rankMode 2: frameNo=1 has no RAW frame in this pass; ranked by its "
         "blur spread",
-        "W Findsharpframe: rankMode 2: frameNo=2 has no RAW frame in this pass; ranked by its "
+        "I Findsharpframe: rankMode 2: frameNo=2 has no RAW frame in this pass; ranked by its "
         "blur spread",
-        "W SelectFrame: rankMode 2: 2 of 2 frames have no image measure; the burst is ranked by "
+        "I SelectFrame: rankMode 2: 2 of 2 frames have no image measure; the burst is ranked by "
         "its blur spread"}) {
     EXPECT_NE(std::find(messages.begin(), messages.end(), line), messages.end()) << line;
   }
