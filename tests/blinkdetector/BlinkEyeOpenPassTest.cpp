@@ -172,7 +172,8 @@ constexpr KnownFailure kTuningFailures[] = {
     {"dahlgren", ShutMethod::kLidSkin},
 };
 // Bursts of the held-out faces whose open-eyed frame is not chosen, as
-// measured once on the settled detector (11 of 34 bursts).
+// measured on the settled detector (10 of 34 bursts; still, gaze and team2
+// with their eyes shut over the covers of FaceScenes.cpp).
 constexpr KnownFailure kHeldOutFailures[] = {
     // The open eyes are not counted in this frame.
     {"goatee", ShutMethod::kPainted},
@@ -181,13 +182,11 @@ constexpr KnownFailure kHeldOutFailures[] = {
     {"team1", ShutMethod::kLidSkin},
     {"beard", ShutMethod::kPainted},
     {"beard", ShutMethod::kLidSkin},
-    // The open eyes are missed, or the shut ones counted open as well.
-    {"gaze", ShutMethod::kPainted},
-    {"gaze", ShutMethod::kLidSkin},
     {"team2", ShutMethod::kPainted},
     {"team2", ShutMethod::kLidSkin},
-    // The painted eyes are counted open too.
-    {"still", ShutMethod::kPainted},
+    // The open eyes are missed, and the painted ones counted open as well.
+    {"gaze", ShutMethod::kPainted},
+    {"gaze", ShutMethod::kLidSkin},
 };
 
 bool KnownToFail(const FaceBurst& burst) {

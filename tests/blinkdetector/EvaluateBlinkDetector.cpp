@@ -5,11 +5,14 @@
 //     (FaceScenes.h), eyes open, painted shut and shut with the lid's own
 //     skin, as FOLDER/<face>/<state>/<condition>.png;
 //     with --training, the crops of TrainingConditions() as well;
-//   findsharp_blink_evaluate features FOLDER OUT.csv
+//   findsharp_blink_evaluate features FOLDER OUT.csv [--all]
 //     writes the reference detector's description of each eye it finds in
 //     every crop of FOLDER, and of the same crop mirrored, one line for
-//     each pair of eyes it tried in a crop (the last column its answer):
-//     the material its open-eye score is fitted on (train_eye_state.py);
+//     each pair of eyes it tried in a crop (the last column its answer),
+//     for the tuning faces only: the material its open-eye score is fitted
+//     on (scripts/train-eye-state); with --all, for the held-out faces as
+//     well (to measure what fitting on them too would give; never for the
+//     committed weights);
 //   findsharp_blink_evaluate score FOLDER [MODULE]
 //     runs the module (default: the reference detector of this build) on
 //     those crops, one crop per call as the library makes them, and prints
@@ -96,10 +99,10 @@ int WriteCrops(const std::string& folder, bool training) {
   return 0;
 }
 
-int WriteFeatures(const std::string& folder, const std::string& out) {
+int WriteFeatures(const std::string& folder, const std::string& out, bool heldOutToo) {
   FILE* file = std::fopen(out.c_str(), "w");
   if (file == nullptr) throw std::runtime_error("cannot write " + out);
-  std::fprintf(file, "face,state,condition,training,mirrored,open,candidate,found,roll,half");
+  std::fprintf(file, "face,set,state,condition,training,mirrored,open,candidate,found,roll,half");
   for (int eye = 0; eye < 2; ++eye) {
     std::fprintf(file, ",e%d_found,e%d_x,e%d_y,e%d_truex,e%d_truey,e%d_score", eye, eye, eye, eye,
                  eye, eye);
@@ -108,6 +111,8 @@ int WriteFeatures(const std::string& folder, const std::string& out) {
   std::fprintf(file, ",face_open\n");
   auto classifier = std::make_unique<blink::EyeStateClassifier>();
   for (const FacePhoto& face : Faces()) {
+    // The weights are fitted on the tuning faces only.
+    if (face.set != FaceSet::kTuning && !heldOutToo) continue;
     for (const char* state : kStates) {
       const fs::path dir = fs::path(folder) / face.name / state;
       if (!fs::exists(dir)) continue;
@@ -127,7 +132,8 @@ int WriteFeatures(const std::string& folder, const std::string& out) {
           const blink::EyeFindings answer = classifier->Classify(input.data);
           for (int32_t k = 0; k < classifier->CandidateCount(); ++k) {
             const blink::EyeFindings& findings = classifier->Candidate(k);
-            std::fprintf(file, "%s,%s,%s,%d,%d,%d,%d,%d,%.1f,%.1f", face.name, state,
+            std::fprintf(file, "%s,%s,%s,%s,%d,%d,%d,%d,%d,%.1f,%.1f", face.name,
+                         face.set == FaceSet::kTuning ? "tuning" : "held-out", state,
                          Slug(condition.name).c_str(), training ? 1 : 0, mirrored ? 1 : 0,
                          open ? 1 : 0, k, findings.eyesFound(), findings.rollDegrees,
                          findings.halfSpacing);
@@ -297,7 +303,7 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: findsharp_blink_evaluate crops FOLDER [--training]\n"
-      "       findsharp_blink_evaluate features FOLDER OUT.csv\n"
+      "       findsharp_blink_evaluate features FOLDER OUT.csv [--all]\n"
       "       findsharp_blink_evaluate score FOLDER [MODULE] [--verbose] [--tuning-only]\n");
   return 2;
 }
@@ -314,7 +320,10 @@ int main(int argc, char** argv) {
     if (command == "crops" && argc == 4 && std::string(argv[3]) == "--training") {
       return WriteCrops(argv[2], true);
     }
-    if (command == "features" && argc == 4) return WriteFeatures(argv[2], argv[3]);
+    if (command == "features" && argc == 4) return WriteFeatures(argv[2], argv[3], false);
+    if (command == "features" && argc == 5 && std::string(argv[4]) == "--all") {
+      return WriteFeatures(argv[2], argv[3], true);
+    }
     if (command == "score") {
       std::string module = FINDSHARP_BLINK_MODULE;
       bool verbose = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include <opencv2/imgcodecs.hpp>
@@ -17,8 +18,8 @@ namespace {
 // Eye openings measured by eye on each photograph of faces/ (pixels of the
 // file as committed): each ellipse covers the opening from corner to corner,
 // at least 0.19 of the eyes' distance wide each side of its centre.
-// All of these are tuning faces (the reference detector's weights are
-// fitted on them); faces added as kHeldOut are measured apart.
+// The first fifteen are tuning faces (the reference detector's weights are
+// fitted on them); the faces marked kHeldOut are measured apart.
 const std::vector<FacePhoto> kFaces = {
     {"astronaut",
      "astronaut.jpg",
@@ -81,8 +82,11 @@ const std::vector<FacePhoto> kFaces = {
      "pubglass.jpg",
      FaceSet::kTuning,
      {{{73.0f, 86.0f}, {10.5f, 4.0f}, -7.0f}, {{127.0f, 79.0f}, {10.5f, 4.0f}, -7.0f}}},
-    // Fresh held-out faces: measured by hand on the photographs, never run
-    // through the detector while it was tuned.
+    // Added after the detector's method was settled, measured by hand on the
+    // photographs before any detector was run on them: the committed weights
+    // are not fitted on them. They have been measured on since (the frozen
+    // detector once, a refit of the same method cross-validated) and their
+    // crops looked at: held out from the weights, no longer unseen.
     {"tan",
      "tan.jpg",
      FaceSet::kHeldOut,
@@ -158,6 +162,47 @@ const std::vector<FacePhoto> kFaces = {
      {{{126.0f, 145.0f}, {15.0f, 5.0f}, -2.0f}, {{194.0f, 143.0f}, {15.0f, 5.0f}, -2.0f}}},
 };
 
+// Faces whose eyes, to be shut, need more covered than the opening as
+// measured: the ellipse each way of shutting covers instead (a zero size:
+// the opening itself), and where the lid skin comes from (photograph pixels
+// along the eye's up-down axis, positive below the ellipse; zero: as for
+// every other face, the ellipse's height and 2 pixels below it). Every
+// other face is shut over its openings.
+struct ShutCover {
+  const char* face;
+  EyeOpening painted[2];
+  EyeOpening lidSkin[2];
+  float lidSkinFrom;
+};
+const ShutCover kShutCovers[] = {
+    // The dark iris and the shadow of the upper lid reach 10 pixels above
+    // the narrow openings: painted over from the openings alone, they stay
+    // as a dark spot.
+    {"still",
+     {{{156.0f, 185.0f}, {25.0f, 8.0f}, 2.0f}, {{289.0f, 191.0f}, {25.0f, 8.0f}, 2.0f}},
+     {},
+     0.0f},
+    // The irises (radius 14 to 16 pixels) reach above the openings: painted
+    // over from the openings alone, the inpainting fills them from the
+    // iris's own top and leaves a dark disc. The face's left eye has its
+    // lashes and the shadow of its lid 10 pixels above that as well: it is
+    // painted from the lid's skin above them.
+    {"gaze",
+     {{{214.0f, 115.0f}, {38.0f, 15.0f}, 16.0f}, {{384.0f, 142.0f}, {40.0f, 21.0f}, -6.0f}},
+     {},
+     0.0f},
+    // The photo filter has smeared each eye into a dark almond of 44 by 26
+    // pixels, wider and taller than the opening: covering the opening alone
+    // leaves its rim above and below, and the skin taken from just below
+    // the opening is the lower rim. The skin below the almond has the
+    // smile's dark marks in it: the lid skin comes from above, between the
+    // almond and the brow.
+    {"team2",
+     {{{97.0f, 106.0f}, {22.0f, 12.0f}, -4.0f}, {{159.0f, 103.0f}, {22.0f, 12.0f}, -4.0f}},
+     {{{97.0f, 106.0f}, {22.0f, 12.0f}, -4.0f}, {{159.0f, 103.0f}, {22.0f, 12.0f}, -4.0f}},
+     -29.0f},
+};
+
 const std::vector<FrameCondition> kConditions = [] {
   std::vector<FrameCondition> list;
   const auto add = [&list](const char* name) -> FrameCondition& {
@@ -230,10 +275,27 @@ cv::Mat EllipseMask(const cv::Size& size, const EyeOpening& eye, float grow) {
   return mask;
 }
 
+// The ellipse a way of shutting covers over an eye: the face's cover where
+// kShutCovers gives one, the opening otherwise.
+const ShutCover* CoverOf(const FacePhoto& face) {
+  for (const ShutCover& cover : kShutCovers) {
+    if (std::strcmp(cover.face, face.name) == 0) return &cover;
+  }
+  return nullptr;
+}
+const EyeOpening& Covered(const FacePhoto& face, ShutMethod method, int eye) {
+  if (const ShutCover* cover = CoverOf(face)) {
+    const EyeOpening& e =
+        method == ShutMethod::kPainted ? cover->painted[eye] : cover->lidSkin[eye];
+    if (e.halfAxes.width > 0.0f) return e;
+  }
+  return face.eyes[eye];
+}
+
 cv::Mat PaintShut(const cv::Mat& photo, const FacePhoto& face) {
   cv::Mat mask = cv::Mat::zeros(photo.size(), CV_8UC1);
-  for (const EyeOpening& eye : face.eyes) {
-    cv::Mat one = EllipseMask(photo.size(), eye, 3.0f);
+  for (int e = 0; e < 2; ++e) {
+    cv::Mat one = EllipseMask(photo.size(), Covered(face, ShutMethod::kPainted, e), 3.0f);
     mask |= one;
   }
   cv::Mat shut;
@@ -249,10 +311,16 @@ cv::Mat PaintShut(const cv::Mat& photo, const FacePhoto& face) {
 
 cv::Mat LidSkinShut(const cv::Mat& photo, const FacePhoto& face) {
   cv::Mat shut = photo.clone();
-  for (const EyeOpening& eye : face.eyes) {
-    // The upper lid: the skin just above the opening, as high as the opening
-    // and a little wider. It is moved down by the opening's height.
-    const float lift = 2.0f * eye.halfAxes.height + 2.0f;
+  for (int e = 0; e < 2; ++e) {
+    const EyeOpening& eye = Covered(face, ShutMethod::kLidSkin, e);
+    // The lid: the skin just below the opening (the lower lid and the top of
+    // the cheek), as high as the opening and a little wider, moved up over
+    // it by the opening's height (as warpAffine takes the map: the picture
+    // at p + down lands at p); for a face of kShutCovers from where it says.
+    const ShutCover* faceCover = CoverOf(face);
+    const float lift = faceCover != nullptr && faceCover->lidSkinFrom != 0.0f
+                           ? faceCover->lidSkinFrom
+                           : 2.0f * eye.halfAxes.height + 2.0f;
     const double radians = eye.tiltDegrees * CV_PI / 180.0;
     const cv::Point2f down(static_cast<float>(-std::sin(radians) * lift),
                            static_cast<float>(std::cos(radians) * lift));
