@@ -44,10 +44,12 @@ enum class ShutMethod {
   // Each opening filled by OpenCV's Telea inpainting from the skin around
   // it, and a dark lash line drawn across it.
   kPainted,
-  // Each opening covered by the face's own upper-lid skin: the band between
-  // the opening and the brow, moved down over the opening and blended in
-  // with a soft edge; the lashes are the opening's own darkest row, kept
-  // thin along the lid's lower edge. No inpainting, no drawn line.
+  // Each opening covered by the face's own skin: the band just below the
+  // opening (the lower lid and the top of the cheek; for a few faces the
+  // band above it, see kShutCovers in FaceScenes.cpp), moved over the
+  // opening and blended in with a soft edge; the lashes are the opening's
+  // own darkest colour, kept thin along the lid's lower edge. No
+  // inpainting, no drawn colour of its own.
   kLidSkin,
 };
 cv::Mat ShutEyes(const cv::Mat& photo, const FacePhoto& face, ShutMethod method);
