@@ -176,12 +176,12 @@ int32_t RankBurstByImageMeasure(const std::vector<FrameInfo>& records, float lam
   const RankedFrames ranked{first, records.size()};
   std::sort(ranked.begin(), ranked.end(), CompareByImageMeasure);
 
-  // The frames of a burst share the scene and the exposure, so their noise
-  // is the same; the least noise level of the burst holds the least detail
-  // of the finest scale, which blur takes out too.
   if (ranked.size() == 0) {
     return kNoFrame;
   }
+  // The frames of a burst share the scene and the exposure, so their noise
+  // is the same; the least noise level of the burst holds the least detail
+  // of the finest scale, which blur takes out too.
   uint64_t noise = ranked[0].imageNoise;
   for (const FrameInfo& record : ranked) {
     noise = std::min(noise, record.imageNoise);
