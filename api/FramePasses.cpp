@@ -118,16 +118,19 @@ int32_t FindsharpframeWithEyeOpen(FrameSelectHandle& handle, const char* xmlPath
   }
   // Right after the score: the ranking value reads the grid it sampled.
   const float rankingValue = RankingValue(handle, *imageInfo, step.score);
-  std::optional<uint64_t> imageMeasure;
+  std::optional<ImageMeasure> imageMeasure;
   if (handle.Tuning().rankMode == kRankByImageMeasure) {
     uint64_t measure = 0;
+    GreenGradient detail;
     if (MeasureGreenGradient(buffer, imageInfo->imageW, imageInfo->imageH, rawBit, bayerPattern,
-                             faceRect, faceNum, &measure) == 0) {
-      imageMeasure = measure;
+                             faceRect, faceNum, &measure, &detail) == 0) {
+      imageMeasure = ImageMeasure{measure, detail.noise};
       if (GetDebugSwitches().debuglogEnable) {
         FS_LOG_AS(ANDROID_LOG_DEBUG, "FindsharpframeWithEyeOpen",
-                  "rankMode 2: frameNo=%d, spread=%f, imageMeasure=%llu", imageInfo->frameNo,
-                  static_cast<double>(rankingValue), static_cast<unsigned long long>(measure));
+                  "rankMode 2: frameNo=%d, spread=%f, imageMeasure=%llu, noise=%llu",
+                  imageInfo->frameNo, static_cast<double>(rankingValue),
+                  static_cast<unsigned long long>(measure),
+                  static_cast<unsigned long long>(detail.noise));
       }
     } else {
       FS_LOG_AS(ANDROID_LOG_WARN, "FindsharpframeWithEyeOpen",

@@ -29,15 +29,23 @@ bool Usable(const Region& region) {
          (region.right - region.left) / 2 >= kMinCells;
 }
 
-// Per group of four pixels the two cells' green sums of one cell row, for
-// green sites at column Upper of the cell's upper row and 1 - Upper of its
-// lower row.
+// Per group of four pixels the two cells of one cell row: the sums of their
+// two green sites and the squares of their differences, for green sites at
+// column Upper of the cell's upper row and 1 - Upper of its lower row.
 template <int Bits, int Upper>
 struct CellGreens {
-  static void Read(const uint8_t* upper, const uint8_t* lower, int32_t* first, int32_t* second) {
+  static void Read(const uint8_t* upper, const uint8_t* lower, int32_t* first, int32_t* second,
+                   int64_t* apart) {
     using Group = PackedGroup<Bits>;
-    *first = Group::template Read<Upper>(upper) + Group::template Read<1 - Upper>(lower);
-    *second = Group::template Read<2 + Upper>(upper) + Group::template Read<3 - Upper>(lower);
+    const int32_t a0 = Group::template Read<Upper>(upper);
+    const int32_t b0 = Group::template Read<1 - Upper>(lower);
+    const int32_t a1 = Group::template Read<2 + Upper>(upper);
+    const int32_t b1 = Group::template Read<3 - Upper>(lower);
+    *first = a0 + b0;
+    *second = a1 + b1;
+    const int64_t d0 = a0 - b0;
+    const int64_t d1 = a1 - b1;
+    *apart += d0 * d0 + d1 * d1;
   }
 };
 
@@ -52,6 +60,8 @@ void MeasureRegion(const uint8_t* raw, int64_t stride, const Region& region, int
   const int64_t groups = (region.right - region.left) / 4;
   uint64_t energy = 0;
   uint64_t differences = 0;
+  int64_t within = 0;
+  uint64_t cells = 0;
   for (int64_t r = 0; r + 1 < cellRows; r += rowStep) {
     const uint8_t* row = raw + (region.top + 2 * r) * stride + firstGroup * kGroupBytes;
     const uint8_t* rowLower = row + stride;
@@ -61,8 +71,8 @@ void MeasureRegion(const uint8_t* raw, int64_t stride, const Region& region, int
     for (int64_t g = 0; g < groups; ++g) {
       const int64_t offset = g * kGroupBytes;
       int32_t top0, top1, bottom0, bottom1;
-      Greens::Read(row + offset, rowLower + offset, &top0, &top1);
-      Greens::Read(next + offset, nextLower + offset, &bottom0, &bottom1);
+      Greens::Read(row + offset, rowLower + offset, &top0, &top1, &within);
+      Greens::Read(next + offset, nextLower + offset, &bottom0, &bottom1, &within);
       const int64_t across = top1 - top0;
       const int64_t down0 = bottom0 - top0;
       const int64_t down1 = bottom1 - top1;
@@ -75,9 +85,21 @@ void MeasureRegion(const uint8_t* raw, int64_t stride, const Region& region, int
       }
       previous = top1;
     }
+    cells += static_cast<uint64_t>(4 * groups);
   }
   sum->energy += energy;
   sum->differences += differences;
+  sum->within += static_cast<uint64_t>(within);
+  sum->cells += cells;
+}
+
+// total / count in 1/256, the quotient's whole part and its remainder apart,
+// so that no intermediate can overflow (the remainder is below count, at
+// most 2^33).
+uint64_t PerItem(uint64_t total, uint64_t count) {
+  const uint64_t whole = total / count;
+  const uint64_t rest = total % count;
+  return (whole << kMeasureFractionBits) + (rest << kMeasureFractionBits) / count;
 }
 
 template <int Bits>
@@ -144,15 +166,11 @@ int32_t MeasureGreenGradient(const uint8_t* raw, int32_t imageW, int32_t imageH,
       MeasureRegionAs<12>(bayerPattern, raw, stride, regions[i], rowStep, &sum);
     }
   }
-  if (sum.differences == 0) {
+  if (sum.differences == 0 || sum.cells == 0) {
     return kGeneralFailure;
   }
-  // energy / differences in 1/256: the quotient's whole part and its
-  // remainder apart, so that no intermediate can overflow (the remainder is
-  // below differences, at most 2^33).
-  const uint64_t whole = sum.energy / sum.differences;
-  const uint64_t rest = sum.energy % sum.differences;
-  *measure = (whole << kMeasureFractionBits) + (rest << kMeasureFractionBits) / sum.differences;
+  *measure = PerItem(sum.energy, sum.differences);
+  sum.noise = PerItem(sum.within, sum.cells);
   if (detail != nullptr) {
     *detail = sum;
   }

@@ -15,6 +15,9 @@ namespace findsharp {
 struct GreenGradient {
   uint64_t energy = 0;       // sum of the squared differences
   uint64_t differences = 0;  // how many differences were summed
+  uint64_t within = 0;       // sum of the squared differences of a cell's two green sites
+  uint64_t cells = 0;        // over how many cells (those the differences read)
+  uint64_t noise = 0;        // within per cell in 1/256 (code^2)
   int32_t regions = 0;       // face boxes measured, or 1 for the centre region
   int32_t rowStep = 0;       // the colour-cell rows between two sampled row pairs
 };
@@ -40,7 +43,11 @@ inline constexpr int32_t kGreenGradientFaceSide = 224;
 // to whole groups of four pixels.
 //
 // *measure is the energy per difference in units of 1/256 (code^2): larger
-// is sharper; it compares frames of one scene and exposure. Only integer
+// is sharper; it compares frames of one scene and exposure. detail->noise
+// is the noise level beside it: per cell read, the squared difference of
+// its two green sites, in 1/256 (the two sites see nearly the same light,
+// so it is twice the noise variance of a site, plus the finest detail; a
+// difference of two cell sums carries twice that much noise). Only integer
 // arithmetic; no allocation. Returns 0, or the general failure code when the
 // frame cannot be measured (no buffer, a quad-Bayer or unknown pattern, a
 // bit depth other than 10 and 12, a width not a multiple of 4, a region

@@ -52,7 +52,7 @@ int32_t FrameSelectHandle::CalFrameSharpness(const ImageInfo* imageInfo, GyroInf
 
 int32_t FrameSelectHandle::SelectFrame(int32_t framesNum, const ImageInfo* imageInfo, float score,
                                        std::optional<int32_t> eyeOpenNum,
-                                       std::optional<uint64_t> imageMeasure) {
+                                       std::optional<ImageMeasure> imageMeasure) {
   return mBurst.SelectFrame(*imageInfo, framesNum, score, eyeOpenNum, mTuningValues.lamda,
                             mTuningValues.rankMode == kRankByImageMeasure, imageMeasure);
 }

@@ -75,7 +75,7 @@ class FrameSelectHandle {
   // frame, or could not measure it) goes with it.
   int32_t SelectFrame(int32_t framesNum, const ImageInfo* imageInfo, float score,
                       std::optional<int32_t> eyeOpenNum = std::nullopt,
-                      std::optional<uint64_t> imageMeasure = std::nullopt);
+                      std::optional<ImageMeasure> imageMeasure = std::nullopt);
 
   // ---- Read-only views: the tuning values in effect and the row grid the
   // last score sampled (the ranking value of api/RankingValue.h reads them),

@@ -34,14 +34,25 @@ int32_t RankBurst(const std::vector<FrameInfo>& records, float lamda);
 // absolute shutter lag (as CompareFrameInfo), then the larger image measure.
 bool CompareByImageMeasure(const FrameInfo& l, const FrameInfo& r);
 
+// How many times the burst's least noise level is taken from a frame's
+// gradient energy.
+inline constexpr uint64_t kImageNoiseShare = 2;
+
+// A frame's gradient energy less kImageNoiseShare times noise (the burst's
+// least imageNoise), clamped at 0: the energy of the scene's detail.
+uint64_t DetailEnergy(const FrameInfo& record, uint64_t noise);
+
 // The choice of rankMode 2, for records that all have an image measure: the
 // records are ranked by CompareByImageMeasure; the first, in that order,
-// whose measure times lamda is at least the burst's largest measure (the
-// frame with the largest is always eligible) is chosen. So lamda keeps its
-// meaning as a factor on the best frame: a frame is eligible when the best
-// one keeps at most lamda times its gradient energy. The motion score's
-// floor and 3-pixel limit do not apply: the measure has no pixels. Reads the
-// records only; logs every ranked record and the choice under SelectFrame.
+// whose detail energy (DetailEnergy with the burst's least noise level)
+// times lamda is at least the burst's largest (the frame with the largest is
+// always eligible) is chosen. So lamda keeps its meaning as a factor on the
+// best frame: a frame is eligible when the best one keeps at most lamda
+// times its detail. When no frame has any detail above the noise, the burst
+// is ranked by RankBurst instead (on the scores, which rankMode 2 passes as
+// blur spreads). The motion score's floor and 3-pixel limit do not apply
+// otherwise: the measure has no pixels. Reads the records only; logs every
+// ranked record and the choice under SelectFrame.
 int32_t RankBurstByImageMeasure(const std::vector<FrameInfo>& records, float lamda);
 
 }  // namespace findsharp

@@ -23,7 +23,7 @@ bool BurstState::DropOtherRequest(const ImageInfo& image) {
 
 int32_t BurstState::SelectFrame(const ImageInfo& image, int32_t framesNum, float score,
                                 std::optional<int32_t> eyeOpenNum, float lamda, bool byImage,
-                                std::optional<uint64_t> imageMeasure) {
+                                std::optional<ImageMeasure> imageMeasure) {
   DropOtherRequest(image);
   const int32_t frame = mFrame;
   const int32_t eyes = eyeOpenNum.value_or(mEyeOpenNum);
@@ -32,7 +32,8 @@ int32_t BurstState::SelectFrame(const ImageInfo& image, int32_t framesNum, float
   FrameInfo info = MakeFrameRecord(image, index, eyes, score);
   if (byImage && imageMeasure.has_value()) {
     info.hasImageMeasure = true;
-    info.imageMeasure = *imageMeasure;
+    info.imageMeasure = imageMeasure->energy;
+    info.imageNoise = imageMeasure->noise;
   }
   mRecords.push_back(info);
   ++mFrame;

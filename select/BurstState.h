@@ -54,7 +54,7 @@ class BurstState {
   // on the scores, which rankMode 2 passes as blur spreads.
   int32_t SelectFrame(const ImageInfo& image, int32_t framesNum, float score,
                       std::optional<int32_t> eyeOpenNum, float lamda, bool byImage = false,
-                      std::optional<uint64_t> imageMeasure = std::nullopt);
+                      std::optional<ImageMeasure> imageMeasure = std::nullopt);
 
   // Starts afresh: no records, counter and open-eye count 0 (the records'
   // storage is kept).

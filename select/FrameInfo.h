@@ -8,6 +8,14 @@
 
 namespace findsharp {
 
+// rankMode 2: a frame's image measure (eyeopen/RawSharpness.h), its green
+// gradient energy per difference and the within-cell noise level per cell,
+// both in 1/256 code^2.
+struct ImageMeasure {
+  uint64_t energy;
+  uint64_t noise;
+};
+
 struct FramePriority {
   float avgm;  // the frame's motion score, pixels
 };
@@ -21,10 +29,11 @@ struct FrameInfo {
   int64_t shutterlag;         // sensor minus request time, each divided by 1000000
   FramePriority priority;
   uint8_t reserved[4];  // the frame description's reserved bytes, carried along
-  // rankMode 2: the green gradient energy of the frame's RAW data
-  // (eyeopen/RawSharpness.h), when it could be measured.
+  // rankMode 2: the green gradient energy of the frame's RAW data and the
+  // noise level beside it (ImageMeasure), when it could be measured.
   bool hasImageMeasure;
   uint64_t imageMeasure;
+  uint64_t imageNoise;
 };
 
 // Sort predicate: more open eyes first, then the smaller absolute shutter lag,

@@ -155,6 +155,13 @@ bool CompareByImageMeasure(const FrameInfo& l, const FrameInfo& r) {
   return l.imageMeasure > r.imageMeasure;
 }
 
+uint64_t DetailEnergy(const FrameInfo& record, uint64_t noise) {
+  // A difference of two cell sums carries twice the noise of the within-cell
+  // term.
+  const uint64_t share = kImageNoiseShare * noise;
+  return record.imageMeasure > share ? record.imageMeasure - share : 0;
+}
+
 int32_t RankBurstByImageMeasure(const std::vector<FrameInfo>& records, float lamda) {
   constexpr size_t kFramesOffHeap = 10;
   std::array<FrameInfo, kFramesOffHeap> onStack;
@@ -169,27 +176,48 @@ int32_t RankBurstByImageMeasure(const std::vector<FrameInfo>& records, float lam
   const RankedFrames ranked{first, records.size()};
   std::sort(ranked.begin(), ranked.end(), CompareByImageMeasure);
 
+  if (ranked.size() == 0) {
+    return kNoFrame;
+  }
+  // The frames of a burst share the scene and the exposure, so their noise
+  // is the same; the least noise level of the burst holds the least detail
+  // of the finest scale, which blur takes out too.
+  uint64_t noise = ranked[0].imageNoise;
+  for (const FrameInfo& record : ranked) {
+    noise = std::min(noise, record.imageNoise);
+  }
   uint64_t best = 0;
   for (size_t p = 0; p < ranked.size(); ++p) {
     const FrameInfo& record = ranked[p];
-    best = std::max(best, record.imageMeasure);
+    best = std::max(best, DetailEnergy(record, noise));
     FS_LOG_AS(ANDROID_LOG_INFO, "SelectFrame",
               "rankMode 2: mInfoArr[%d]: frameNo=%d, shutterlag=%lld, imageMeasure=%llu, "
-              "spread=%f, faceEyeOpen=%d",
+              "noise=%llu, detail=%llu, spread=%f, faceEyeOpen=%d",
               static_cast<int>(p), record.frameNo, static_cast<long long>(record.shutterlag),
               static_cast<unsigned long long>(record.imageMeasure),
+              static_cast<unsigned long long>(record.imageNoise),
+              static_cast<unsigned long long>(DetailEnergy(record, noise)),
               static_cast<double>(record.priority.avgm), record.faceEyeOpen);
+  }
+  if (best == 0) {
+    // No frame shows detail above the noise (a featureless or a very dark
+    // scene): the image cannot tell the frames apart, the gyro still can.
+    FS_LOG_AS(ANDROID_LOG_INFO, "SelectFrame",
+              "rankMode 2: no frame has detail above the noise (noise=%llu); the burst is "
+              "ranked by its blur spread",
+              static_cast<unsigned long long>(noise));
+    return RankBurst(records, lamda);
   }
   // Measures are below 2^53: their doubles are exact, and one product of
   // two doubles rounds the same on every IEEE machine.
   const double factor = static_cast<double>(lamda);
   for (const FrameInfo& record : ranked) {
-    if (record.imageMeasure == best ||
-        static_cast<double>(record.imageMeasure) * factor >= static_cast<double>(best)) {
+    const uint64_t detail = DetailEnergy(record, noise);
+    if (detail == best || static_cast<double>(detail) * factor >= static_cast<double>(best)) {
       FS_LOG_AS(ANDROID_LOG_INFO, "SelectFrame",
-                "rankMode 2: best frame=%d, imageMeasure=%llu, largest imageMeasure=%llu, "
+                "rankMode 2: best frame=%d, detail=%llu, largest detail=%llu, "
                 "mFrameEyeOpenNum=%d",
-                record.frameNo, static_cast<unsigned long long>(record.imageMeasure),
+                record.frameNo, static_cast<unsigned long long>(detail),
                 static_cast<unsigned long long>(best), record.faceEyeOpen);
       return record.frameNo;
     }

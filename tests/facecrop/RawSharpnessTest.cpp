@@ -3,12 +3,15 @@
 // test-side model (support/PackedFrame.h).
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "diag/ResultCodes.h"
 #include "eyeopen/RawSharpness.h"
+#include "select/BurstRanking.h"
 #include "support/PackedFrame.h"
 
 namespace findsharp {
@@ -56,7 +59,105 @@ TEST(GreenGradientTest, SumsTheSquaredDifferencesOfTheGreenSitesOnly) {
       EXPECT_EQ(detail.differences, 7u);
       EXPECT_EQ(detail.regions, 1);
       EXPECT_EQ(detail.rowStep, 1);
+      // Within the cells read (both rows), G1 - G2 is the sum itself:
+      // 0 + 100 + 100 + 900 + 0 + 0 + 400 + 900 = 2400 over 8 cells, 300
+      // code^2, 76800 in 1/256.
+      EXPECT_EQ(detail.within, 2400u);
+      EXPECT_EQ(detail.cells, 8u);
+      EXPECT_EQ(detail.noise, 76800u);
     }
+  }
+}
+
+// Normal noise of deviation sigma (codes), from the standard engine (the
+// same numbers everywhere): a sum of twelve uniform numbers.
+class Noise {
+ public:
+  explicit Noise(uint32_t seed) : mEngine(seed) {}
+  double Next(double sigma) {
+    double sum = 0.0;
+    for (int k = 0; k < 12; ++k) sum += static_cast<double>(mEngine()) / 4294967296.0;
+    return sigma * (sum - 6.0);
+  }
+
+ private:
+  std::mt19937 mEngine;
+};
+
+// A 512 x 512 frame of `scene(x)` plus noise, rounded to codes.
+PackedFrame Noisy(const std::function<double(int32_t)>& scene, double sigma, uint32_t seed) {
+  Noise noise(seed);
+  return Pack(512, 512, 10, [&](int32_t x, int32_t) {
+    return static_cast<int32_t>(std::lround(scene(x) + noise.Next(sigma)));
+  });
+}
+
+TEST(GreenGradientTest, OnAFlatSceneTheNoiseLevelIsHalfTheEnergy) {
+  // A flat scene: the energy per difference is the noise of two cell sums,
+  // 4 sigma^2 (sigma^2 + 1/12 with the rounding), the noise level per cell
+  // that of G1 - G2, 2 sigma^2; energy less twice the noise level is near 0
+  // whatever the noise. 16384 cells: each term within a few per cent.
+  for (double sigma : {3.0, 10.0, 40.0}) {
+    SCOPED_TRACE(sigma);
+    const PackedFrame frame = Noisy([](int32_t) { return 500.0; }, sigma, 7);
+    GreenGradient detail;
+    const double energy = static_cast<double>(Measure(frame, 0, nullptr, 0, &detail)) / 256.0;
+    const double noise = static_cast<double>(detail.noise) / 256.0;
+    const double variance = sigma * sigma + 1.0 / 12.0;
+    EXPECT_NEAR(energy, 4.0 * variance, 0.05 * 4.0 * variance);
+    EXPECT_NEAR(noise, 2.0 * variance, 0.05 * 2.0 * variance);
+    EXPECT_LT(std::fabs(energy - 2.0 * noise), 0.05 * energy);
+  }
+}
+
+// Vertical stripes of 4 pixels (two cells) at 500 +- 30 codes, and the same
+// smeared by a box of 4 pixels across them.
+double SharpStripes(int32_t x) { return ((x / 4) % 2) ? 530.0 : 470.0; }
+double SmearedStripes(int32_t x) {
+  double total = 0.0;
+  for (int32_t k = 0; k < 4; ++k) total += SharpStripes(x + k);
+  return total / 4.0;
+}
+
+TEST(GreenGradientTest, UnderHeavyNoiseTheNoiseTermKeepsTheBlurredFrameOutOfLamda) {
+  // The two frames of one scene, the smeared one nearer the request. The
+  // stripes' detail per difference (half of them across, half down): sharp,
+  // cell sums 1060 and 940, a step of 120 at every second difference
+  // across, 3600 code^2; smeared, cell sums 955, 1015, 1045, 985, steps of
+  // 60 and 30, 1125 code^2. Under noise of 60 codes, 4 x 3600 code^2 per
+  // difference, the energies (18000 and 15525) lie within 1.25 of each
+  // other and the smeared frame wins on its lag; less the noise, the sharp
+  // frame keeps three times the smeared one's detail.
+  struct Case {
+    const char* what;
+    double sigma;
+    bool withNoise;
+    int32_t chosen;
+  };
+  const Case cases[] = {
+      {"noise term, heavy noise", 60.0, true, 1},
+      {"no noise term, heavy noise", 60.0, false, 2},
+      {"noise term, little noise", 2.0, true, 1},
+      {"no noise term, little noise", 2.0, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PackedFrame sharp = Noisy(SharpStripes, c.sigma, 11);
+    const PackedFrame smeared = Noisy(SmearedStripes, c.sigma, 12);
+    std::vector<FrameInfo> records(2);
+    const PackedFrame* frames[2] = {&sharp, &smeared};
+    for (int32_t i = 0; i < 2; ++i) {
+      GreenGradient detail;
+      records[i] = FrameInfo{};
+      records[i].frameNo = i + 1;
+      records[i].shutterlag = i == 0 ? 40 : 0;
+      records[i].priority.avgm = 5.0f;
+      records[i].hasImageMeasure = true;
+      records[i].imageMeasure = Measure(*frames[i], 0, nullptr, 0, &detail);
+      records[i].imageNoise = c.withNoise ? detail.noise : 0;
+    }
+    EXPECT_GT(records[0].imageMeasure, records[1].imageMeasure);
+    EXPECT_EQ(RankBurstByImageMeasure(records, 1.25f), c.chosen);
   }
 }
 

@@ -468,10 +468,15 @@ void ReportEyeOpen(ParityReport& report, const TuningFolder& tuning,
         const int32_t measureRc =
             MeasureGreenGradient(crop.raw.data(), crop.imageW, crop.imageH, crop.rawBit,
                                  crop.bayerPattern, crop.faces, crop.faceNum, &measure, &detail);
-        report.Line(Format("measure %d.%d rc=%d value=%llu energy=%llu differences=%llu", burst, i,
-                           measureRc, static_cast<unsigned long long>(measure),
-                           static_cast<unsigned long long>(detail.energy),
-                           static_cast<unsigned long long>(detail.differences)));
+        report.Line(
+            Format("measure %d.%d rc=%d value=%llu energy=%llu differences=%llu "
+                   "noise=%llu within=%llu cells=%llu",
+                   burst, i, measureRc, static_cast<unsigned long long>(measure),
+                   static_cast<unsigned long long>(detail.energy),
+                   static_cast<unsigned long long>(detail.differences),
+                   static_cast<unsigned long long>(detail.noise),
+                   static_cast<unsigned long long>(detail.within),
+                   static_cast<unsigned long long>(detail.cells)));
       }
       ++report.frames;
       report.crops += static_cast<uint64_t>(crops);

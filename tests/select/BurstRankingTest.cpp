@@ -127,6 +127,7 @@ struct Measured {
   int64_t lag = 0;
   int32_t eyes = 0;
   float spread = 5.0f;
+  uint64_t noise = 0;
 };
 
 std::vector<FrameInfo> MeasuredRecords(const std::vector<Measured>& records) {
@@ -140,6 +141,7 @@ std::vector<FrameInfo> MeasuredRecords(const std::vector<Measured>& records) {
     info.priority.avgm = records[i].spread;
     info.hasImageMeasure = true;
     info.imageMeasure = records[i].measure;
+    info.imageNoise = records[i].noise;
     infos.push_back(info);
   }
   return infos;
@@ -163,7 +165,27 @@ TEST(BurstRankingTest, ByImageMeasureChoosesByEyesLagAndMeasureWithinLamdaOfTheB
       {"a lamda below 1 leaves the best", {{1, 300, 40}, {2, 299, 0}}, 0.5f, 1},
       {"a lamda of 0 too", {{1, 300, 40}, {2, 299, 0}}, 0.0f, 1},
       {"equal measures: the lag decides", {{1, 7, 9}, {2, 7, -3}}, 1.0f, 2},
-      {"a flat frame of 0 among flat frames", {{1, 0, 9}, {2, 0, 3}}, 1.25f, 2},
+      // Less twice the burst's least noise level (480): 140 against 40,
+      // where the energies alone, 1100 and 1000, are within lamda.
+      {"the noise taken out", {{1, 1100, 40, 0, 5.0f, 500}, {2, 1000, 0, 0, 5.0f, 480}}, 1.25f, 1},
+      // The burst's least noise (0) for every frame, not each frame's own:
+      // 300 and 350, not 100 and 350.
+      {"the burst's least noise, not the frame's own",
+       {{1, 300, 0, 0, 5.0f, 100}, {2, 350, 40, 0, 5.0f, 0}},
+       1.25f,
+       1},
+      {"energy below the noise counts as no detail",
+       {{1, 900, 0, 0, 5.0f, 500}, {2, 1200, 40, 0, 5.0f, 500}},
+       1.25f,
+       2},
+      // Neither frame has detail above the noise (900 and 950 against 960):
+      // the spreads decide, 5.0 within 1.25 of itself and 9.0 not, and not
+      // the lag.
+      {"no detail above the noise: the spreads decide",
+       {{1, 900, 3, 0, 9.0f, 500}, {2, 950, 9, 0, 5.0f, 480}},
+       1.25f,
+       2},
+      {"flat frames: the spreads decide", {{1, 0, 3, 0, 9.0f}, {2, 0, 9, 0, 5.0f}}, 1.25f, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,19 +200,23 @@ TEST(BurstRankingTest, ByImageTheBurstFallsBackToTheScoresWhenAFrameHasNoMeasure
   image.mApkCaptureTime = 5000000000ull;
   BurstState measured;
   image.frameNo = 1;
-  ASSERT_EQ(measured.SelectFrame(image, 2, 1.0f, std::nullopt, 1.25f, true, 100u), kNoFrame);
+  ASSERT_EQ(measured.SelectFrame(image, 2, 1.0f, std::nullopt, 1.25f, true, ImageMeasure{100, 0}),
+            kNoFrame);
   image.frameNo = 2;
-  EXPECT_EQ(measured.SelectFrame(image, 2, 9.0f, std::nullopt, 1.25f, true, 900u), 2);
+  EXPECT_EQ(measured.SelectFrame(image, 2, 9.0f, std::nullopt, 1.25f, true, ImageMeasure{900, 0}),
+            2);
   // The same burst with frame 2 unmeasured: ranked by the spreads.
   BurstState partly;
   image.frameNo = 1;
-  ASSERT_EQ(partly.SelectFrame(image, 2, 1.0f, std::nullopt, 1.25f, true, 100u), kNoFrame);
+  ASSERT_EQ(partly.SelectFrame(image, 2, 1.0f, std::nullopt, 1.25f, true, ImageMeasure{100, 0}),
+            kNoFrame);
   image.frameNo = 2;
   EXPECT_EQ(partly.SelectFrame(image, 2, 9.0f, std::nullopt, 1.25f, true, std::nullopt), 1);
   // Measures handed over without rankMode 2 are not kept.
   BurstState off;
   image.frameNo = 1;
-  ASSERT_EQ(off.SelectFrame(image, 2, 1.0f, std::nullopt, 1.25f, false, 100u), kNoFrame);
+  ASSERT_EQ(off.SelectFrame(image, 2, 1.0f, std::nullopt, 1.25f, false, ImageMeasure{100, 0}),
+            kNoFrame);
   EXPECT_FALSE(off.Records().front().hasImageMeasure);
 }
 
