@@ -262,6 +262,50 @@ TEST(RenderedToolTest, SynthRenderThenEvaluateAndPreview) {
   }
 }
 
+// evaluate sets the other rankings beside the tuning file's: each is the
+// library's own choice with that rankMode, as select --set makes it, and
+// rankMode 2 (the image measure) only where the eye-open pass runs, for a
+// burst with faces; a burst without faces has no rankMode 2 column.
+TEST(RenderedToolTest, EvaluateShowsEachRankingAsTheLibraryChoosesIt) {
+  ScratchFolder folder;
+  const std::string withFace = folder.path() + "/face";
+  // Seed 1 is a burst whose blur spread and image measure choose apart.
+  const ToolRun synth = RunTool("synth '" + withFace + "' --preset continuous --tuning '" +
+                                ExamplePath("tuning.xml") +
+                                "' --size 320x240 --focal-px 400 --render chart "
+                                "--render-face 100,60,220,180 --seed 1");
+  ASSERT_EQ(synth.exitCode, 0) << synth.err;
+  const std::string withoutFace = ExamplePath("rendered");
+
+  const auto selected = [](const std::string& burst, int rankMode) {
+    const ToolRun run =
+        RunTool("select '" + burst + "' --set rankMode=" + std::to_string(rankMode) + " --jsonl");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json line = nlohmann::json::parse(run.out.substr(0, run.out.find('\n')));
+    return line["result"].get<int>();
+  };
+  const auto evaluated = [](const std::string& burst) {
+    const ToolRun run = RunTool("evaluate '" + burst + "' --json");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return nlohmann::json::parse(run.out)["bursts"][0];
+  };
+
+  const nlohmann::json face = evaluated(withFace);
+  EXPECT_EQ(face["rankMode1Result"].get<int>(), selected(withFace, 1));
+  EXPECT_EQ(face["rankMode2Result"].get<int>(), selected(withFace, 2));
+  EXPECT_NE(face["rankMode1Result"], face["rankMode2Result"]) << "no burst that tells them apart";
+  EXPECT_FALSE(face["rankMode2Loss"].is_null());
+
+  const nlohmann::json noFace = evaluated(withoutFace);
+  EXPECT_EQ(noFace["rankMode1Result"].get<int>(), selected(withoutFace, 1));
+  EXPECT_TRUE(noFace["rankMode2Result"].is_null());
+  EXPECT_TRUE(noFace["rankMode2ChosenFrame"].is_null());
+
+  const ToolRun text = RunTool("evaluate '" + withFace + "'");
+  EXPECT_NE(text.out.find(", rankMode 2 chose "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("rankMode 2 ranking: sharpness loss, mean"), std::string::npos);
+}
+
 // The contact sheet shows what decides: each frame's open eyes, and under
 // the frames the chosen one and the runner-up at 1:1 around the face, pixel
 // for pixel what the frames' own pictures hold there.

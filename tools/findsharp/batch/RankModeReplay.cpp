@@ -8,10 +8,12 @@
 
 namespace findsharp::tool {
 
-int ReplayWithRankMode1(const Burst& burst, Pass pass, const LibraryEntryPoints& functions) {
+int ReplayWithRankMode(const Burst& burst, Pass pass, const LibraryEntryPoints& functions,
+                       int rankMode) {
   const PrivateFolder folder;
   const std::string path = folder.path() + "/rankmode.xml";
-  WriteWhatIfTuning(burst, {ParseParameterChange("--set", "rankMode=1")}, path);
+  WriteWhatIfTuning(burst, {ParseParameterChange("--set", "rankMode=" + std::to_string(rankMode))},
+                    path);
   Burst ranked = burst;
   ranked.tuningPath = path;
   return ReplayBurst(ranked, pass, functions).result;

@@ -2,6 +2,7 @@
 // findsharp evaluate BURST...: the library's scores and choice against the
 // image sharpness of the RAW frames and the rendered ground truth.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -17,6 +18,7 @@
 #include "burst/InputError.h"
 #include "burst/RawPacking.h"
 #include "burst/TuningFile.h"
+#include "config/RankMode.h"
 #include "evaluate/Evaluation.h"
 #include "evaluate/EvaluationStatistics.h"
 #include "evaluate/FrameCodeRows.h"
@@ -56,8 +58,10 @@ OrderedJson OptionalIndex(const BurstEvaluation& burst, const std::optional<size
 struct BurstFindings {
   std::optional<size_t> sharpest, sharpestAllowed, smallestScore, smallestTruth;
   std::optional<double> regret;  // 1 - sharpness(chosen) / sharpness(sharpest allowed)
-  // 1 - sharpness(chosen) / sharpness(sharpest), for either ranking.
-  std::optional<double> loss, lossRankMode1;
+  // 1 - sharpness(chosen) / sharpness(sharpest), for the tuning file's
+  // ranking and for each of the other rankings.
+  std::optional<double> loss;
+  std::array<std::optional<double>, 2> rankingLoss;
   std::optional<double> spearmanScoreSharpness, spearmanTruthSharpness;
 };
 
@@ -95,7 +99,9 @@ BurstFindings Examine(const BurstEvaluation& burst) {
                       : std::nullopt;
   };
   findings.loss = lossOf(burst.chosen);
-  findings.lossRankMode1 = lossOf(burst.chosenRankMode1);
+  for (size_t r = 0; r < burst.rankings.size(); ++r) {
+    findings.rankingLoss[r] = lossOf(burst.rankings[r].chosen);
+  }
   findings.spearmanScoreSharpness = Spearman(m, s);
   findings.spearmanTruthSharpness = Spearman(t, st);
   return findings;
@@ -142,7 +148,14 @@ BurstEvaluation EvaluateBurst(const std::string& manifest, const LibraryCommandO
   RequireExport(functions.processSecond != nullptr, "FindsharpframeProcessSencond",
                 "the per-frame scores");
   const ReplayOutcome outcome = ReplayBurst(burst, pass, functions);
-  const int resultRankMode1 = ReplayWithRankMode1(burst, pass, functions);
+  BurstEvaluation evaluation;
+  for (BurstEvaluation::Ranking& ranking : evaluation.rankings) {
+    // The image measure needs the RAW frames of the eye-open pass, which
+    // takes bursts with faces only: other bursts would rank as rankMode 1.
+    if (ranking.rankMode == kRankByImageMeasure && pass != Pass::kEyeOpen) continue;
+    ranking.replayed = true;
+    ranking.result = ReplayWithRankMode(burst, pass, functions, ranking.rankMode);
+  }
 
   // The library's view of each frame, as select reports it.
   std::vector<FrameReport> reports;
@@ -159,10 +172,8 @@ BurstEvaluation EvaluateBurst(const std::string& manifest, const LibraryCommandO
     for (Warning& warning : ZeroReadingWarnings(burst)) warnings->push_back(std::move(warning));
   }
 
-  BurstEvaluation evaluation;
   evaluation.manifestPath = burst.manifestPath;
   evaluation.result = outcome.result;
-  evaluation.resultRankMode1 = resultRankMode1;
   for (size_t i = 0; i < burst.frames.size(); ++i) {
     const BurstFrame& frame = burst.frames[i];
     const FrameReport& report = reports[i];
@@ -181,9 +192,11 @@ BurstEvaluation EvaluateBurst(const std::string& manifest, const LibraryCommandO
         outcome.result == frame.imageInfo.frameNo) {
       evaluation.chosen = i;
     }
-    if (outcome.handleCreated && resultRankMode1 != FINDSHARP_NO_FRAME &&
-        resultRankMode1 == frame.imageInfo.frameNo) {
-      evaluation.chosenRankMode1 = i;
+    for (BurstEvaluation::Ranking& ranking : evaluation.rankings) {
+      if (outcome.handleCreated && ranking.replayed && ranking.result != FINDSHARP_NO_FRAME &&
+          ranking.result == frame.imageInfo.frameNo) {
+        ranking.chosen = i;
+      }
     }
     evaluation.frames.push_back(row);
   }
@@ -219,8 +232,11 @@ int RunEvaluate(const EvaluateOptions& options) {
 
   // Over all bursts.
   std::vector<double> scores, truths, ratios, factors, ratiosOverFactor, perBurstSpearman,
-      perBurstTruthSpearman, regrets, deviations, losses, lossesRankMode1;
-  size_t sharpestChosen = 0, sharpestChosenRankMode1 = 0;
+      perBurstTruthSpearman, regrets, deviations, losses;
+  size_t sharpestChosen = 0;
+  // The other rankings, in the order of BurstEvaluation::rankings.
+  std::array<std::vector<double>, 2> rankingLosses;
+  std::array<size_t, 2> rankingSharpestChosen{};
   std::map<int, std::vector<double>> ratiosBySlices;
   size_t frames = 0, near = 0, withSharpness = 0, top1Score = 0, top1Truth = 0, withTruth = 0,
          chosenBursts = 0, chosenSharpest = 0;
@@ -279,26 +295,32 @@ int RunEvaluate(const EvaluateOptions& options) {
       losses.push_back(*findings.loss);
       if (burst.chosen == findings.sharpest) ++sharpestChosen;
     }
-    if (findings.lossRankMode1) {
-      lossesRankMode1.push_back(*findings.lossRankMode1);
-      if (burst.chosenRankMode1 == findings.sharpest) ++sharpestChosenRankMode1;
+    for (size_t r = 0; r < burst.rankings.size(); ++r) {
+      if (!findings.rankingLoss[r]) continue;
+      rankingLosses[r].push_back(*findings.rankingLoss[r]);
+      if (burst.rankings[r].chosen == findings.sharpest) ++rankingSharpestChosen[r];
     }
-    burstReports.push_back(
-        {{"burst", burst.manifestPath},
-         {"result", burst.result},
-         {"chosenFrame", OptionalIndex(burst, burst.chosen)},
-         {"sharpestFrame", OptionalIndex(burst, findings.sharpest)},
-         {"sharpestAllowedFrame", OptionalIndex(burst, findings.sharpestAllowed)},
-         {"smallestScoreFrame", OptionalIndex(burst, findings.smallestScore)},
-         {"smallestTruthFrame", OptionalIndex(burst, findings.smallestTruth)},
-         {"chosenIsSharpestAllowed", chosenIsSharpestAllowed},
-         {"regret", Optional(findings.regret)},
-         {"spearmanScoreSharpness", Optional(findings.spearmanScoreSharpness)},
-         {"loss", Optional(findings.loss)},
-         {"rankMode1Result", burst.resultRankMode1},
-         {"rankMode1ChosenFrame", OptionalIndex(burst, burst.chosenRankMode1)},
-         {"rankMode1Loss", Optional(findings.lossRankMode1)},
-         {"frames", frameReports}});
+    OrderedJson burstReport = {
+        {"burst", burst.manifestPath},
+        {"result", burst.result},
+        {"chosenFrame", OptionalIndex(burst, burst.chosen)},
+        {"sharpestFrame", OptionalIndex(burst, findings.sharpest)},
+        {"sharpestAllowedFrame", OptionalIndex(burst, findings.sharpestAllowed)},
+        {"smallestScoreFrame", OptionalIndex(burst, findings.smallestScore)},
+        {"smallestTruthFrame", OptionalIndex(burst, findings.smallestTruth)},
+        {"chosenIsSharpestAllowed", chosenIsSharpestAllowed},
+        {"regret", Optional(findings.regret)},
+        {"spearmanScoreSharpness", Optional(findings.spearmanScoreSharpness)},
+        {"loss", Optional(findings.loss)}};
+    for (size_t r = 0; r < burst.rankings.size(); ++r) {
+      const BurstEvaluation::Ranking& ranking = burst.rankings[r];
+      const std::string key = "rankMode" + std::to_string(ranking.rankMode);
+      burstReport[key + "Result"] = ranking.replayed ? OrderedJson(ranking.result) : OrderedJson();
+      burstReport[key + "ChosenFrame"] = OptionalIndex(burst, ranking.chosen);
+      burstReport[key + "Loss"] = Optional(findings.rankingLoss[r]);
+    }
+    burstReport["frames"] = frameReports;
+    burstReports.push_back(burstReport);
   }
 
   OrderedJson summary = OrderedJson::object();
@@ -344,11 +366,15 @@ int RunEvaluate(const EvaluateOptions& options) {
       losses.empty() ? OrderedJson() : OrderedJson(Share(sharpestChosen, losses.size()));
   summary["meanLoss"] = Optional(Mean(losses));
   summary["maxLoss"] = maxOf(losses);
-  summary["rankMode1ChosenIsSharpest"] =
-      lossesRankMode1.empty() ? OrderedJson()
-                              : OrderedJson(Share(sharpestChosenRankMode1, lossesRankMode1.size()));
-  summary["rankMode1MeanLoss"] = Optional(Mean(lossesRankMode1));
-  summary["rankMode1MaxLoss"] = maxOf(lossesRankMode1);
+  for (size_t r = 0; r < rankingLosses.size(); ++r) {
+    const std::string key = "rankMode" + std::to_string(BurstEvaluation{}.rankings[r].rankMode);
+    const std::vector<double>& values = rankingLosses[r];
+    summary[key + "ChosenIsSharpest"] =
+        values.empty() ? OrderedJson()
+                       : OrderedJson(Share(rankingSharpestChosen[r], values.size()));
+    summary[key + "MeanLoss"] = Optional(Mean(values));
+    summary[key + "MaxLoss"] = maxOf(values);
+  }
 
   if (options.json) {
     OrderedJson members = EvaluateJsonSkeleton();
@@ -363,13 +389,18 @@ int RunEvaluate(const EvaluateOptions& options) {
                 burst["burst"].get<std::string>().c_str(), burst["chosenFrame"].dump().c_str(),
                 burst["sharpestFrame"].dump().c_str(), burst["sharpestAllowedFrame"].dump().c_str(),
                 burst["smallestScoreFrame"].dump().c_str());
-    std::printf(
-        "  rankings: the tuning file's chose %s (loses %s), rankMode 1 chose %s (loses %s)\n",
-        burst["chosenFrame"].dump().c_str(),
-        burst["loss"].is_null() ? "-" : Number(burst["loss"].get<double>(), 4).c_str(),
-        burst["rankMode1ChosenFrame"].dump().c_str(),
-        burst["rankMode1Loss"].is_null() ? "-"
-                                         : Number(burst["rankMode1Loss"].get<double>(), 4).c_str());
+    const auto loss = [](const OrderedJson& v) {
+      return v.is_null() ? std::string("-") : Number(v.get<double>(), 4);
+    };
+    std::string rankings = "  rankings: the tuning file's chose " + burst["chosenFrame"].dump() +
+                           " (loses " + loss(burst["loss"]) + ")";
+    for (const char* mode : {"1", "2"}) {
+      const std::string key = std::string("rankMode") + mode;
+      if (burst[key + "Result"].is_null()) continue;  // not replayed: no faces
+      rankings += std::string(", rankMode ") + mode + " chose " +
+                  burst[key + "ChosenFrame"].dump() + " (loses " + loss(burst[key + "Loss"]) + ")";
+    }
+    std::printf("%s\n", rankings.c_str());
     std::printf("%8s %11s %9s %12s %9s\n", "frameNo", "motion px", "eligible", "sharpness",
                 "truth px");
     for (const OrderedJson& frame : burst["frames"]) {
@@ -413,6 +444,9 @@ int RunEvaluate(const EvaluateOptions& options) {
   line("rankMode 1 ranking: chosen is the sharpest", "rankMode1ChosenIsSharpest", 3);
   line("rankMode 1 ranking: sharpness loss, mean", "rankMode1MeanLoss", 4);
   line("rankMode 1 ranking: sharpness loss, largest", "rankMode1MaxLoss", 4);
+  line("rankMode 2 ranking: chosen is the sharpest", "rankMode2ChosenIsSharpest", 3);
+  line("rankMode 2 ranking: sharpness loss, mean", "rankMode2MeanLoss", 4);
+  line("rankMode 2 ranking: sharpness loss, largest", "rankMode2MaxLoss", 4);
   return 0;
 }
 

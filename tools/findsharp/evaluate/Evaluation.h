@@ -8,6 +8,7 @@
 // sharpness regret.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,9 +35,16 @@ struct BurstEvaluation {
   std::vector<FrameEvaluation> frames;
   std::optional<size_t> chosen;  // index into frames
   int result = 255;
-  // The same burst ranked by the blur spread (rankMode 1).
-  std::optional<size_t> chosenRankMode1;
-  int resultRankMode1 = 255;
+  // The same burst ranked otherwise: by the blur spread (rankMode 1), and,
+  // when it goes through the eye-open pass (RAW frames with faces), by the
+  // image measure (rankMode 2).
+  struct Ranking {
+    int rankMode = 0;
+    bool replayed = false;
+    int result = 255;
+    std::optional<size_t> chosen;  // index into frames
+  };
+  std::array<Ranking, 2> rankings{{{1, false, 255, std::nullopt}, {2, false, 255, std::nullopt}}};
 };
 
 // Replays one burst through the library (the pass select would use) and
