@@ -30,11 +30,7 @@ int32_t BurstState::SelectFrame(const ImageInfo& image, int32_t framesNum, float
   // framesNum is validated to 1..10 by the passes; never divide by zero.
   const int32_t index = framesNum > 0 ? frame % framesNum : frame;
   FrameInfo info = MakeFrameRecord(image, index, eyes, score);
-  if (byImage && imageMeasure.has_value()) {
-    info.hasImageMeasure = true;
-    info.imageMeasure = imageMeasure->energy;
-    info.imageNoise = imageMeasure->noise;
-  }
+  if (byImage) info.image = imageMeasure;
   mRecords.push_back(info);
   ++mFrame;
   mEyeOpenNum = eyes;
@@ -60,7 +56,7 @@ int32_t BurstState::SelectFrame(const ImageInfo& image, int32_t framesNum, float
   if (byImage) {
     size_t unmeasured = 0;
     for (const FrameInfo& record : mRecords) {
-      if (!record.hasImageMeasure) ++unmeasured;
+      if (!record.image) ++unmeasured;
     }
     if (unmeasured == 0) {
       chosen = RankBurstByImageMeasure(mRecords, lamda);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <findsharpframe/findsharpframe.h>
 
@@ -30,10 +31,8 @@ struct FrameInfo {
   FramePriority priority;
   uint8_t reserved[4];  // the frame description's reserved bytes, carried along
   // rankMode 2: the green gradient energy of the frame's RAW data and the
-  // noise level beside it (ImageMeasure), when it could be measured.
-  bool hasImageMeasure;
-  uint64_t imageMeasure;
-  uint64_t imageNoise;
+  // noise level beside it, when it could be measured.
+  std::optional<ImageMeasure> image;
 };
 
 // Sort predicate: more open eyes first, then the smaller absolute shutter lag,

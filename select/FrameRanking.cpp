@@ -40,28 +40,65 @@ bool Eligible(float avgm, float threshold) {
 
 namespace {
 
-// The records being ranked, wherever their copy lives.
-struct RankedFrames {
-  FrameInfo* first;
-  size_t count;
+// A sorted copy of the records being ranked. A burst has at most 10 frames:
+// their copy stays off the heap. Only a direct caller can pass more, which
+// are ranked in a heap copy.
+class RankedFrames {
+ public:
+  template <typename Less>
+  RankedFrames(const std::vector<FrameInfo>& records, Less less) : mCount(records.size()) {
+    if (mCount <= mOnStack.size()) {
+      std::copy(records.begin(), records.end(), mOnStack.begin());
+      mFirst = mOnStack.data();
+    } else {
+      mOnHeap.assign(records.begin(), records.end());
+      mFirst = mOnHeap.data();
+    }
+    std::sort(mFirst, mFirst + mCount, less);
+  }
+  RankedFrames(const RankedFrames&) = delete;
+  RankedFrames& operator=(const RankedFrames&) = delete;
 
-  FrameInfo* begin() const { return first; }
-  FrameInfo* end() const { return first + count; }
-  size_t size() const { return count; }
-  const FrameInfo& operator[](size_t p) const { return first[p]; }
+  const FrameInfo* begin() const { return mFirst; }
+  const FrameInfo* end() const { return mFirst + mCount; }
+  size_t size() const { return mCount; }
+  const FrameInfo& operator[](size_t p) const { return mFirst[p]; }
+
+ private:
+  static constexpr size_t kFramesOffHeap = 10;
+  std::array<FrameInfo, kFramesOffHeap> mOnStack;
+  std::vector<FrameInfo> mOnHeap;
+  FrameInfo* mFirst = nullptr;
+  size_t mCount;
 };
 
-}  // namespace
+// A record's image measure; a record without one (only a direct caller of
+// RankBurstByImageMeasure can pass it) counts as measuring nothing.
+ImageMeasure MeasureOf(const FrameInfo& record) {
+  return record.image.value_or(ImageMeasure{0, 0});
+}
 
-bool CompareFrameInfo(const FrameInfo& l, const FrameInfo& r) {
+// The keys both rankings lead with: more open eyes first, then the smaller
+// absolute shutter lag. Negative when l comes first, positive when r does,
+// 0 when they tie on both.
+int CompareEyesAndLag(const FrameInfo& l, const FrameInfo& r) {
   if (l.faceEyeOpen != r.faceEyeOpen) {
-    return l.faceEyeOpen > r.faceEyeOpen;
+    return l.faceEyeOpen > r.faceEyeOpen ? -1 : 1;
   }
   // Through double first: std::abs of INT64_MIN would overflow.
   const double leftLag = std::fabs(static_cast<double>(l.shutterlag));
   const double rightLag = std::fabs(static_cast<double>(r.shutterlag));
   if (leftLag != rightLag) {
-    return leftLag < rightLag;
+    return leftLag < rightLag ? -1 : 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool CompareFrameInfo(const FrameInfo& l, const FrameInfo& r) {
+  if (const int order = CompareEyesAndLag(l, r)) {
+    return order < 0;
   }
   const float leftScore = l.priority.avgm;
   const float rightScore = r.priority.avgm;
@@ -89,20 +126,7 @@ FrameInfo MakeFrameRecord(const ImageInfo& image, int32_t index, int32_t faceEye
 
 // The messages report under SelectFrame, the handle's step that ranks.
 int32_t RankBurst(const std::vector<FrameInfo>& records, float lamda) {
-  // A burst has at most 10 frames: their copy stays off the heap. Only a
-  // direct caller can pass more, which are ranked in a heap copy.
-  constexpr size_t kFramesOffHeap = 10;
-  std::array<FrameInfo, kFramesOffHeap> onStack;
-  std::vector<FrameInfo> onHeap;
-  FrameInfo* first = onStack.data();
-  if (records.size() <= onStack.size()) {
-    std::copy(records.begin(), records.end(), onStack.begin());
-  } else {
-    onHeap.assign(records.begin(), records.end());
-    first = onHeap.data();
-  }
-  const RankedFrames ranked{first, records.size()};
-  std::sort(ranked.begin(), ranked.end(), CompareFrameInfo);
+  const RankedFrames ranked(records, CompareFrameInfo);
 
   float minimum = kMinimumStart;
   for (size_t p = 0; p < ranked.size(); ++p) {
@@ -144,37 +168,22 @@ int32_t RankBurst(const std::vector<FrameInfo>& records, float lamda) {
 }
 
 bool CompareByImageMeasure(const FrameInfo& l, const FrameInfo& r) {
-  if (l.faceEyeOpen != r.faceEyeOpen) {
-    return l.faceEyeOpen > r.faceEyeOpen;
+  if (const int order = CompareEyesAndLag(l, r)) {
+    return order < 0;
   }
-  const double leftLag = std::fabs(static_cast<double>(l.shutterlag));
-  const double rightLag = std::fabs(static_cast<double>(r.shutterlag));
-  if (leftLag != rightLag) {
-    return leftLag < rightLag;
-  }
-  return l.imageMeasure > r.imageMeasure;
+  return MeasureOf(l).energy > MeasureOf(r).energy;
 }
 
 uint64_t DetailEnergy(const FrameInfo& record, uint64_t noise) {
   // A difference of two cell sums carries twice the noise of the within-cell
   // term.
   const uint64_t share = kImageNoiseShare * noise;
-  return record.imageMeasure > share ? record.imageMeasure - share : 0;
+  const uint64_t energy = MeasureOf(record).energy;
+  return energy > share ? energy - share : 0;
 }
 
 int32_t RankBurstByImageMeasure(const std::vector<FrameInfo>& records, float lamda) {
-  constexpr size_t kFramesOffHeap = 10;
-  std::array<FrameInfo, kFramesOffHeap> onStack;
-  std::vector<FrameInfo> onHeap;
-  FrameInfo* first = onStack.data();
-  if (records.size() <= onStack.size()) {
-    std::copy(records.begin(), records.end(), onStack.begin());
-  } else {
-    onHeap.assign(records.begin(), records.end());
-    first = onHeap.data();
-  }
-  const RankedFrames ranked{first, records.size()};
-  std::sort(ranked.begin(), ranked.end(), CompareByImageMeasure);
+  const RankedFrames ranked(records, CompareByImageMeasure);
 
   if (ranked.size() == 0) {
     return kNoFrame;
@@ -182,9 +191,9 @@ int32_t RankBurstByImageMeasure(const std::vector<FrameInfo>& records, float lam
   // The frames of a burst share the scene and the exposure, so their noise
   // is the same; the least noise level of the burst holds the least detail
   // of the finest scale, which blur takes out too.
-  uint64_t noise = ranked[0].imageNoise;
+  uint64_t noise = MeasureOf(ranked[0]).noise;
   for (const FrameInfo& record : ranked) {
-    noise = std::min(noise, record.imageNoise);
+    noise = std::min(noise, MeasureOf(record).noise);
   }
   uint64_t best = 0;
   for (size_t p = 0; p < ranked.size(); ++p) {
@@ -194,8 +203,8 @@ int32_t RankBurstByImageMeasure(const std::vector<FrameInfo>& records, float lam
               "rankMode 2: mInfoArr[%d]: frameNo=%d, shutterlag=%lld, imageMeasure=%llu, "
               "noise=%llu, detail=%llu, spread=%f, faceEyeOpen=%d",
               static_cast<int>(p), record.frameNo, static_cast<long long>(record.shutterlag),
-              static_cast<unsigned long long>(record.imageMeasure),
-              static_cast<unsigned long long>(record.imageNoise),
+              static_cast<unsigned long long>(MeasureOf(record).energy),
+              static_cast<unsigned long long>(MeasureOf(record).noise),
               static_cast<unsigned long long>(DetailEnergy(record, noise)),
               static_cast<double>(record.priority.avgm), record.faceEyeOpen);
   }

@@ -152,11 +152,10 @@ TEST(GreenGradientTest, UnderHeavyNoiseTheNoiseTermKeepsTheBlurredFrameOutOfLamd
       records[i].frameNo = i + 1;
       records[i].shutterlag = i == 0 ? 40 : 0;
       records[i].priority.avgm = 5.0f;
-      records[i].hasImageMeasure = true;
-      records[i].imageMeasure = Measure(*frames[i], 0, nullptr, 0, &detail);
-      records[i].imageNoise = c.withNoise ? detail.noise : 0;
+      const uint64_t energy = Measure(*frames[i], 0, nullptr, 0, &detail);
+      records[i].image = ImageMeasure{energy, c.withNoise ? detail.noise : 0};
     }
-    EXPECT_GT(records[0].imageMeasure, records[1].imageMeasure);
+    EXPECT_GT(records[0].image->energy, records[1].image->energy);
     EXPECT_EQ(RankBurstByImageMeasure(records, 1.25f), c.chosen);
   }
 }

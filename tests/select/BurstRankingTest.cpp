@@ -131,18 +131,13 @@ struct Measured {
 };
 
 std::vector<FrameInfo> MeasuredRecords(const std::vector<Measured>& records) {
-  std::vector<FrameInfo> infos;
+  std::vector<Record> plain;
+  for (const Measured& record : records) {
+    plain.push_back({record.frameNo, record.spread, record.lag, record.eyes});
+  }
+  std::vector<FrameInfo> infos = Records(plain);
   for (size_t i = 0; i < records.size(); ++i) {
-    FrameInfo info{};
-    info.index = static_cast<int32_t>(i);
-    info.frameNo = records[i].frameNo;
-    info.shutterlag = records[i].lag;
-    info.faceEyeOpen = records[i].eyes;
-    info.priority.avgm = records[i].spread;
-    info.hasImageMeasure = true;
-    info.imageMeasure = records[i].measure;
-    info.imageNoise = records[i].noise;
-    infos.push_back(info);
+    infos[i].image = ImageMeasure{records[i].measure, records[i].noise};
   }
   return infos;
 }
@@ -217,7 +212,7 @@ TEST(BurstRankingTest, ByImageTheBurstFallsBackToTheScoresWhenAFrameHasNoMeasure
   image.frameNo = 1;
   ASSERT_EQ(off.SelectFrame(image, 2, 1.0f, std::nullopt, 1.25f, false, ImageMeasure{100, 0}),
             kNoFrame);
-  EXPECT_FALSE(off.Records().front().hasImageMeasure);
+  EXPECT_FALSE(off.Records().front().image.has_value());
 }
 
 }  // namespace

@@ -190,27 +190,40 @@ struct Normal {
   }
 };
 
-}  // namespace
-
-double MotionMatch::Cost(double offsetUs, const std::vector<double>* burstWeights,
-                         const std::vector<std::vector<double>>* stripWeights) const {
+// The residual share of the strips' shifts that the regressors leave, each
+// strip weighted by its burst's and its own resampling weight (1 without
+// them); regressorsOf(b, s, r) fills strip s of burst b's regressors and is
+// false where its windows leave the log.
+template <typename RegressorsOf>
+double WeightedCost(const std::vector<MotionBurst>& bursts, const std::vector<double>* burstWeights,
+                    const std::vector<std::vector<double>>* stripWeights,
+                    RegressorsOf regressorsOf) {
   Normal normal;
   double r[kRegressors];
-  for (size_t b = 0; b < mBursts.size(); ++b) {
+  for (size_t b = 0; b < bursts.size(); ++b) {
     const double wb = burstWeights ? (*burstWeights)[b] : 1.0;
     if (wb == 0.0) continue;
-    const MotionBurst& burst = mBursts[b];
+    const MotionBurst& burst = bursts[b];
     for (size_t s = 0; s < burst.strips.size(); ++s) {
       const double ws = stripWeights ? (*stripWeights)[b][s] : 1.0;
       if (ws == 0.0) continue;
       const StripShift& strip = burst.strips[s];
-      if (!Regressors(burst, strip, offsetUs, r)) return std::nan("");
+      if (!regressorsOf(b, s, r)) return std::nan("");
       normal.Add(r, strip.dx, strip.dy, wb * ws * strip.weight);
     }
   }
   if (!(normal.dd > 0.0)) return std::nan("");
   cv::Matx41d ax, ay;
   return normal.Solve(&ax, &ay) / normal.dd;
+}
+
+}  // namespace
+
+double MotionMatch::Cost(double offsetUs, const std::vector<double>* burstWeights,
+                         const std::vector<std::vector<double>>* stripWeights) const {
+  return WeightedCost(mBursts, burstWeights, stripWeights, [&](size_t b, size_t s, double* r) {
+    return Regressors(mBursts[b], mBursts[b].strips[s], offsetUs, r);
+  });
 }
 
 void MotionMatch::Tabulate(const std::vector<double>& offsetsUs) {
@@ -230,23 +243,11 @@ void MotionMatch::Tabulate(const std::vector<double>& offsetsUs) {
 
 double MotionMatch::TabulatedCost(size_t i, const std::vector<double>* burstWeights,
                                   const std::vector<std::vector<double>>* stripWeights) const {
-  Normal normal;
-  for (size_t b = 0; b < mBursts.size(); ++b) {
-    const double wb = burstWeights ? (*burstWeights)[b] : 1.0;
-    if (wb == 0.0) continue;
-    const MotionBurst& burst = mBursts[b];
-    for (size_t s = 0; s < burst.strips.size(); ++s) {
-      const double ws = stripWeights ? (*stripWeights)[b][s] : 1.0;
-      if (ws == 0.0) continue;
-      const std::array<double, 4>& r = mTable[i][b][s];
-      if (std::isnan(r[0])) return std::nan("");
-      normal.Add(r.data(), burst.strips[s].dx, burst.strips[s].dy,
-                 wb * ws * burst.strips[s].weight);
-    }
-  }
-  if (!(normal.dd > 0.0)) return std::nan("");
-  cv::Matx41d ax, ay;
-  return normal.Solve(&ax, &ay) / normal.dd;
+  return WeightedCost(mBursts, burstWeights, stripWeights, [&](size_t b, size_t s, double* r) {
+    const std::array<double, 4>& row = mTable[i][b][s];
+    std::copy(row.begin(), row.end(), r);
+    return !std::isnan(row[0]);
+  });
 }
 
 std::vector<std::vector<double>> MotionMatch::Residuals(double offsetUs) const {
